@@ -1,0 +1,38 @@
+#pragma once
+// The program's road to the Rainbow firmware console: keys, cursor, screen cells, and the abort
+// check the scans make between bands.
+#include <cstdint>
+#include <string_view>
+
+namespace pixspool {
+
+constexpr uint8_t AttrNormal = 14;
+constexpr uint8_t AttrMarked = 12;
+constexpr uint8_t AttrSelected = 13;
+
+enum class KeyPollStatus { NoKey, Ignored, KeyCode };
+
+/// The sequences of the EXIT (F10) and CANCEL (F8) keys.
+constexpr std::string_view AbortSequenceExit = "\x1b[21~";
+constexpr std::string_view AbortSequenceCancel = "\x1b[19~";
+
+bool KeyWaiting();
+/// True and the character in `ch` when one was taken; false and `ch` untouched otherwise.
+bool TakeKey(uint8_t& ch);
+/// NoKey, Ignored, or KeyCode with the key word in `word`.
+KeyPollStatus PollKeyCode(uint16_t& word);
+void CursorOff();
+void CursorOn();
+
+/// Empties the firmware keyboard buffer.
+void FlushKeyboard();
+/// Polls until a key comes and returns its code (the key word's low byte). Never returns without one.
+uint16_t ReadKeyCode();
+/// Writes `chars` and `attrs` into the cells of `row` from `column`, cut so that nothing reaches
+/// column 80. Equal lengths write both layers; otherwise only the longer text is written.
+void SendToScreen(int16_t row, int16_t column, std::string_view chars, std::string_view attrs);
+/// Pauses 200 ms, then reads a waiting key sequence; true for EXIT or CANCEL. Always empties the
+/// keyboard.
+bool AbortRequested();
+
+}  // namespace pixspool

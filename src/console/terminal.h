@@ -1,0 +1,24 @@
+#pragma once
+// The terminal and clock unit: DOS character input, the time of day, a busy-wait delay, and the
+// three VT100 sequences the program writes to standard output.
+#include <cstdint>
+
+namespace pixspool {
+
+/// True when a character is waiting; does not wait, does not remove it.
+bool ConsoleCharWaiting();
+/// Waits for a character and returns it, without echo.
+uint8_t ConsoleReadChar();
+/// Seconds since midnight, with hundredths: 0 up to 86400.
+double TimeOfDaySeconds();
+/// Waits until the clock reads more than `milliseconds` after its first reading (midnight wrap
+/// corrected). The clock is read at least twice.
+void Delay(uint16_t milliseconds);
+/// ESC [0m
+void NormalVideo();
+/// ESC [ row ; column H (the column is the first argument).
+void GotoColumnRow(uint8_t column, uint8_t row);
+/// ESC [H, then ESC [2J.
+void ClearScreen();
+
+}  // namespace pixspool

@@ -1,0 +1,35 @@
+#pragma once
+// Files and devices by DOS name, and the free space of a drive. Abstract so tests can keep the
+// output in memory or make any operation fail.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace pixspool::platform {
+
+/// The result of one file operation: 0 for success, otherwise an error number (an errno value).
+using IoResult = int;
+
+class DosFiles {
+ public:
+  virtual ~DosFiles() = default;
+  /// Creates `name` (an existing file is emptied) or opens the device it names ("PRN" is the
+  /// printer); stores a handle in `handle` on success. Never prompts, never ends the program.
+  virtual IoResult Create(const std::string& name, int& handle) = 0;
+  /// Writes `count` bytes. A device gets them at once; a disk file through a buffer that is
+  /// handed on when full and at closing, so a disk error may surface on a later write or the close.
+  virtual IoResult Write(int handle, const uint8_t* bytes, size_t count) = 0;
+  /// Hands on what is buffered and closes. For a printer command, its non-zero exit is a failure.
+  virtual IoResult Close(int handle) = 0;
+  /// Free space, in kilobytes of 1024 bytes, of the file system that holds the DOS name `name`.
+  virtual double FreeKilobytes(const std::string& name) = 0;
+};
+
+DosFiles& Files();
+void InstallFiles(DosFiles* files);
+
+/// The POSIX path a DOS name stands for: '\' counts as '/', a drive prefix "X:" is dropped, and
+/// each component that already exists is matched without regard to case (an exact match first).
+std::string ResolveDosName(const std::string& name);
+
+}  // namespace pixspool::platform

@@ -1,0 +1,31 @@
+#pragma once
+// The one queue of keyboard bytes, read from the terminal the program runs in. The DOS character
+// input and the firmware keyboard both take their bytes from it, so emptying it through one empties
+// it for the other. Abstract so tests can script the keys.
+#include <cstddef>
+
+namespace pixspool::platform {
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  /// True when a byte is waiting. Never waits, never removes the byte.
+  virtual bool ByteWaiting() = 0;
+  /// Waits at most `max_millis` for a byte; true when one is waiting. Costs no CPU while it waits.
+  virtual bool WaitForByte(int max_millis) = 0;
+  /// Removes and returns the next byte, waiting for one; -1 only when input has ended for good.
+  virtual int ReadByte() = 0;
+  /// Drops every byte waiting (what a Ctrl-C does too).
+  virtual void DiscardWaiting() = 0;
+  /// True when there is no terminal and standard input has ended: no key will ever come.
+  virtual bool InputEnded() = 0;
+  /// The console's own line input: echo, erase with Backspace, ended by RETURN or end of input.
+  /// Stores at most `capacity` characters of the line (the rest of the line is read and dropped),
+  /// without the line end, and returns how many it stored.
+  virtual size_t ReadLine(char* buffer, size_t capacity) = 0;
+};
+
+Keyboard& TheKeyboard();
+void InstallKeyboard(Keyboard* keyboard);
+
+}  // namespace pixspool::platform

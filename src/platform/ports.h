@@ -1,0 +1,21 @@
+#pragma once
+// The Graphics Option's byte-wide I/O ports. Abstract so tests can put a scripted, recording bus
+// behind them; on Linux the emulated option (emulated_option.h) answers.
+#include <cstdint>
+
+namespace pixspool::platform {
+
+class PortBus {
+ public:
+  virtual ~PortBus() = default;
+  /// Reads one byte from `port`.
+  virtual uint8_t In(uint16_t port) = 0;
+  /// Writes `value` to `port`.
+  virtual void Out(uint16_t port, uint8_t value) = 0;
+};
+
+/// The installed bus. Installing nullptr is not allowed; main installs the emulated option.
+PortBus& Ports();
+void InstallPorts(PortBus* bus);
+
+}  // namespace pixspool::platform

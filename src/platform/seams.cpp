@@ -1,0 +1,40 @@
+// The one place that holds each installed platform service.
+#include <cassert>
+
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/firmware_console.h"
+#include "platform/keyboard.h"
+#include "platform/ports.h"
+#include "platform/process.h"
+
+namespace pixspool::platform {
+namespace {
+PortBus* installed_ports = nullptr;
+Clock* installed_clock = nullptr;
+Keyboard* installed_keyboard = nullptr;
+DosFiles* installed_files = nullptr;
+FirmwareConsole* installed_console = nullptr;
+StandardOutput* installed_stdout = nullptr;
+
+template <typename T>
+T& Installed(T* service) {
+  assert(service != nullptr && "platform service used before it was installed");
+  return *service;
+}
+}  // namespace
+
+PortBus& Ports() { return Installed(installed_ports); }
+void InstallPorts(PortBus* bus) { installed_ports = bus; }
+Clock& SystemClock() { return Installed(installed_clock); }
+void InstallClock(Clock* clock) { installed_clock = clock; }
+Keyboard& TheKeyboard() { return Installed(installed_keyboard); }
+void InstallKeyboard(Keyboard* keyboard) { installed_keyboard = keyboard; }
+DosFiles& Files() { return Installed(installed_files); }
+void InstallFiles(DosFiles* files) { installed_files = files; }
+FirmwareConsole& Firmware() { return Installed(installed_console); }
+void InstallFirmwareConsole(FirmwareConsole* console) { installed_console = console; }
+StandardOutput& Stdout() { return Installed(installed_stdout); }
+void InstallStdout(StandardOutput* out) { installed_stdout = out; }
+
+}  // namespace pixspool::platform

@@ -1,0 +1,50 @@
+#pragma once
+// The Rainbow console on the user's real terminal: a 24 x 80 screen of cells kept in memory,
+// changed by the firmware cell writes and by everything written to standard output (a small VT100
+// subset), and drawn on the terminal with the least output that does it. Its keyboard turns the
+// terminal's key sequences into Rainbow key words.
+#include <cstdint>
+#include <string>
+
+#include "platform/firmware_console.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+
+namespace pixspool::platform {
+
+class TerminalConsole final : public FirmwareConsole, public StandardOutput {
+ public:
+  /// Draws on `terminal_fd` when it is 0 or more (in UTF-8 box-drawing characters when `utf8`,
+  /// else the terminal's DEC special graphics set); keeps the model only when it is -1.
+  TerminalConsole(Keyboard& keyboard, int terminal_fd, bool utf8);
+  ~TerminalConsole() override;
+
+  bool KeyWaiting() override;
+  bool TakeKey(uint8_t& ch) override;
+  KeyPoll PollKey() override;
+  void CursorOff() override;
+  void CursorOn() override;
+  void WriteCells(uint16_t mode, uint8_t row, uint8_t column, uint16_t count, const uint8_t* chars,
+                  const uint8_t* attrs) override;
+  void Write(const char* bytes, size_t count) override;
+  void NoteEcho(const char* bytes, size_t count) override;
+
+  /// The model, rows 1-24 and columns 1-80.
+  uint8_t CharAt(int row, int column) const;
+  uint8_t AttrAt(int row, int column) const;
+  /// The 80 characters of a row as they stand (codes below 32 are the line-drawing codes).
+  std::string RowText(int row) const;
+  int CursorRow() const;
+  int CursorColumn() const;
+  bool CursorVisible() const;
+
+ private:
+  struct State;
+  State* state_;
+};
+
+/// Creates the console for the process's own terminal (standard output, when it is one) and
+/// installs it as both the firmware console and standard output.
+void InstallTerminalConsole();
+
+}  // namespace pixspool::platform
