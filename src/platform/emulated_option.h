@@ -1,9 +1,34 @@
 #pragma once
 // An emulated Rainbow Graphics Option: it answers the option's ports as the hardware does for
 // everything the program sends, over a bitmap memory that holds a picture.
+#include <cstdint>
+
+#include "platform/picture.h"
 #include "platform/ports.h"
 
 namespace pixspool::platform {
+
+class EmulatedGraphicsOption final : public PortBus {
+ public:
+  /// An option not fitted: port 08h reads bit 2 set, nothing else answers.
+  EmulatedGraphicsOption();
+  ~EmulatedGraphicsOption() override;
+  /// Fits the option and fills its bitmap memory with `picture` in the layout of its resolution.
+  void Load(const Picture& picture);
+  bool Fitted() const;
+
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+
+  /// The colour index of pixel (x, y) as the bitmap memory holds it, at the resolution loaded.
+  int PixelColour(int x, int y) const;
+  /// Commands the controller did not know (ignored, as the chip does).
+  int UnknownCommands() const;
+
+ private:
+  struct State;
+  State* state_;
+};
 
 /// Reads PIXSPOOL_PICTURE, fills the emulated option's memory with the picture it names (or
 /// leaves the option unfitted, after one line on standard error when the picture cannot be

@@ -21,6 +21,8 @@ class StandardOutput {
 
 StandardOutput& Stdout();
 void InstallStdout(StandardOutput* out);
+/// The process's own standard output (file descriptor 1), checked on every write.
+StandardOutput& PosixStdout();
 
 /// Writes one line to standard error (a line end is added). Failures are ignored.
 void ReportError(const std::string& line);

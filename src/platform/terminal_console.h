@@ -14,9 +14,10 @@ namespace pixspool::platform {
 
 class TerminalConsole final : public FirmwareConsole, public StandardOutput {
  public:
-  /// Draws on `terminal_fd` when it is 0 or more (in UTF-8 box-drawing characters when `utf8`,
-  /// else the terminal's DEC special graphics set); keeps the model only when it is -1.
-  TerminalConsole(Keyboard& keyboard, int terminal_fd, bool utf8);
+  /// `terminal` receives every byte written through Write, and, when `draw` is set, the output
+  /// that draws the cells (UTF-8 box-drawing characters when `utf8`, else the terminal's DEC
+  /// special graphics set). With nullptr the console keeps its model only (tests).
+  TerminalConsole(Keyboard& keyboard, StandardOutput* terminal, bool draw, bool utf8);
   ~TerminalConsole() override;
 
   bool KeyWaiting() override;

@@ -205,7 +205,7 @@ class RecordingPorts : public platform::PortBus {
 /// is both the firmware console and standard output. The port bus is left to the test.
 class FakePlatform {
  public:
-  FakePlatform() : console(keyboard, -1, false) {
+  FakePlatform() : console(keyboard, nullptr, false, false) {
     platform::InstallClock(&clock);
     platform::InstallKeyboard(&keyboard);
     platform::InstallFiles(&files);

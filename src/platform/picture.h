@@ -1,0 +1,29 @@
+#pragma once
+// Pictures for the emulated option's bitmap memory: the built-in test pictures and PNG files.
+#include <cstdint>
+#include <string>
+
+namespace pixspool::platform {
+
+/// One RGB colour of the option's colour map, 0-255 per component.
+struct MapColour {
+  uint8_t red = 0, green = 0, blue = 0;
+};
+
+/// A picture in the option's terms: a colour index per pixel, and a colour map for the preview.
+struct Picture {
+  bool high_resolution = true;  // 800 x 240, colours 0-3; false: 384 x 240, colours 0-15
+  int width = 800;              // 800 or 384
+  int height = 240;
+  uint8_t colour[240][800] = {};  // [y][x]; only the first `width` columns are used
+  MapColour colour_map[16];
+};
+
+/// The built-in high-resolution test picture (800 x 240, colours 0 to 3).
+void BuiltInHighPicture(Picture& picture);
+/// The built-in medium-resolution picture (384 x 240, colours 0 to 15).
+void BuiltInMediumPicture(Picture& picture);
+/// Loads a PNG file as the option would hold it; false with `error` naming the reason.
+bool LoadPngPicture(const std::string& path, Picture& picture, std::string& error);
+
+}  // namespace pixspool::platform
