@@ -1,0 +1,7 @@
+#include "capture/large_scan.h"
+
+namespace pixspool {
+
+void ScanLarge() {}
+
+}  // namespace pixspool
