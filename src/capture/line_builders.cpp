@@ -1,11 +1,111 @@
 #include "capture/line_builders.h"
 
-namespace pixspool {
+#include <cstring>
 
-void ClearLine() {}
-void BuildSmallLine() {}
-void BuildLargeLines() {}
-void EmitLargeLine(SixBitValues) {}
-void DoubleVertically(SixBitValues) {}
+#include "capture/buffers.h"
+#include "capture/epson_encoder.h"
+#include "capture/sixel_encoder.h"
+#include "rgo/graphics_option.h"
+#include "run/output_file.h"
+#include "run/run_sequence.h"
+#include "run/settings.h"
+
+namespace pixspool {
+namespace {
+
+// Sixel lines open with the left margin, a repeat of blank columns.
+void WritePrefix() {
+  if (!DumpSettings.SixelProtocol) return;
+  if (WriteOutputFile(MarginPrefix, std::strlen(MarginPrefix)) != 0) FatalWriteError();
+}
+
+void AppendCode(uint8_t code) { LineBuffer[++LineLength] = code; }
+
+void HandOffLine() {
+  if (DumpSettings.SixelProtocol) {
+    if (DumpSettings.La100Aspect) La100Stretch();
+    EncodeSixelLine();
+  } else {
+    EncodeEpsonLine();
+  }
+}
+
+}  // namespace
+
+void ClearLine() {
+  LineLength = 0;
+  std::memset(LineBuffer, 0, sizeof LineBuffer);
+}
+
+void BuildSmallLine() {
+  ClearLine();
+  WritePrefix();
+  const bool medium = ResolutionShift == 1;
+  for (int c = 0; c < 2 * ReadCount; ++c) {
+    // Bit 7 is the leftmost pixel of the byte; row 0 the top dot of the column.
+    for (int p = 7; p >= 0; --p) {
+      uint8_t code = 63;
+      for (int r = 0; r < 6; ++r)
+        code = static_cast<uint8_t>(code + (((BandBuffer[r][c] & BitMask[p]) >> p) << r));
+      AppendCode(code);
+      if (medium) AppendCode(code);
+    }
+  }
+  HandOffLine();
+}
+
+void BuildLargeLines() {
+  // The band's three byte columns as one 24-pixel column per scan line, cut into four groups of
+  // six pixels, lowest bits first.
+  for (int i = 0; i < ReadCount; ++i) {
+    const uint8_t r0 = BandBuffer[0][i];
+    const uint8_t r1 = BandBuffer[1][i];
+    const uint8_t r2 = BandBuffer[2][i];
+    GroupRows[0][i] = r0 & 0x3F;
+    GroupRows[1][i] = static_cast<uint8_t>(((r0 & 0xC0) >> 6) + ((r1 & 0x0F) << 2));
+    GroupRows[2][i] = static_cast<uint8_t>(((r1 & 0xF0) >> 4) + ((r2 & 0x03) << 4));
+    GroupRows[3][i] = static_cast<uint8_t>((r2 & 0xFC) >> 2);
+  }
+  SixBitValues values;
+  if (ResolutionShift == 2) {
+    for (int k = 0; k < 4; ++k) {
+      std::memcpy(values.values, GroupRows[k], sizeof values.values);
+      EmitLargeLine(values);
+    }
+    return;
+  }
+  for (int k = 0; k < 4; ++k) {
+    std::memcpy(values.values, GroupRows[k], sizeof values.values);
+    DoubleVertically(values);
+    std::memcpy(values.values, DoubledUpper, sizeof values.values);
+    EmitLargeLine(values);
+    std::memcpy(values.values, DoubledLower, sizeof values.values);
+    EmitLargeLine(values);
+  }
+}
+
+void EmitLargeLine(SixBitValues values) {
+  ClearLine();
+  WritePrefix();
+  for (int i = 0; i < ReadCount; ++i) {
+    const uint8_t code = static_cast<uint8_t>(63 + values.values[i]);
+    for (int n = 0; n < 4; ++n) AppendCode(code);
+  }
+  HandOffLine();
+}
+
+void DoubleVertically(SixBitValues values) {
+  for (int i = 0; i < ReadCount; ++i) {
+    DoubledUpper[i] = 0;
+    DoubledLower[i] = 0;
+    for (int b = 0; b < 3; ++b)
+      if (values.values[i] & BitMask[b])
+        DoubledUpper[i] = static_cast<uint8_t>(DoubledUpper[i] | BitMask[2 * b] | BitMask[2 * b + 1]);
+    for (int b = 3; b < 6; ++b)
+      if (values.values[i] & BitMask[b])
+        DoubledLower[i] =
+            static_cast<uint8_t>(DoubledLower[i] | BitMask[2 * (b - 3)] | BitMask[2 * (b - 3) + 1]);
+  }
+}
 
 }  // namespace pixspool
