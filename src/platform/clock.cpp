@@ -1,0 +1,2 @@
+// The POSIX local clock.
+#include "platform/clock.h"

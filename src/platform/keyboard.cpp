@@ -1,0 +1,2 @@
+// The POSIX keyboard.
+#include "platform/keyboard.h"

@@ -1,0 +1,5 @@
+#include "run/help_text.h"
+
+namespace pixspool {
+void WriteHelpText() {}
+}  // namespace pixspool
