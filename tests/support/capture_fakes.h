@@ -1,0 +1,242 @@
+#pragma once
+// Helpers for the capture tests: a fixture with the output bound to memory, the picture each dump
+// should carry, and decoders for the two printer streams (Sixel through libsixel's sixel2png, Epson
+// by a small reader of its records).
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/epson_encoder.h"
+#include "platform/emulated_option.h"
+#include "platform/picture.h"
+#include "run/output_file.h"
+#include "run/run_sequence.h"
+#include "run/settings.h"
+#include "support/fakes.h"
+
+namespace pixspool::testing {
+
+/// A black-and-white picture: true is a printed dot.
+struct DotImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> dots;
+  DotImage() = default;
+  DotImage(int w, int h) : width(w), height(h), dots(static_cast<size_t>(w) * h, 0) {}
+  bool At(int x, int y) const { return dots[static_cast<size_t>(y) * width + x] != 0; }
+  void Set(int x, int y, bool on) { dots[static_cast<size_t>(y) * width + x] = on; }
+};
+
+/// The fake platform, default settings and an output file "OUT.SIX" kept in memory.
+class CaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DumpSettings = DumpSettingsRecord{};
+    for (int i = 0; i < 16; ++i) ColourSelection[i] = i != 0;
+    ResolutionShift = 2;
+    Aborted = false;
+    FillEpsonCodeTable();
+    StartOutput();
+  }
+  /// Binds and creates a fresh output file.
+  void StartOutput(const std::string& name = "OUT.SIX") {
+    BindOutputFile(name);
+    ASSERT_EQ(CreateOutputFile(), 0);
+    closed_ = false;
+  }
+  /// Closes the output (once) and returns all that reached the file.
+  std::string Output() {
+    if (!closed_) {
+      EXPECT_EQ(CloseOutputFile(), 0);
+      closed_ = true;
+    }
+    return platform.files.contents[platform.files.creations.back()];
+  }
+  FakePlatform platform;
+
+ private:
+  bool closed_ = false;
+};
+
+inline bool SixelDecoderPresent() {
+  return std::system("command -v sixel2png >/dev/null 2>&1") == 0;
+}
+
+/// A fresh directory under the system's temporary directory, removed with the object.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pixspool-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Reads a PNG; a dot is any pixel that is not black (libsixel draws ink on a black ground).
+inline std::optional<DotImage> ReadPngDots(const std::filesystem::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_GRAY;
+  std::vector<uint8_t> gray(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, gray.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  DotImage dots(static_cast<int>(image.width), static_cast<int>(image.height));
+  for (size_t i = 0; i < gray.size(); ++i) dots.dots[i] = gray[i] != 0;
+  return dots;
+}
+
+/// Decodes a Sixel stream with sixel2png.
+inline std::optional<DotImage> DecodeSixel(const std::string& stream) {
+  TempDir dir;
+  const auto in = dir.path() / "in.six";
+  const auto out = dir.path() / "out.png";
+  std::ofstream(in, std::ios::binary) << stream;
+  const std::string command =
+      "sixel2png -i '" + in.string() + "' -o '" + out.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  return ReadPngDots(out);
+}
+
+/// Reads an Epson stream of line records: ESC @, then per record ESC L nL nH, the pin bytes and
+/// ESC J 12h CR. Each record gives six rows (pins 7 down to 2). Empty on any other byte.
+inline std::optional<DotImage> DecodeEpson(const std::string& stream, std::string& fault) {
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(stream[i]); };
+  if (stream.size() < 2 || byte(0) != 0x1B || byte(1) != '@') {
+    fault = "no ESC @ at the start";
+    return std::nullopt;
+  }
+  std::vector<std::vector<uint8_t>> records;
+  size_t at = 2;
+  while (at < stream.size()) {
+    if (at + 4 > stream.size() || byte(at) != 0x1B || byte(at + 1) != 'L') {
+      fault = "no ESC L at offset " + std::to_string(at);
+      return std::nullopt;
+    }
+    const size_t count = byte(at + 2) + 256u * byte(at + 3);
+    at += 4;
+    if (at + count + 4 > stream.size()) {
+      fault = "record cut short at offset " + std::to_string(at);
+      return std::nullopt;
+    }
+    records.emplace_back(stream.begin() + at, stream.begin() + at + count);
+    at += count;
+    if (byte(at) != 0x1B || byte(at + 1) != 'J' || byte(at + 2) != 0x12 || byte(at + 3) != 0x0D) {
+      fault = "no ESC J 18 CR at offset " + std::to_string(at);
+      return std::nullopt;
+    }
+    at += 4;
+  }
+  size_t width = 0;
+  for (const auto& r : records) width = std::max(width, r.size());
+  DotImage dots(static_cast<int>(width), static_cast<int>(records.size() * 6));
+  for (size_t n = 0; n < records.size(); ++n) {
+    for (size_t x = 0; x < records[n].size(); ++x) {
+      const uint8_t pins = records[n][x];
+      if (pins & 0x03) {
+        fault = "pin 1 or 0 fired in record " + std::to_string(n);
+        return std::nullopt;
+      }
+      for (int dot = 0; dot < 6; ++dot)
+        dots.Set(static_cast<int>(x), static_cast<int>(n * 6 + dot), (pins >> (7 - dot)) & 1);
+    }
+  }
+  return dots;
+}
+
+/// The dots the printer lays down for the picture in the option, before any protocol's width
+/// changes: small dot for dot (medium pixels twice as wide), large turned with the picture's
+/// right edge at the top of the page, each pixel four dots wide (and two tall at medium).
+inline DotImage ExpectedPaper(const platform::EmulatedGraphicsOption& option, bool small,
+                              bool high, const bool (&selection)[16], bool negative) {
+  auto printed = [&](int x, int y) { return selection[option.PixelColour(x, y) & 15] != negative; };
+  if (small) {
+    DotImage paper(high ? 800 : 768, 240);
+    for (int y = 0; y < 240; ++y)
+      for (int col = 0; col < paper.width; ++col) paper.Set(col, y, printed(high ? col : col / 2, y));
+    return paper;
+  }
+  // 33 bands of 24 pixels at high resolution (pixels 792 to 799 are left out), 16 at medium.
+  const int rows = high ? 792 : 768;
+  DotImage paper(960, rows);
+  for (int row = 0; row < rows; ++row)
+    for (int col = 0; col < 960; ++col)
+      paper.Set(col, row, printed(high ? 791 - row : 383 - row / 2, col / 4));
+  return paper;
+}
+
+/// The paper as the LA100 prints it: every fourth column of a line twice.
+inline DotImage StretchedForLa100(const DotImage& paper) {
+  DotImage wide(paper.width + paper.width / 4, paper.height);
+  for (int y = 0; y < paper.height; ++y) {
+    int out = 0;
+    for (int x = 0; x < paper.width; ++x) {
+      wide.Set(out++, y, paper.At(x, y));
+      if ((x + 1) % 4 == 0) wide.Set(out++, y, paper.At(x, y));
+    }
+  }
+  return wide;
+}
+
+/// The paper as the corrected Epson output prints it: the sixth column of every six merged into
+/// the fifth; a last group of fewer than six is kept.
+inline DotImage MergedForEpson(const DotImage& paper) {
+  DotImage narrow(paper.width - paper.width / 6, paper.height);
+  for (int y = 0; y < paper.height; ++y) {
+    int out = 0;
+    for (int x = 0; x < paper.width; ++x) {
+      if ((x + 1) % 6 == 0)
+        narrow.Set(out - 1, y, narrow.At(out - 1, y) || paper.At(x, y));
+      else
+        narrow.Set(out++, y, paper.At(x, y));
+    }
+  }
+  return narrow;
+}
+
+/// Compares `got` with `want` placed `left` columns from the left edge; everything else in `got`
+/// must be blank. Reports the first few differing dots.
+inline ::testing::AssertionResult SameDots(const DotImage& got, const DotImage& want, int left) {
+  if (got.width < left + want.width || got.height < want.height)
+    return ::testing::AssertionFailure()
+           << "decoded " << got.width << " x " << got.height << ", expected at least "
+           << left + want.width << " x " << want.height;
+  int wrong = 0;
+  std::string where;
+  for (int y = 0; y < got.height; ++y)
+    for (int x = 0; x < got.width; ++x) {
+      const bool inside = x >= left && x < left + want.width && y < want.height;
+      const bool expected = inside && want.At(x - left, y);
+      if (got.At(x, y) != expected && ++wrong <= 5)
+        where += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+    }
+  if (wrong == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong << " dots differ, first at" << where;
+}
+
+}  // namespace pixspool::testing
