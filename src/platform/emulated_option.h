@@ -25,6 +25,15 @@ class EmulatedGraphicsOption final : public PortBus {
   /// Commands the controller did not know (ignored, as the chip does).
   int UnknownCommands() const;
 
+  // What the program last wrote, for a view of the monitor and for tests.
+  uint8_t ModeRegister() const;   // option register BFh
+  uint8_t AluRegister() const;    // option register EFh
+  uint8_t VideoControl() const;   // port 0Ah
+  uint16_t WriteMask() const;     // ports 55h (high byte) and 54h (low byte)
+  bool DisplayEnabled() const;    // the last BCTRL was 0Dh
+  /// The option's 16 colours: the picture's palette, or the default map.
+  const MapColour* ColourMap() const;
+
  private:
   struct State;
   State* state_;
