@@ -1,0 +1,215 @@
+// Whole runs of the program around a dump: in-process through the run sequence, and the built
+// program itself on a pseudo-terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/large_scan.h"
+#include "capture/small_scan.h"
+#include "platform/emulated_option.h"
+#include "platform/picture.h"
+#include "platform/process.h"
+#include "support/capture_fakes.h"
+
+namespace pixspool::testing {
+namespace {
+
+/// The fake clock, noting the closing messages the screen shows while the program waits.
+class WatchingClock : public FakeClock {
+ public:
+  explicit WatchingClock(platform::TerminalConsole& console) : console_(console) {}
+  platform::TimeOfDay Now() override {
+    // The keys come once the progress panel is up, so nothing before the dump can take them.
+    if (!keys.empty() && console_.RowText(24).find("<EXIT>") != std::string::npos) {
+      keyboard->Push(keys);
+      keys.clear();
+    }
+    const std::string row = console_.RowText(22);
+    if (row.find("ABORTED!") != std::string::npos) saw_aborted = true;
+    if (row.find("DONE!") != std::string::npos) saw_done = true;
+    return FakeClock::Now();
+  }
+  bool saw_aborted = false;
+  bool saw_done = false;
+  std::string keys;
+  ScriptedKeyboard* keyboard = nullptr;
+
+ private:
+  platform::TerminalConsole& console_;
+};
+
+class InProcessRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("PIXSHADE");
+    platform::InstallClock(&clock_);
+    auto picture = std::make_unique<platform::Picture>();
+    platform::BuiltInHighPicture(*picture);
+    option_.Load(*picture);
+    platform::InstallPorts(&option_);
+  }
+  int Run(const std::string& tail) {
+    platform::SetCommandTail(tail);
+    try {
+      RunPixspool();
+    } catch (const ProcessEnded& end) {
+      return end.status;
+    }
+    ADD_FAILURE() << "the run returned";
+    return -1;
+  }
+  std::string Screen() {
+    std::string text;
+    for (int row = 1; row <= 24; ++row) text += platform_.console.RowText(row) + "\n";
+    return text;
+  }
+  FakePlatform platform_;
+  WatchingClock clock_{platform_.console};
+  platform::EmulatedGraphicsOption option_;
+};
+
+TEST_F(InProcessRunTest, ExitDuringTheDumpClosesTheFileAndShowsAborted) {
+  clock_.keyboard = &platform_.keyboard;
+  clock_.keys = "\x1b[21~";
+  EXPECT_EQ(Run("-g -fOUT.SIX"), 0);
+  ASSERT_EQ(platform_.files.creations.size(), 2u);  // created, measured, created again
+  EXPECT_EQ(platform_.files.contents[platform_.files.creations.back()], "\x1bPq\x1b\\");
+  EXPECT_EQ(platform_.files.closes, 2);
+  EXPECT_TRUE(clock_.saw_aborted);
+  EXPECT_FALSE(clock_.saw_done);
+}
+
+TEST_F(InProcessRunTest, FailedWriteTakesTheDiskFullEndAndKeepsWhatWasWritten) {
+  platform_.files.write_limit = 3000;
+  EXPECT_EQ(Run("-g -fOUT.SIX"), 1);
+  const std::string kept = platform_.files.contents[platform_.files.creations.back()];
+  EXPECT_EQ(kept.size(), 3000u);
+  EXPECT_EQ(kept.substr(0, 8), "\x1bPq!182?");
+  EXPECT_FALSE(clock_.saw_done);
+  const std::string screen = Screen();
+  const std::string name = platform_.files.creations.back();
+  EXPECT_NE(screen.find("ERROR   Disk full error writing sixel file: " + name), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("\n        Portion already written is OK."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\n        Halting PIXSPOOL "), std::string::npos) << screen;
+}
+
+/// What the built program wrote on its terminal, and how it ended.
+struct ProgramRun {
+  std::string terminal;
+  int status = -1;
+};
+
+/// Runs the program in `dir` on a pseudo-terminal of 24 x 80, with the built-in picture.
+ProgramRun RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+  ProgramRun run;
+  struct winsize size {};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) {
+    ADD_FAILURE() << "forkpty failed";
+    return run;
+  }
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    unsetenv("PIXSHADE");
+    unsetenv("PIXSPOOL_PICTURE");
+    setenv("TERM", "vt100", 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("pixspool"));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(PIXSPOOL_BINARY, argv.data());
+    _exit(127);
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      run.terminal.append(buffer, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO: the program has closed the terminal
+    }
+  }
+  close(master);
+  int wait_status = 0;
+  if (waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status))
+    run.status = WEXITSTATUS(wait_status);
+  return run;
+}
+
+/// The in-process dump of the built-in high-resolution picture with the given settings.
+std::string InProcessDump(bool small, bool sixel) {
+  FakePlatform platform;
+  platform::EmulatedGraphicsOption option;
+  auto picture = std::make_unique<platform::Picture>();
+  platform::BuiltInHighPicture(*picture);
+  option.Load(*picture);
+  platform::InstallPorts(&option);
+  DumpSettings = DumpSettingsRecord{};
+  DumpSettings.SmallSize = small;
+  DumpSettings.SixelProtocol = sixel;
+  for (int i = 0; i < 16; ++i) ColourSelection[i] = i != 0;
+  ResolutionShift = 2;
+  FillEpsonCodeTable();
+  BindOutputFile("OUT");
+  EXPECT_EQ(CreateOutputFile(), 0);
+  if (small)
+    ScanSmall();
+  else
+    ScanLarge();
+  EXPECT_EQ(CloseOutputFile(), 0);
+  return platform.files.contents[platform.files.creations.back()];
+}
+
+TEST(ProgramTest, DumpsTheBuiltInPictureToAFile) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+    bool small, sixel;
+  } cases[] = {
+      {{"-g", "-fout.six"}, "OUT.SIX", true, true},
+      {{"-g", "-sl", "-e", "-fout.eps"}, "OUT.EPS", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    const ProgramRun run = RunProgram(dir.path(), c.args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.terminal.find("DONE!"), std::string::npos);
+    ASSERT_TRUE(std::filesystem::exists(dir.path() / c.file));
+    EXPECT_TRUE(ReadFileBytes(dir.path() / c.file) == InProcessDump(c.small, c.sixel))
+        << "the file differs from the in-process dump";
+  }
+}
+
+TEST(ProgramTest, DumpToAFullDeviceTakesTheDiskFullEnd) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  TempDir dir;
+  const ProgramRun run = RunProgram(dir.path(), {"-g", "-f/dev/full"});
+  EXPECT_EQ(run.status, 1);
+  const std::string& t = run.terminal;
+  const size_t error = t.find("ERROR   Disk full error writing sixel file: ");
+  ASSERT_NE(error, std::string::npos) << t;
+  const size_t name_end = t.find("\r\n", error);
+  ASSERT_NE(name_end, std::string::npos);
+  const std::string rest = "\r\n        Portion already written is OK.\r\n        Halting PIXSPOOL\r\n";
+  EXPECT_EQ(t.compare(name_end, rest.size(), rest), 0) << t.substr(error);
+  EXPECT_EQ(t.find("DONE!"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pixspool::testing
