@@ -1,11 +1,61 @@
+// The terminal and clock unit: DOS character input, the time of day, a busy-wait delay and the
+// VT100 sequences the program writes itself.
 #include "console/terminal.h"
 
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+
 namespace pixspool {
-bool ConsoleCharWaiting() { return false; }
-uint8_t ConsoleReadChar() { return 0; }
-double TimeOfDaySeconds() { return 0; }
-void Delay(uint16_t) {}
-void NormalVideo() {}
-void GotoColumnRow(uint8_t, uint8_t) {}
-void ClearScreen() {}
+namespace {
+constexpr double kSecondsPerDay = 86400.0;
+constexpr int kIdleWaitMillis = 1000;
+}  // namespace
+
+bool ConsoleCharWaiting() { return platform::TheKeyboard().ByteWaiting(); }
+
+uint8_t ConsoleReadChar() {
+  platform::Keyboard& keyboard = platform::TheKeyboard();
+  for (;;) {
+    int byte = keyboard.ReadByte();
+    if (byte >= 0) return static_cast<uint8_t>(byte);
+    // Input has ended for good: like a console nobody types on, this waits for ever.
+    keyboard.WaitForByte(kIdleWaitMillis);
+  }
+}
+
+double TimeOfDaySeconds() {
+  platform::TimeOfDay t = platform::SystemClock().Now();
+  return t.hours * 3600 + t.minutes * 60 + t.seconds + t.hundredths / 100.0;
+}
+
+void Delay(uint16_t milliseconds) {
+  double limit = milliseconds / 1000.0;
+  double start = TimeOfDaySeconds();
+  double elapsed;
+  do {
+    elapsed = TimeOfDaySeconds() - start;
+    if (elapsed < 0) elapsed += kSecondsPerDay;  // the clock passed midnight
+  } while (elapsed <= limit);
+}
+
+void NormalVideo() {
+  // ESC [0m: all character attributes off
+  platform::Stdout().Write("\x1b[0m", 4);
+}
+
+void GotoColumnRow(uint8_t column, uint8_t row) {
+  // ESC [ row ; column H: cursor position
+  char sequence[16];
+  int n = std::snprintf(sequence, sizeof sequence, "\x1b[%u;%uH", unsigned{row}, unsigned{column});
+  platform::Stdout().Write(sequence, static_cast<size_t>(n));
+}
+
+void ClearScreen() {
+  // ESC [H: cursor home; ESC [2J: erase the whole display
+  platform::Stdout().Write("\x1b[H\x1b[2J", 7);
+}
+
 }  // namespace pixspool

@@ -1,2 +1,35 @@
-// The POSIX local clock.
+// The local time-of-day clock of the system.
 #include "platform/clock.h"
+
+#include <ctime>
+
+namespace pixspool::platform {
+namespace {
+
+class LocalClock final : public Clock {
+ public:
+  TimeOfDay Now() override {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct tm local;
+    localtime_r(&now.tv_sec, &local);
+    TimeOfDay t;
+    t.hours = static_cast<uint8_t>(local.tm_hour);
+    t.minutes = static_cast<uint8_t>(local.tm_min);
+    t.seconds = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);  // a leap second
+    t.hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
+    // The program busy-waits on this clock; yielding here makes its pauses cost no CPU.
+    struct timespec pause = {0, 1000000};
+    nanosleep(&pause, nullptr);
+    return t;
+  }
+};
+
+}  // namespace
+
+Clock& PosixClock() {
+  static LocalClock clock;
+  return clock;
+}
+
+}  // namespace pixspool::platform

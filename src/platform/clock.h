@@ -23,4 +23,7 @@ class Clock {
 Clock& SystemClock();
 void InstallClock(Clock* clock);
 
+/// The local clock of the system.
+Clock& PosixClock();
+
 }  // namespace pixspool::platform

@@ -28,6 +28,9 @@ class DosFiles {
 DosFiles& Files();
 void InstallFiles(DosFiles* files);
 
+/// Files and devices of the POSIX system; "PRN" is the printer PIXSPOOL_PRINTER names.
+DosFiles& PosixFiles();
+
 /// The POSIX path a DOS name stands for: '\' counts as '/', a drive prefix "X:" is dropped, and
 /// each component that already exists is matched without regard to case (an exact match first).
 std::string ResolveDosName(const std::string& name);

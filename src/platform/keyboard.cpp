@@ -1,2 +1,189 @@
-// The POSIX keyboard.
+// The keyboard on standard input: one queue of bytes, filled by reads that never wait.
 #include "platform/keyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+
+#include "platform/process.h"
+
+namespace pixspool::platform {
+namespace {
+
+constexpr uint8_t kCtrlC = 0x03;
+constexpr size_t kQueueSize = 4096;  // bytes beyond a full queue are dropped
+
+class TerminalKeyboard final : public Keyboard {
+ public:
+  bool ByteWaiting() override {
+    Fill();
+    return count_ > 0;
+  }
+
+  bool WaitForByte(int max_millis) override {
+    Fill();
+    if (count_ > 0) return true;
+    if (ended_) {
+      Sleep(max_millis);
+      return false;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_millis);
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      deadline - std::chrono::steady_clock::now())
+                      .count();
+      if (left < 0) left = 0;
+      struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+      int ready = poll(&in, 1, static_cast<int>(left));
+      Fill();  // also takes a SIGINT that cut the poll short
+      if (count_ > 0) return true;
+      if (ended_) {
+        Sleep(static_cast<int>(left));
+        return false;
+      }
+      if (ready < 0 && errno != EINTR) {
+        Sleep(static_cast<int>(left));
+        return false;
+      }
+      if (left == 0) return false;
+    }
+  }
+
+  int ReadByte() override {
+    for (;;) {
+      Fill();
+      if (count_ > 0) return Pop();
+      if (ended_) return -1;
+      WaitForByte(1000);
+    }
+  }
+
+  void DiscardWaiting() override {
+    Fill();
+    head_ = 0;
+    count_ = 0;
+  }
+
+  bool InputEnded() override {
+    Fill();
+    return ended_ && count_ == 0;
+  }
+
+  size_t ReadLine(char* buffer, size_t capacity) override {
+    // Keys already taken off the terminal were never echoed; the line starts afresh.
+    DiscardWaiting();
+    size_t stored = 0;
+    if (!ended_) {
+      bool terminal = isatty(STDIN_FILENO);
+      if (terminal) SetLineInputMode(true);
+      for (;;) {
+        uint8_t ch;
+        ssize_t n = read(STDIN_FILENO, &ch, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+          struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+          poll(&in, 1, 100);
+          continue;
+        }
+        if (n <= 0) {
+          if (!terminal) ended_ = true;
+          break;
+        }
+        if (ch == '\n') break;
+        if (ch == '\r') continue;
+        if (ch == kCtrlC && terminal) {
+          RunCtrlCVector();
+          continue;
+        }
+        if (stored < capacity) buffer[stored++] = static_cast<char>(ch);
+      }
+      if (terminal) SetLineInputMode(false);
+    }
+    Stdout().NoteEcho(buffer, stored);
+    Stdout().NoteEcho("\r\n", 2);
+    return stored;
+  }
+
+ private:
+  static void Sleep(int millis) {
+    if (millis <= 0) return;
+    struct timespec pause = {millis / 1000, (millis % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+  }
+
+  int Pop() {
+    uint8_t b = queue_[head_];
+    head_ = (head_ + 1) % kQueueSize;
+    --count_;
+    return b;
+  }
+
+  void Push(uint8_t b) {
+    if (count_ == kQueueSize) return;
+    queue_[(head_ + count_) % kQueueSize] = b;
+    ++count_;
+  }
+
+  void RunCtrlCVector() {
+    head_ = 0;
+    count_ = 0;
+    CtrlCHandlerFn vector = GetCtrlCVector();
+    if (vector == nullptr) return;
+    in_vector_ = true;
+    vector();
+    in_vector_ = false;
+  }
+
+  // Takes everything standard input has now, without waiting.
+  void Fill() {
+    if (in_vector_) return;
+    if (TakeInterruptSignal()) RunCtrlCVector();
+    if (ended_) return;
+    bool terminal = isatty(STDIN_FILENO);
+    for (;;) {
+      struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+      int ready = poll(&in, 1, 0);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return;
+      if (in.revents & POLLNVAL) {
+        ended_ = true;
+        return;
+      }
+      uint8_t chunk[256];
+      ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) return;
+      if (n <= 0) {
+        // End of file, or a terminal that is gone: no key will come again.
+        if (!terminal || n < 0 || (in.revents & POLLHUP)) ended_ = true;
+        return;
+      }
+      for (ssize_t i = 0; i < n; ++i) {
+        if (chunk[i] == kCtrlC && terminal) {
+          RunCtrlCVector();
+        } else {
+          Push(chunk[i]);
+        }
+      }
+    }
+  }
+
+  uint8_t queue_[kQueueSize];
+  size_t head_ = 0;
+  size_t count_ = 0;
+  bool ended_ = false;
+  bool in_vector_ = false;
+};
+
+}  // namespace
+
+Keyboard& PosixKeyboard() {
+  static TerminalKeyboard keyboard;
+  return keyboard;
+}
+
+}  // namespace pixspool::platform

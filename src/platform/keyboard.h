@@ -28,4 +28,7 @@ class Keyboard {
 Keyboard& TheKeyboard();
 void InstallKeyboard(Keyboard* keyboard);
 
+/// The keyboard of the terminal on standard input (or standard input itself when it is no terminal).
+Keyboard& PosixKeyboard();
+
 }  // namespace pixspool::platform

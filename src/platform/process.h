@@ -49,6 +49,11 @@ void SetBreakState(uint8_t state);
 /// echo, ignores SIGPIPE, and makes SIGTERM, SIGHUP and SIGQUIT put the terminal back and end
 /// the process with status 128 + the signal number.
 void BeginSession();
+/// True once for each SIGINT that arrived since the last call (the keyboard turns it into a Ctrl-C).
+bool TakeInterruptSignal();
+/// Switches the terminal taken by BeginSession to line input with echo (true) or back to the run's
+/// unbuffered input (false). Nothing happens when BeginSession found no terminal.
+void SetLineInputMode(bool line_mode);
 /// Puts back the terminal settings found by BeginSession (cursor shown, normal rendition).
 void RestoreTerminal();
 

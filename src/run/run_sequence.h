@@ -23,6 +23,9 @@ extern double SizeEstimate;
 /// OutputFile is neither closed nor deleted.
 [[noreturn]] void FatalWriteError();
 
+/// The end taken for a -d time that is not a number from 0 to 30: its messages, status 1.
+[[noreturn]] void EndInvalidPreviewTime();
+
 /// Run when Ctrl-C is typed or SIGINT arrives: only empties the keyboard buffer.
 void CtrlCHandler();
 

@@ -1,10 +1,151 @@
+// The run's settings, from PIXSHADE and the command line.
 #include "run/settings.h"
 
+#include "platform/process.h"
+#include "run/run_sequence.h"
+
 namespace pixspool {
+
 DumpSettingsRecord DumpSettings;
 bool ColourSelection[16];
-void ReadColourSelection(bool (&)[16]) {}
-void ParseOptions() {}
-void SplitCommandLine(OptionListRecord&, int& option_count) { option_count = 0; }
-bool ConvertPreviewTime(const std::string&, long& value) { value = 0; return false; }
+
+namespace {
+
+constexpr size_t kMaxTail = 80;
+constexpr size_t kMaxEnvironmentValue = 255;
+constexpr size_t kMaxPreviewText = 10;
+
+char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+void ApplyOption(const std::string& option) {
+  if (option.empty()) return;
+  char letter = UpperCase(option[0]);
+  std::string argument = option.substr(1);
+  bool has_argument = !argument.empty();
+  char first = has_argument ? argument[0] : '\0';
+  DumpSettingsRecord& s = DumpSettings;
+  switch (letter) {
+    case 'D': {
+      s.Preview = true;
+      if (!has_argument) {
+        s.PreviewMillis = 5000;
+        break;
+      }
+      long seconds = 0;
+      if (!ConvertPreviewTime(argument, seconds) || seconds < 0 || seconds > 30) EndInvalidPreviewTime();
+      if (seconds == 0) {
+        s.Preview = false;
+        s.PreviewMillis = 5000;
+      } else {
+        s.PreviewMillis = static_cast<int16_t>(seconds * 1000);
+      }
+      break;
+    }
+    case 'E':
+      s.SixelProtocol = false;
+      if (has_argument) s.EpsonCorrected = !(first == 'I' || first == 'i');
+      break;
+    case 'F':
+      if (!has_argument) {
+        s.ToPrinter = true;
+        s.OutputName = "PRN";
+      } else {
+        s.OutputName = argument;
+        for (char& c : s.OutputName) c = UpperCase(c);
+        s.ToPrinter = s.OutputName == "PRN";
+      }
+      break;
+    case 'G':
+      s.StartImmediately = true;
+      break;
+    case 'H':
+      s.ShowHelp = true;
+      break;
+    case 'L':
+      s.SixelProtocol = true;
+      s.La100Aspect = true;
+      break;
+    case 'N':
+      s.Negative = true;
+      break;
+    case 'R':
+      s.HighResolution = !has_argument || first != '1';
+      break;
+    case 'S':
+      s.SmallSize = !has_argument || !(first == 'L' || first == 'l');
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void ReadColourSelection(bool (&table)[16]) {
+  bool flags[16] = {};
+  std::string value;
+  if (!platform::LookupEnvironment("PIXSHADE", value)) value.clear();
+  if (value.size() > kMaxEnvironmentValue) value.resize(kMaxEnvironmentValue);
+  for (char c : value) {
+    int colour = HexDigit(c);
+    if (colour >= 0) flags[colour] = true;
+  }
+  if (value.empty()) {
+    for (bool& f : flags) f = true;
+    flags[0] = false;
+  }
+  for (int i = 0; i < 16; ++i) table[i] = flags[i];
+}
+
+void SplitCommandLine(OptionListRecord& option_list, int& option_count) {
+  std::string tail = platform::CommandTail().substr(0, kMaxTail);
+  std::string kept;
+  for (char c : tail)
+    if (c != ' ') kept += c;
+  option_count = 0;
+  size_t dash = kept.find('-');
+  while (dash != std::string::npos) {
+    size_t next = kept.find('-', dash + 1);
+    size_t end = next == std::string::npos ? kept.size() : next;
+    if (option_count < kMaxOptions) option_list.Options[option_count++] = kept.substr(dash + 1, end - dash - 1);
+    dash = next;
+  }
+}
+
+void ParseOptions() {
+  DumpSettings = DumpSettingsRecord{};
+  OptionListRecord option_list;
+  int option_count = 0;
+  SplitCommandLine(option_list, option_count);
+  for (int i = 0; i < option_count; ++i) ApplyOption(option_list.Options[i]);
+}
+
+bool ConvertPreviewTime(const std::string& argument, long& value) {
+  std::string text = argument.substr(0, kMaxPreviewText);
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == text.size()) return false;
+  long result = 0;
+  for (; i < text.size(); ++i) {
+    int digit = HexDigit(text[i]);
+    if (digit < 0 || digit >= base) return false;
+    result = result * base + digit;
+  }
+  value = negative ? -result : result;
+  return true;
+}
+
 }  // namespace pixspool
