@@ -132,7 +132,9 @@ BENCHMARK(BM_Dump)
 
 }  // namespace
 
-// Counts every allocation, so the benchmark shows what a dump allocates.
+// Counts every allocation, so the benchmark shows what a dump allocates. The replacement pair
+// is malloc and free underneath, which GCC cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;

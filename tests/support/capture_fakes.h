@@ -6,6 +6,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,19 +96,21 @@ inline std::string ReadFileBytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-/// Reads a PNG; a dot is any pixel that is not black (libsixel draws ink on a black ground).
+/// Reads a PNG; a dot is any pixel whose colour differs from the top left pixel's, which is the
+/// ground (each dump's left margin is blank).
 inline std::optional<DotImage> ReadPngDots(const std::filesystem::path& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-  image.format = PNG_FORMAT_GRAY;
-  std::vector<uint8_t> gray(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, gray.data(), 0, nullptr)) {
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) || rgb.size() < 3) {
     png_image_free(&image);
     return std::nullopt;
   }
   DotImage dots(static_cast<int>(image.width), static_cast<int>(image.height));
-  for (size_t i = 0; i < gray.size(); ++i) dots.dots[i] = gray[i] != 0;
+  for (size_t i = 0; i < dots.dots.size(); ++i)
+    dots.dots[i] = rgb[3 * i] != rgb[0] || rgb[3 * i + 1] != rgb[1] || rgb[3 * i + 2] != rgb[2];
   return dots;
 }
 
@@ -219,20 +222,20 @@ inline DotImage MergedForEpson(const DotImage& paper) {
   return narrow;
 }
 
-/// Compares `got` with `want` placed `left` columns from the left edge; everything else in `got`
-/// must be blank. Reports the first few differing dots.
+/// Compares `got` with `want` placed `left` columns from the left edge; everything else must be
+/// blank (a decoder may leave out blank columns and rows at the right and bottom). Reports the
+/// first few differing dots.
 inline ::testing::AssertionResult SameDots(const DotImage& got, const DotImage& want, int left) {
-  if (got.width < left + want.width || got.height < want.height)
-    return ::testing::AssertionFailure()
-           << "decoded " << got.width << " x " << got.height << ", expected at least "
-           << left + want.width << " x " << want.height;
   int wrong = 0;
   std::string where;
-  for (int y = 0; y < got.height; ++y)
-    for (int x = 0; x < got.width; ++x) {
+  const int width = std::max(got.width, left + want.width);
+  const int height = std::max(got.height, want.height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
       const bool inside = x >= left && x < left + want.width && y < want.height;
       const bool expected = inside && want.At(x - left, y);
-      if (got.At(x, y) != expected && ++wrong <= 5)
+      const bool dot = x < got.width && y < got.height && got.At(x, y);
+      if (dot != expected && ++wrong <= 5)
         where += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
     }
   if (wrong == 0) return ::testing::AssertionSuccess();
