@@ -126,8 +126,9 @@ int MarkedRow(const Screen& s) {
     bool marker = s.Text(row, 4, 6) == "-> ";
     for (int c = 2; c <= 31; ++c) EXPECT_EQ(s.Attr(row, c), marker ? 12 : 14) << row << "," << c;
     for (int c = 34; c <= 77; ++c) EXPECT_EQ(s.Attr(row, c), marker ? 13 : 14) << row << "," << c;
-    if (!marker) EXPECT_EQ(s.Text(row, 4, 6), "   ") << row;
-    if (marker) {
+    if (!marker) {
+      EXPECT_EQ(s.Text(row, 4, 6), "   ") << row;
+    } else {
       EXPECT_EQ(marked, 0) << "two rows marked";
       marked = row;
     }
@@ -247,7 +248,7 @@ const FlipCase kFlips[] = {
 TEST_F(OptionsMenuTest, LeftRightAndSpaceFlipEveryOption) {
   for (const FlipCase& f : kFlips) {
     for (const char* flip : {"-", "+", " "}) {
-      SCOPED_TRACE(testing::PrintToString(f.option) + " with key " + flip);
+      SCOPED_TRACE(std::to_string(f.option) + " with key " + flip);
       DumpSettings = DumpSettingsRecord{};
       keyboard_.before_key.clear();
       std::string keys = std::to_string(f.option) + flip;
