@@ -1,0 +1,303 @@
+// The options screen of the real program in a real terminal emulator (tmux): what it shows, what
+// the keys do, how F10 quits and how a file dump is started from it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pixspool {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quote(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// One line of the pane as code points, padded with blanks to 80 columns.
+std::u32string Decode(const std::string& line) {
+  std::u32string out;
+  for (size_t i = 0; i < line.size();) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < line.size(); ++k)
+      cp = cp << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += 1 + extra;
+  }
+  if (out.size() < 80) out.resize(80, U' ');
+  return out;
+}
+
+std::u32string U32(const std::string& ascii) { return std::u32string(ascii.begin(), ascii.end()); }
+
+/// The frame as tokens: '-' horizontal, '|' vertical, '+' corner or tee; anything else '?'. Takes
+/// both the Unicode box-drawing characters and the VT100 line-drawing letters.
+char FrameToken(char32_t c) {
+  switch (c) {
+    case U'─': case U'q': return '-';
+    case U'│': case U'x': return '|';
+    case U'┌': case U'┐': case U'└': case U'┘': case U'┬': case U'┴':
+    case U'l': case U'k': case U'm': case U'j': case U'w': case U'v': return '+';
+    default: return '?';
+  }
+}
+
+/// A pane of its own tmux server, 80 x 24, running the program in a fresh directory.
+class TmuxSession {
+ public:
+  TmuxSession() {
+    std::string base = (fs::temp_directory_path() / "pixspool-menu-XXXXXX").string();
+    if (mkdtemp(base.data()) == nullptr) return;
+    base_ = base;
+    work_ = base_ / "work";
+    fs::create_directory(work_);
+    socket_ = "pixspool-menu-" + std::to_string(getpid()) + "-" + std::to_string(counter_++);
+  }
+  ~TmuxSession() {
+    Tmux("kill-server");
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+
+  static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+  /// Starts the program with `args`; the pane stays open after it ends, its status in a file.
+  bool Start(const std::string& args) {
+    std::string program = "cd " + Quote(work_.string()) + " && env LANG=C.UTF-8 PIXSPOOL_PRINTER=" +
+                          Quote(Printer().string()) + " " + Quote(PIXSPOOL_BINARY) + " " + args +
+                          "; echo $? > " + Quote(StatusFile().string()) + "; exec sleep 600";
+    return Tmux("new-session -d -x 80 -y 24 -s pix " + Quote(program)) == 0;
+  }
+  int Tmux(const std::string& command) const {
+    std::string line = "tmux -L " + socket_ + " -f /dev/null " + command + " >/dev/null 2>&1";
+    return std::system(line.c_str());
+  }
+  /// Sends tmux key names (or literal strings) to the pane.
+  void Keys(const std::string& keys) const { Tmux("send-keys -t pix " + keys); }
+
+  std::vector<std::u32string> Capture() const {
+    std::vector<std::u32string> rows;
+    std::string command = "tmux -L " + socket_ + " -f /dev/null capture-pane -p -t pix 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return rows;
+    std::string text;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
+    pclose(pipe);
+    size_t start = 0;
+    while (rows.size() < 24 && start <= text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      rows.push_back(Decode(text.substr(start, end - start)));
+      start = end + 1;
+    }
+    while (rows.size() < 24) rows.push_back(Decode(""));
+    return rows;
+  }
+  /// Waits (at most `seconds`) until `ready` holds for the pane; returns the last capture.
+  template <typename Ready>
+  std::vector<std::u32string> WaitFor(Ready ready, int seconds = 20) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::vector<std::u32string> rows = Capture();
+    while (!ready(rows) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      rows = Capture();
+    }
+    return rows;
+  }
+  /// The program's exit status once it has ended (at most `seconds`), or -1.
+  int WaitForStatus(int seconds) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::string text = ReadFile(StatusFile());
+      if (!text.empty() && text.back() == '\n') return std::stoi(text);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return -1;
+  }
+
+  const fs::path& Work() const { return work_; }
+  fs::path Printer() const { return base_ / "printer.out"; }
+  fs::path StatusFile() const { return base_ / "status"; }
+  bool Ok() const { return !base_.empty(); }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path base_;
+  fs::path work_;
+  std::string socket_;
+};
+
+/// Columns `first` to `last` of a row.
+std::u32string Cols(const std::vector<std::u32string>& rows, int row, int first, int last) {
+  return rows[row - 1].substr(first - 1, last - first + 1);
+}
+
+bool MenuShown(const std::vector<std::u32string>& rows) {
+  return Cols(rows, 24, 7, 57) == U32("  <EXIT>/<CANCEL>                    to quit PIXSPOOL");
+}
+
+/// The row whose marker stands at column 4, or 0.
+int MarkedRow(const std::vector<std::u32string>& rows) {
+  for (int row = 8; row <= 18; row += 2)
+    if (Cols(rows, row, 4, 5) == U"->") return row;
+  return 0;
+}
+
+std::u32string Setting(const std::vector<std::u32string>& rows, int row, size_t length) {
+  return Cols(rows, row, 35, static_cast<int>(34 + length));
+}
+
+class OptionsMenuE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(session_.Ok());
+  }
+  /// Starts the program and waits for its key legend.
+  std::vector<std::u32string> StartMenu(const std::string& args = "") {
+    EXPECT_TRUE(session_.Start(args));
+    auto rows = session_.WaitFor(MenuShown);
+    EXPECT_TRUE(MenuShown(rows)) << "the options screen did not appear";
+    return rows;
+  }
+  TmuxSession session_;
+};
+
+TEST_F(OptionsMenuE2eTest, ShowsTheWholeOptionsScreen) {
+  auto rows = StartMenu();
+  ASSERT_TRUE(MenuShown(rows));
+  for (int row : {1, 2}) {
+    EXPECT_EQ(Cols(rows, row, 1, 13), std::u32string(13, U' '));
+    EXPECT_EQ(Cols(rows, row, 14, 26), U"PIXSPOOL V4.2");
+  }
+  EXPECT_EQ(Cols(rows, 4, 1, 23), std::u32string(23, U' '));
+  EXPECT_NE(rows[3][23], U' ');  // the maker's line from column 24
+
+  // The frame: rows 6 and 20 across, columns 1, 32 and 79 down.
+  for (int row = 6; row <= 20; ++row) {
+    for (int column = 1; column <= 79; ++column) {
+      bool edge_row = row == 6 || row == 20;
+      bool edge_column = column == 1 || column == 32 || column == 79;
+      if (!edge_row && !edge_column) continue;
+      char expected = edge_row && edge_column ? '+' : edge_row ? '-' : '|';
+      EXPECT_EQ(FrameToken(rows[row - 1][column - 1]), expected) << row << "," << column;
+    }
+  }
+
+  const struct {
+    int row;
+    const char* title;
+    const char* setting;
+  } options[] = {
+      {8, "1. Resolution", " High   (800 x 240)"},
+      {10, "2. Size", " Small   (dot-for-dot reproduction)"},
+      {12, "3. Destination", " Printer"},
+      {14, "4. Graphics protocol", " DEC Sixel   (LA50 2/1 aspect ratio)"},
+      {16, "5. Colours to print", " 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15"},
+      {18, "6. Preview display", " Off"},
+  };
+  for (const auto& o : options) {
+    std::string title = o.title;
+    EXPECT_EQ(Cols(rows, o.row, 7, 6 + static_cast<int>(title.size())), U32(title));
+    EXPECT_EQ(Setting(rows, o.row, 44), U32(o.setting + std::string(44 - std::string(o.setting).size(), ' ')));
+  }
+  EXPECT_EQ(MarkedRow(rows), 8);
+  EXPECT_EQ(Cols(rows, 21, 7, 59), U32("  <UP-ARROW>/<DOWN-ARROW>/<RETURN>   to select option"));
+  EXPECT_EQ(Cols(rows, 22, 7, 72),
+            U32("  <LEFT-ARROW>/<RIGHT-ARROW>/<SPACE> to select setting of option"));
+  EXPECT_EQ(Cols(rows, 23, 7, 57), U32("  <DO>                               to begin output"));
+}
+
+TEST_F(OptionsMenuE2eTest, KeysMoveTheMarkerAndFlipSettings) {
+  ASSERT_TRUE(MenuShown(StartMenu()));
+  const struct {
+    const char* keys;
+    int marked;
+    int row;               // a row to look at afterwards
+    const char* setting;   // what it shows from column 35
+  } steps[] = {
+      {"Up", 18, 18, " Off"},
+      {"Right", 18, 18, " On   (5 seconds)"},
+      {"Down", 8, 8, " High   (800 x 240)"},
+      {"Enter", 10, 10, " Small   (dot-for-dot reproduction)"},
+      {"Left", 10, 10, " Large   (full page with expanded dots)"},
+      {"5", 16, 16, " 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15"},
+      {"Space", 16, 16, " 0"},
+      {"3", 12, 12, " Printer"},
+      {"Right", 12, 12, " File OUT.SIX   (press <SELECT> to alter)"},
+      {"9", 12, 14, " DEC Sixel   (LA50 2/1 aspect ratio)"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.keys);
+    std::string setting = step.setting;
+    std::u32string want = U32(setting);
+    session_.Keys(step.keys);
+    auto rows = session_.WaitFor([&](const auto& r) {
+      return MarkedRow(r) == step.marked && Setting(r, step.row, setting.size()) == want;
+    });
+    EXPECT_EQ(MarkedRow(rows), step.marked);
+    EXPECT_EQ(Setting(rows, step.row, setting.size()), want);
+    EXPECT_NE(FrameToken(rows[step.row - 1][78]), '?');  // the right frame line stays
+  }
+}
+
+TEST_F(OptionsMenuE2eTest, ExitQuitsWithTheScreenClearedAndNothingCreated) {
+  ASSERT_TRUE(MenuShown(StartMenu()));
+  session_.Keys("F10");
+  EXPECT_EQ(session_.WaitForStatus(20), 0);
+  auto rows = session_.Capture();
+  for (int row = 1; row <= 24; ++row)
+    EXPECT_EQ(rows[row - 1].substr(0, 80), std::u32string(80, U' ')) << "row " << row;
+  EXPECT_TRUE(fs::is_empty(session_.Work()));
+  EXPECT_FALSE(fs::exists(session_.Printer()));
+}
+
+TEST_F(OptionsMenuE2eTest, FileNameTypedWithSelectIsWrittenOnDo) {
+  ASSERT_TRUE(MenuShown(StartMenu()));
+  session_.Keys("3 Right");
+  session_.Keys("End");  // SELECT
+  auto rows = session_.WaitFor([](const auto& r) {
+    return Cols(r, 21, 7, 25) == U"   Filename <RET>: ";
+  });
+  ASSERT_EQ(Cols(rows, 21, 7, 25), U"   Filename <RET>: ");
+  session_.Keys("-l pic.six");
+  session_.Keys("Enter");
+  std::u32string shown = U" File PIC.SIX   (press <SELECT> to alter)";
+  rows = session_.WaitFor([&](const auto& r) { return Setting(r, 12, shown.size()) == shown; });
+  EXPECT_EQ(Setting(rows, 12, shown.size()), shown);
+  EXPECT_TRUE(MenuShown(rows));  // the legend is back
+
+  session_.Keys("Escape '[29~'");  // DO
+  EXPECT_EQ(session_.WaitForStatus(120), 0);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(session_.Work()))
+    names.push_back(entry.path().filename().string());
+  ASSERT_EQ(names, std::vector<std::string>{"PIC.SIX"});
+  std::string data = ReadFile(session_.Work() / "PIC.SIX");
+  ASSERT_GT(data.size(), 4u);
+  EXPECT_EQ(data.substr(0, 2), "\x1bP");       // ESC P: device control string
+  EXPECT_EQ(data.substr(data.size() - 2), "\x1b\\");  // ESC \: string terminator
+  EXPECT_FALSE(fs::exists(session_.Printer()));
+}
+
+}  // namespace
+}  // namespace pixspool
