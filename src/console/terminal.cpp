@@ -2,6 +2,7 @@
 // VT100 sequences the program writes itself.
 #include "console/terminal.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/clock.h"
@@ -38,6 +39,9 @@ void Delay(uint16_t milliseconds) {
   do {
     elapsed = TimeOfDaySeconds() - start;
     if (elapsed < 0) elapsed += kSecondsPerDay;  // the clock passed midnight
+    // Readings are whole hundredths; rounding away the subtraction's error keeps a reading of
+    // exactly the limit from ending the wait.
+    elapsed = std::round(elapsed * 100) / 100;
   } while (elapsed <= limit);
 }
 
