@@ -301,6 +301,11 @@ void EmulatedGraphicsOption::Load(const Picture& picture) {
   s.mode = s.loaded_high ? kModeHighResolution : 0;
 }
 
+void EmulatedGraphicsOption::Unload() {
+  delete state_;
+  state_ = new State;
+}
+
 bool EmulatedGraphicsOption::Fitted() const { return state_->fitted; }
 
 uint8_t EmulatedGraphicsOption::In(uint16_t port) {
@@ -366,7 +371,10 @@ void InstallEmulatedOption() {
     have_picture = LoadPngPicture(name, *picture, error);
     if (!have_picture) ReportError("pixspool: picture " + name + ": " + error);
   }
-  if (have_picture) option.Load(*picture);
+  if (have_picture)
+    option.Load(*picture);
+  else
+    option.Unload();
   InstallPorts(&option);
 }
 

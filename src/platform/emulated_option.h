@@ -13,8 +13,12 @@ class EmulatedGraphicsOption final : public PortBus {
   /// An option not fitted: port 08h reads bit 2 set, nothing else answers.
   EmulatedGraphicsOption();
   ~EmulatedGraphicsOption() override;
+  EmulatedGraphicsOption(const EmulatedGraphicsOption&) = delete;
+  EmulatedGraphicsOption& operator=(const EmulatedGraphicsOption&) = delete;
   /// Fits the option and fills its bitmap memory with `picture` in the layout of its resolution.
   void Load(const Picture& picture);
+  /// Takes the option out again: it answers as not fitted.
+  void Unload();
   bool Fitted() const;
 
   uint8_t In(uint16_t port) override;

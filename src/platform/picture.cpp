@@ -352,6 +352,11 @@ bool LoadPngPicture(const std::string& path, Picture& picture, std::string& erro
   }
   uint8_t signature[8] = {};
   size_t got = std::fread(signature, 1, sizeof signature, ctx.file);
+  if (got != sizeof signature && std::ferror(ctx.file)) {
+    error = std::strerror(errno);
+    std::fclose(ctx.file);
+    return false;
+  }
   if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
     std::fclose(ctx.file);
     error = "not a PNG file";

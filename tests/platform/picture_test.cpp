@@ -1,0 +1,240 @@
+#include "platform/picture.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pixspool::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A PNG written with libpng: `samples` holds one byte per sample (indexes for palette pictures),
+// row after row; libpng packs them to `bit_depth`.
+struct PngSpec {
+  int width, height;
+  int colour_type;  // PNG_COLOR_TYPE_...
+  int bit_depth;
+  std::vector<uint8_t> samples;
+  std::vector<png_color> palette;
+  bool interlaced = false;
+};
+
+int Channels(int colour_type) {
+  switch (colour_type) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;
+  }
+}
+
+void WritePng(const fs::path& path, const PngSpec& spec) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type,
+               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!spec.palette.empty())
+    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+  png_write_info(png, info);
+  if (spec.bit_depth < 8) png_set_packing(png);
+  std::vector<png_bytep> rows(spec.height);
+  std::vector<uint8_t> data = spec.samples;
+  size_t row_bytes = static_cast<size_t>(spec.width) * Channels(spec.colour_type);
+  for (int y = 0; y < spec.height; ++y) rows[y] = data.data() + y * row_bytes;
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+std::vector<png_color> Palette(int n) {
+  std::vector<png_color> p;
+  for (int i = 0; i < n; ++i)
+    p.push_back({static_cast<png_byte>(i * 10), static_cast<png_byte>(255 - i), static_cast<png_byte>(i)});
+  return p;
+}
+
+PngSpec Indexed(int width, int height, int bit_depth, int colours,
+                const std::function<int(int, int)>& index) {
+  PngSpec spec{width, height, PNG_COLOR_TYPE_PALETTE, bit_depth, {}, Palette(colours)};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) spec.samples.push_back(static_cast<uint8_t>(index(x, y)));
+  return spec;
+}
+
+PngSpec Grey(int width, int height, const std::function<int(int, int)>& level) {
+  PngSpec spec{width, height, PNG_COLOR_TYPE_GRAY, 8, {}, {}};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) spec.samples.push_back(static_cast<uint8_t>(level(x, y)));
+  return spec;
+}
+
+class PictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "pixspool-picture-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+    picture_ = std::make_unique<Picture>();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  bool Load(const PngSpec& spec, const std::string& name = "p.png") {
+    WritePng(dir_ / name, spec);
+    return LoadPngPicture((dir_ / name).string(), *picture_, error_);
+  }
+  fs::path dir_;
+  std::unique_ptr<Picture> picture_;
+  std::string error_;
+};
+
+TEST_F(PictureTest, PalettePicturesKeepTheirIndexes) {
+  struct Case {
+    int width, bit_depth, colours;
+    bool high;
+  } cases[] = {{800, 2, 4, true}, {800, 8, 200, true}, {384, 4, 16, false}, {384, 8, 16, false}};
+  for (const Case& c : cases) {
+    int top = c.high ? 4 : 16;
+    auto index = [&](int x, int y) { return (x * 7 + y * 3) % top; };
+    ASSERT_TRUE(Load(Indexed(c.width, 240, c.bit_depth, c.colours, index))) << error_;
+    EXPECT_EQ(picture_->high_resolution, c.high);
+    EXPECT_EQ(picture_->width, c.width);
+    EXPECT_EQ(picture_->height, 240);
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < c.width; ++x) ASSERT_EQ(picture_->colour[y][x], index(x, y)) << x << "," << y;
+    EXPECT_EQ(picture_->colour_map[3].red, 30);
+    EXPECT_EQ(picture_->colour_map[3].green, 252);
+  }
+}
+
+TEST_F(PictureTest, IndexTooLargeForTheLayoutIsRefused) {
+  struct Case {
+    int width, bad;
+    const char* highest;
+  } cases[] = {{800, 4, "3"}, {800, 255, "3"}, {384, 16, "15"}, {1000, 7, "3"}};
+  for (const Case& c : cases) {
+    auto index = [&](int x, int y) { return x == 100 && y == 200 ? c.bad : 1; };
+    EXPECT_FALSE(Load(Indexed(c.width, 240, 8, 256, index)));
+    EXPECT_NE(error_.find("index " + std::to_string(c.bad)), std::string::npos) << error_;
+    EXPECT_NE(error_.find(std::string("above ") + c.highest), std::string::npos) << error_;
+  }
+}
+
+TEST_F(PictureTest, GreyLevelsByLuminanceLightestIsColourZero) {
+  // High resolution: four levels.
+  const int high_levels[] = {255, 170, 85, 0};
+  ASSERT_TRUE(Load(Grey(800, 240, [&](int x, int) { return high_levels[x % 4]; }))) << error_;
+  EXPECT_TRUE(picture_->high_resolution);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(picture_->colour[17][x], x % 4);
+  EXPECT_EQ(picture_->colour_map[0].red, 255);
+  EXPECT_EQ(picture_->colour_map[3].blue, 0);
+  // Medium resolution: sixteen.
+  ASSERT_TRUE(Load(Grey(384, 240, [](int x, int) { return 255 - 17 * (x % 16); }))) << error_;
+  EXPECT_FALSE(picture_->high_resolution);
+  for (int x = 0; x < 32; ++x) EXPECT_EQ(picture_->colour[0][x], x % 16);
+}
+
+TEST_F(PictureTest, ColourAndAlphaGoByLuminanceOverWhite) {
+  PngSpec spec{800, 240, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}};
+  const uint8_t pixels[][4] = {
+      {255, 255, 255, 255},  // white: 0
+      {0, 0, 0, 255},        // black: 3
+      {0, 0, 0, 0},          // transparent over white: 0
+      {0, 255, 0, 255},      // green, luminance 150: 1
+      {0, 0, 255, 255},      // blue, luminance 29: 3
+  };
+  const int expected[] = {0, 3, 0, 1, 3};
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 800; ++x) spec.samples.insert(spec.samples.end(), pixels[x % 5], pixels[x % 5] + 4);
+  ASSERT_TRUE(Load(spec)) << error_;
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(picture_->colour[100][x], expected[x]) << x;
+}
+
+TEST_F(PictureTest, OtherSizesAreScaledTo800By240) {
+  // Grey 400 x 120: each source pixel becomes two by two.
+  auto level = [](int x, int y) { return (x + y) % 2 ? 0 : 255; };
+  ASSERT_TRUE(Load(Grey(400, 120, level))) << error_;
+  EXPECT_TRUE(picture_->high_resolution);
+  EXPECT_EQ(picture_->width, 800);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 800; ++x) ASSERT_EQ(picture_->colour[y][x], level(x / 2, y / 2) ? 0 : 3);
+  // Grey 1600 x 240: two source pixels averaged into one, 0 and 170 giving 85.
+  ASSERT_TRUE(Load(Grey(1600, 240, [](int x, int) { return x % 2 ? 0 : 170; }))) << error_;
+  EXPECT_EQ(picture_->colour[5][5], 2);
+  // A palette picture of 1600 x 480 takes the pixel under each centre.
+  ASSERT_TRUE(Load(Indexed(1600, 480, 8, 4, [](int x, int y) { return (x % 2) * 2 + y % 2; })))
+      << error_;
+  EXPECT_EQ(picture_->colour[10][10], 3);
+  // An interlaced one reads the same.
+  PngSpec interlaced = Indexed(384, 240, 4, 16, [](int x, int y) { return (x ^ y) & 15; });
+  interlaced.interlaced = true;
+  ASSERT_TRUE(Load(interlaced)) << error_;
+  EXPECT_EQ(picture_->colour[3][12], 15);
+}
+
+TEST_F(PictureTest, UnreadableFilesAreRefusedWithAReason) {
+  WritePng(dir_ / "whole.png", Indexed(800, 240, 2, 4, [](int x, int y) { return (x * y) % 4; }));
+  auto size = fs::file_size(dir_ / "whole.png");
+  fs::copy_file(dir_ / "whole.png", dir_ / "cut.png");
+  fs::resize_file(dir_ / "cut.png", size / 2);
+  std::ofstream(dir_ / "text.png") << "this is not a picture\n";
+  std::ofstream(dir_ / "tiny.png") << "\x89PN";
+  struct Case {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"cut.png", "truncated"},
+               {"text.png", "not a PNG"},
+               {"tiny.png", "not a PNG"},
+               {"missing.png", "No such file"},
+               {"", "Is a directory"}};
+  for (const Case& c : cases) {
+    fs::path path = dir_ / c.name;
+    EXPECT_FALSE(LoadPngPicture(path.string(), *picture_, error_)) << c.name;
+    EXPECT_NE(error_.find(c.reason), std::string::npos) << c.name << ": " << error_;
+  }
+}
+
+TEST(BuiltInPictureTest, FramedInRangeAndNotSymmetric) {
+  auto p = std::make_unique<Picture>();
+  for (bool high : {true, false}) {
+    if (high)
+      BuiltInHighPicture(*p);
+    else
+      BuiltInMediumPicture(*p);
+    const int w = high ? 800 : 384, top = high ? 3 : 15;
+    EXPECT_EQ(p->high_resolution, high);
+    EXPECT_EQ(p->width, w);
+    bool used[16] = {};
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < w; ++x) {
+        ASSERT_LE(p->colour[y][x], top);
+        used[p->colour[y][x]] = true;
+      }
+    for (int c = 0; c <= top; ++c) EXPECT_TRUE(used[c]) << "colour " << c;
+    for (int x = 0; x < w; ++x) EXPECT_TRUE(p->colour[0][x] && p->colour[239][x]) << x;
+    for (int y = 0; y < 240; ++y) EXPECT_TRUE(p->colour[y][0] && p->colour[y][w - 1]) << y;
+    int mirror_diff = 0, flip_diff = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < w; ++x) {
+        mirror_diff += p->colour[y][x] != p->colour[y][w - 1 - x];
+        flip_diff += p->colour[y][x] != p->colour[239 - y][x];
+      }
+    EXPECT_GT(mirror_diff, 1000);
+    EXPECT_GT(flip_diff, 1000);
+  }
+}
+
+}  // namespace
+}  // namespace pixspool::platform
