@@ -1,13 +1,103 @@
+// The program's road to the Rainbow firmware console (interrupt 18h): keyboard functions 2, 4 and
+// 6, cursor functions 8 and 10, and the cell write of function 20.
 #include "console/firmware.h"
 
+#include <cstring>
+
+#include "console/terminal.h"
+#include "platform/firmware_console.h"
+
 namespace pixspool {
-bool KeyWaiting() { return false; }
-bool TakeKey(uint8_t&) { return false; }
-KeyPollStatus PollKeyCode(uint16_t&) { return KeyPollStatus::NoKey; }
-void CursorOff() {}
-void CursorOn() {}
-void FlushKeyboard() {}
-uint16_t ReadKeyCode() { return 11; }
-void SendToScreen(int16_t, int16_t, std::string_view, std::string_view) {}
-bool AbortRequested() { return false; }
+namespace {
+
+constexpr int kScreenColumns = 80;
+constexpr size_t kTextMax = 80;
+constexpr uint8_t kEsc = 27;
+constexpr int kAbortPauseMillis = 200;
+constexpr size_t kAbortSequenceLength = 5;
+
+// Length-prefixed like the firmware expects them: byte 0 is the length, the text follows.
+uint8_t ScreenCharBuffer[kTextMax + 1];
+uint8_t ScreenAttrBuffer[kTextMax + 1];
+
+void CopyText(uint8_t* buffer, std::string_view text) {
+  size_t n = text.size() < kTextMax ? text.size() : kTextMax;
+  buffer[0] = static_cast<uint8_t>(n);
+  std::memcpy(buffer + 1, text.data(), n);
+}
+
+// The count that keeps a text clear of column 80; never negative.
+int CutCount(int column, int length) {
+  if (column + length > kScreenColumns) length = kScreenColumns - column;
+  return length < 0 ? 0 : length;
+}
+
+}  // namespace
+
+bool KeyWaiting() { return platform::Firmware().KeyWaiting(); }
+
+bool TakeKey(uint8_t& ch) { return platform::Firmware().TakeKey(ch); }
+
+KeyPollStatus PollKeyCode(uint16_t& word) {
+  platform::KeyPoll poll = platform::Firmware().PollKey();
+  if (poll.cl == 0) return KeyPollStatus::NoKey;
+  if (poll.cl == 1) return KeyPollStatus::Ignored;
+  word = poll.ax;
+  return KeyPollStatus::KeyCode;
+}
+
+void CursorOff() { platform::Firmware().CursorOff(); }
+
+void CursorOn() { platform::Firmware().CursorOn(); }
+
+void FlushKeyboard() {
+  uint8_t dropped;
+  while (KeyWaiting()) TakeKey(dropped);
+}
+
+uint16_t ReadKeyCode() {
+  uint16_t word = 0;
+  while (PollKeyCode(word) != KeyPollStatus::KeyCode) {
+  }
+  return word & 0xFF;
+}
+
+void SendToScreen(int16_t row, int16_t column, std::string_view chars, std::string_view attrs) {
+  CopyText(ScreenAttrBuffer, attrs);
+  CopyText(ScreenCharBuffer, chars);
+  int attr_count = CutCount(column, ScreenAttrBuffer[0]);
+  int char_count = CutCount(column, ScreenCharBuffer[0]);
+  uint16_t mode = platform::kCellsBoth;
+  int count = char_count;
+  if (attr_count < char_count) {
+    mode = platform::kCellsCharactersOnly;
+  } else if (attr_count > char_count) {
+    mode = platform::kCellsAttributesOnly;
+    count = attr_count;
+  }
+  // Only the low bytes of row and column reach BL and BH.
+  platform::Firmware().WriteCells(mode, static_cast<uint8_t>(row), static_cast<uint8_t>(column),
+                                  static_cast<uint16_t>(count), ScreenCharBuffer + 1,
+                                  ScreenAttrBuffer + 1);
+}
+
+bool AbortRequested() {
+  Delay(kAbortPauseMillis);
+  char sequence[kAbortSequenceLength];
+  size_t length = 0;
+  if (ConsoleCharWaiting()) {
+    uint8_t first = ConsoleReadChar();
+    if (first == kEsc) {
+      sequence[length++] = static_cast<char>(kEsc);
+      // Quick polls only: a character that has not arrived yet is not waited for.
+      for (int i = 0; i < 4; ++i) {
+        if (ConsoleCharWaiting()) sequence[length++] = static_cast<char>(ConsoleReadChar());
+      }
+    }
+  }
+  FlushKeyboard();
+  std::string_view read(sequence, length);
+  return read == AbortSequenceExit || read == AbortSequenceCancel;
+}
+
 }  // namespace pixspool
