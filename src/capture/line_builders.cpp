@@ -1,5 +1,7 @@
 #include "capture/line_builders.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "capture/buffers.h"
@@ -21,6 +23,19 @@ void WritePrefix() {
 
 void AppendCode(uint8_t code) { LineBuffer[++LineLength] = code; }
 
+// The eight pixels of a band byte, one per byte lane: bit 7 (the leftmost pixel, the first
+// column of the byte) in lane 0, bit 0 in lane 7. Each lane holds 0 or 1.
+constexpr std::array<uint64_t, 256> MakePixelLanes() {
+  std::array<uint64_t, 256> lanes{};
+  for (int byte = 0; byte < 256; ++byte)
+    for (int p = 7; p >= 0; --p)
+      if (byte & (1 << p)) lanes[byte] |= uint64_t{1} << (8 * (7 - p));
+  return lanes;
+}
+constexpr std::array<uint64_t, 256> kPixelLanes = MakePixelLanes();
+// 63 in every lane: a six-bit value plus 63 never carries into the next lane.
+constexpr uint64_t kCodeBase = 0x3F3F3F3F3F3F3F3Full;
+
 void HandOffLine() {
   if (DumpSettings.SixelProtocol) {
     if (DumpSettings.La100Aspect) La100Stretch();
@@ -41,16 +56,19 @@ void BuildSmallLine() {
   ClearLine();
   WritePrefix();
   const bool medium = ResolutionShift == 1;
+  uint16_t length = 0;
   for (int c = 0; c < 2 * ReadCount; ++c) {
-    // Bit 7 is the leftmost pixel of the byte; row 0 the top dot of the column.
-    for (int p = 7; p >= 0; --p) {
-      uint8_t code = 63;
-      for (int r = 0; r < 6; ++r)
-        code = static_cast<uint8_t>(code + (((BandBuffer[r][c] & BitMask[p]) >> p) << r));
-      AppendCode(code);
-      if (medium) AppendCode(code);
+    // The byte column's eight codes side by side, one per lane: row r gives bit r of each.
+    uint64_t lanes = 0;
+    for (int r = 0; r < 6; ++r) lanes |= kPixelLanes[BandBuffer[r][c]] << r;
+    lanes += kCodeBase;
+    for (int k = 0; k < 8; ++k) {
+      const uint8_t code = static_cast<uint8_t>(lanes >> (8 * k));
+      LineBuffer[++length] = code;
+      if (medium) LineBuffer[++length] = code;
     }
   }
+  LineLength = length;
   HandOffLine();
 }
 

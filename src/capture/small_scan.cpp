@@ -58,12 +58,27 @@ void ScanSmall() {
 }
 
 uint8_t ComposePixelByte(int i, int last) {
+  // All eight pixels at once. Plane q gives bit q of each pixel's colour index, so the pixels of
+  // colour c are those whose plane bits spell c: by_low[c AND 3] from planes 0 and 1, by_high[c
+  // shr 2] from planes 2 and 3 (a plane beyond `last` reads as 0).
+  const uint8_t p0 = PlaneBuffer[0][i];
+  const uint8_t p1 = last >= 1 ? PlaneBuffer[1][i] : 0;
+  const uint8_t by_low[4] = {static_cast<uint8_t>(~(p0 | p1)), static_cast<uint8_t>(p0 & ~p1),
+                             static_cast<uint8_t>(~p0 & p1), static_cast<uint8_t>(p0 & p1)};
+  auto selected = [](int colour, uint8_t of_colour) {
+    return ColourSelection[colour] ? of_colour : uint8_t{0};
+  };
   uint8_t pixels = 0;
-  for (int b = 0; b < 8; ++b) {
-    int colour = 0;
-    for (int q = 0; q <= last; ++q) colour |= ((PlaneBuffer[q][i] >> b) & 1) << q;
-    colour &= 0x0F;
-    if (ColourSelection[colour]) pixels = static_cast<uint8_t>(pixels | BitMask[b]);
+  if (last <= 1) {
+    pixels = selected(0, by_low[0]) | selected(1, by_low[1]) | selected(2, by_low[2]) |
+             selected(3, by_low[3]);
+  } else {
+    const uint8_t p2 = PlaneBuffer[2][i];
+    const uint8_t p3 = last >= 3 ? PlaneBuffer[3][i] : 0;
+    const uint8_t by_high[4] = {static_cast<uint8_t>(~(p2 | p3)), static_cast<uint8_t>(p2 & ~p3),
+                                static_cast<uint8_t>(~p2 & p3), static_cast<uint8_t>(p2 & p3)};
+    for (int colour = 0; colour < 16; ++colour)
+      pixels |= selected(colour, by_low[colour & 3] & by_high[colour >> 2]);
   }
   if (DumpSettings.Negative) pixels = static_cast<uint8_t>(~pixels);
   return pixels;
