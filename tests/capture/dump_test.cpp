@@ -42,9 +42,12 @@ class TappedOption : public platform::PortBus {
   }
   /// The keys arrive once `reads` plane reads have been made.
   void PressAfterReads(int reads, const std::string& keys) {
-    press_after_ = reads;
+    press_after_ = static_cast<int>(this->reads.size()) + reads;
     keys_ = keys;
-    if (reads == 0) platform_.keyboard.Push(keys);
+    if (reads == 0) {
+      platform_.keyboard.Push(keys);
+      press_after_ = -1;
+    }
   }
 
   platform::EmulatedGraphicsOption option;
@@ -58,7 +61,7 @@ class TappedOption : public platform::PortBus {
     for (int column = 45; column <= 49; ++column)
       field += static_cast<char>(platform_.console.CharAt(22, column));
     if (percentages.empty() || percentages.back() != field) percentages.push_back(field);
-    if (static_cast<int>(reads.size()) == press_after_ && press_after_ > 0)
+    if (static_cast<int>(reads.size()) == press_after_)
       platform_.keyboard.Push(keys_);
   }
   FakePlatform& platform_;

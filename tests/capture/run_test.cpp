@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -201,12 +202,20 @@ TEST(ProgramTest, DumpToAFullDeviceTakesTheDiskFullEnd) {
   TempDir dir;
   const ProgramRun run = RunProgram(dir.path(), {"-g", "-f/dev/full"});
   EXPECT_EQ(run.status, 1);
-  const std::string& t = run.terminal;
-  const size_t error = t.find("ERROR   Disk full error writing sixel file: ");
+  // The terminal turns each line end into CR CR LF; only the line breaks matter here.
+  std::string t;
+  for (char ch : run.terminal)
+    if (ch != '\r') t += ch;
+  const std::string first = "ERROR   Disk full error writing sixel file: ";
+  const size_t error = t.find(first);
   ASSERT_NE(error, std::string::npos) << t;
-  const size_t name_end = t.find("\r\n", error);
+  EXPECT_EQ(t[error - 1], '\n') << "the message does not open its line";
+  const size_t name_end = t.find('\n', error);
   ASSERT_NE(name_end, std::string::npos);
-  const std::string rest = "\r\n        Portion already written is OK.\r\n        Halting PIXSPOOL\r\n";
+  std::string name = t.substr(error + first.size(), name_end - error - first.size());
+  for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(name, "/DEV/FULL");
+  const std::string rest = "\n        Portion already written is OK.\n        Halting PIXSPOOL\n";
   EXPECT_EQ(t.compare(name_end, rest.size(), rest), 0) << t.substr(error);
   EXPECT_EQ(t.find("DONE!"), std::string::npos);
 }
