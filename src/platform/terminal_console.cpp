@@ -1,23 +1,260 @@
+// The Rainbow console on the user's terminal: the screen model, the drawing of changed cells, and
+// the keyboard's key words.
 #include "platform/terminal_console.h"
 
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/key_decoder.h"
+#include "platform/screen_model.h"
+
 namespace pixspool::platform {
-struct TerminalConsole::State {};
-TerminalConsole::TerminalConsole(Keyboard&, StandardOutput*, bool, bool) : state_(new State) {}
+namespace {
+
+constexpr uint8_t kAttrBold = 12;
+constexpr uint8_t kAttrReverse = 13;
+constexpr uint8_t kLastLineCode = 31;
+constexpr size_t kOutputReserve = 4096;
+
+// The VT100 line-drawing characters 95 to 126 (the console's codes 0 to 31) in UTF-8.
+constexpr const char* kLineDrawingUtf8[32] = {
+    " ", "◆", "▒", "␉", "␌", "␍", "␊", "°", "±", "␤", "␋", "┘", "┐", "┌", "└", "┼",
+    "⎺", "⎻", "─", "⎼", "⎽", "├", "┤", "┴", "┬", "│", "≤", "≥", "π", "≠", "£", "·"};
+
+// Renditions the cells are drawn with: attribute 14 plain, 12 bold, 13 reverse video.
+enum class Look : uint8_t { Plain, Bold, Reverse };
+
+Look LookOf(uint8_t attr) {
+  if (attr == kAttrBold) return Look::Bold;
+  if (attr == kAttrReverse) return Look::Reverse;
+  return Look::Plain;
+}
+
+int Digits(int n) { return n >= 10 ? 2 : 1; }
+
+bool LocaleIsUtf8() {
+  // The first of these that is set and not empty decides, as for the C library.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string v(value);
+    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct TerminalConsole::State {
+  Keyboard& keyboard;
+  StandardOutput* terminal;
+  bool draw;
+  bool utf8;
+  ScreenModel screen;
+  std::string out;
+
+  // What the terminal stands at while cells are drawn: cursor (row 0 when unknown), rendition
+  // (known once set here), character set.
+  int at_row = 0;
+  int at_column = 0;
+  bool look_known = false;
+  Look look = Look::Plain;
+  bool graphics_set = false;
+
+  void Flush() {
+    if (!out.empty() && terminal != nullptr) terminal->Write(out.data(), out.size());
+    out.clear();
+  }
+
+  void AppendNumber(int n) {
+    if (n >= 10) out.push_back(static_cast<char>('0' + n / 10));
+    out.push_back(static_cast<char>('0' + n % 10));
+  }
+
+  // ESC [ row ; column H
+  void MoveTo(int row, int column) {
+    out += "\x1b[";
+    AppendNumber(row);
+    out.push_back(';');
+    AppendNumber(column);
+    out.push_back('H');
+    at_row = row;
+    at_column = column;
+  }
+
+  void SetLook(Look wanted) {
+    if (look_known && look == wanted) return;
+    // ESC [0m plain; ESC [0;1m bold; ESC [0;7m reverse video
+    if (wanted == Look::Plain) out += "\x1b[0m";
+    if (wanted == Look::Bold) out += "\x1b[0;1m";
+    if (wanted == Look::Reverse) out += "\x1b[0;7m";
+    look_known = true;
+    look = wanted;
+  }
+
+  void SetGraphicsSet(bool graphics) {
+    if (graphics == graphics_set) return;
+    out += graphics ? "\x1b(0" : "\x1b(B";  // G0: DEC special graphics, or ASCII
+    graphics_set = graphics;
+  }
+
+  bool IsLineCode(uint8_t ch) const { return ch <= kLastLineCode && ch != 0; }
+
+  // The bytes that show the cell, the rendition and character set already chosen.
+  void AppendGlyph(uint8_t ch) {
+    if (ch == 0 || ch == 0x7F) {
+      out.push_back(' ');
+    } else if (ch <= kLastLineCode) {
+      if (utf8)
+        out += kLineDrawingUtf8[ch];
+      else
+        out.push_back(static_cast<char>(ch + 95));
+    } else if (ch < 0x80 || !utf8) {
+      out.push_back(static_cast<char>(ch));
+    } else {  // Latin-1 in UTF-8
+      out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+      out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    }
+  }
+
+  void DrawCell(int row, int column) {
+    uint8_t ch = screen.Char(row, column);
+    SetLook(LookOf(screen.Attr(row, column)));
+    if (!utf8) SetGraphicsSet(IsLineCode(ch));
+    AppendGlyph(ch);
+    if (column < kScreenColumns)
+      at_column = column + 1;
+    else
+      at_row = 0;  // a wrap may be pending: the position is not known
+  }
+
+  // Whether rewriting the unchanged cells `from` to `to` is shorter than moving over them.
+  bool CheaperToRewrite(int row, int from, int to) const {
+    size_t move = 4 + Digits(row) + Digits(to + 1);
+    size_t cost = 0;
+    for (int column = from; column <= to; ++column) {
+      uint8_t ch = screen.Char(row, column);
+      if (LookOf(screen.Attr(row, column)) != look) return false;
+      if (!utf8 && IsLineCode(ch) != graphics_set) return false;
+      cost += (utf8 && IsLineCode(ch)) ? 3 : 1;
+      if (cost >= move) return false;
+    }
+    return true;
+  }
+
+  // Draws the cells of `row` from `first` to `last` that differ from the saved ones.
+  void DrawChanges(int row, int first, int last, const uint8_t* old_chars, const uint8_t* old_attrs) {
+    at_row = screen.CursorRow();
+    at_column = screen.CursorColumn();
+    look_known = false;
+    graphics_set = screen.LineDrawingSet();
+    bool drew = false;
+    for (int column = first; column <= last; ++column) {
+      int i = column - first;
+      if (screen.Char(row, column) == old_chars[i] && screen.Attr(row, column) == old_attrs[i])
+        continue;
+      if (at_row != row || at_column != column) {
+        if (at_row == row && at_column < column && look_known &&
+            CheaperToRewrite(row, at_column, column - 1)) {
+          for (int c = at_column; c < column; ++c) DrawCell(row, c);
+        } else {
+          MoveTo(row, column);
+        }
+      }
+      DrawCell(row, column);
+      drew = true;
+    }
+    if (!drew) return;
+    // Back to where the standard output stream left the terminal.
+    if (look_known && !(look == Look::Plain && screen.Rendition().empty())) {
+      out += "\x1b[0m";
+      if (!screen.Rendition().empty()) out += "\x1b[" + screen.Rendition() + "m";
+    }
+    if (!utf8) SetGraphicsSet(screen.LineDrawingSet());
+    if (at_row != screen.CursorRow() || at_column != screen.CursorColumn())
+      MoveTo(screen.CursorRow(), screen.CursorColumn());
+    Flush();
+  }
+};
+
+TerminalConsole::TerminalConsole(Keyboard& keyboard, StandardOutput* terminal, bool draw, bool utf8)
+    : state_(new State{keyboard, terminal, draw && terminal != nullptr, utf8, {}, {}}) {
+  state_->out.reserve(kOutputReserve);
+}
+
 TerminalConsole::~TerminalConsole() { delete state_; }
-bool TerminalConsole::KeyWaiting() { return false; }
-bool TerminalConsole::TakeKey(uint8_t&) { return false; }
-KeyPoll TerminalConsole::PollKey() { return {}; }
-void TerminalConsole::CursorOff() {}
-void TerminalConsole::CursorOn() {}
-void TerminalConsole::WriteCells(uint16_t, uint8_t, uint8_t, uint16_t, const uint8_t*,
-                                 const uint8_t*) {}
-void TerminalConsole::Write(const char*, size_t) {}
-void TerminalConsole::NoteEcho(const char*, size_t) {}
-uint8_t TerminalConsole::CharAt(int, int) const { return ' '; }
-uint8_t TerminalConsole::AttrAt(int, int) const { return 14; }
-std::string TerminalConsole::RowText(int) const { return std::string(80, ' '); }
-int TerminalConsole::CursorRow() const { return 1; }
-int TerminalConsole::CursorColumn() const { return 1; }
-bool TerminalConsole::CursorVisible() const { return true; }
-void InstallTerminalConsole() {}
+
+bool TerminalConsole::KeyWaiting() { return state_->keyboard.ByteWaiting(); }
+
+bool TerminalConsole::TakeKey(uint8_t& ch) {
+  if (!state_->keyboard.ByteWaiting()) return false;
+  int byte = state_->keyboard.ReadByte();
+  if (byte < 0) return false;
+  ch = static_cast<uint8_t>(byte);
+  return true;
+}
+
+KeyPoll TerminalConsole::PollKey() { return DecodeKey(state_->keyboard); }
+
+void TerminalConsole::CursorOff() {
+  state_->screen.SetCursorVisible(false);
+  if (state_->draw) state_->terminal->Write("\x1b[?25l", 6);  // DECTCEM off
+}
+
+void TerminalConsole::CursorOn() {
+  state_->screen.SetCursorVisible(true);
+  if (state_->draw) state_->terminal->Write("\x1b[?25h", 6);  // DECTCEM on
+}
+
+void TerminalConsole::WriteCells(uint16_t mode, uint8_t row, uint8_t column, uint16_t count,
+                                 const uint8_t* chars, const uint8_t* attrs) {
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns || count == 0) return;
+  int last = column + count - 1;
+  if (last > kScreenColumns) last = kScreenColumns;
+  ScreenModel& screen = state_->screen;
+  uint8_t old_chars[kScreenColumns];
+  uint8_t old_attrs[kScreenColumns];
+  for (int c = column; c <= last; ++c) {
+    int i = c - column;
+    old_chars[i] = screen.Char(row, c);
+    old_attrs[i] = screen.Attr(row, c);
+    if (mode != kCellsAttributesOnly) screen.SetChar(row, c, chars[i]);
+    if (mode != kCellsCharactersOnly) screen.SetAttr(row, c, attrs[i]);
+  }
+  if (state_->draw) state_->DrawChanges(row, column, last, old_chars, old_attrs);
+}
+
+void TerminalConsole::Write(const char* bytes, size_t count) {
+  state_->screen.Feed(bytes, count);
+  if (state_->terminal != nullptr) state_->terminal->Write(bytes, count);
+}
+
+void TerminalConsole::NoteEcho(const char* bytes, size_t count) { state_->screen.Feed(bytes, count); }
+
+uint8_t TerminalConsole::CharAt(int row, int column) const { return state_->screen.Char(row, column); }
+uint8_t TerminalConsole::AttrAt(int row, int column) const { return state_->screen.Attr(row, column); }
+
+std::string TerminalConsole::RowText(int row) const {
+  std::string text(kScreenColumns, ' ');
+  for (int column = 1; column <= kScreenColumns; ++column)
+    text[column - 1] = static_cast<char>(state_->screen.Char(row, column));
+  return text;
+}
+
+int TerminalConsole::CursorRow() const { return state_->screen.CursorRow(); }
+int TerminalConsole::CursorColumn() const { return state_->screen.CursorColumn(); }
+bool TerminalConsole::CursorVisible() const { return state_->screen.CursorVisible(); }
+
+void InstallTerminalConsole() {
+  static TerminalConsole console(TheKeyboard(), &PosixStdout(), isatty(STDOUT_FILENO) == 1,
+                                 LocaleIsUtf8());
+  InstallFirmwareConsole(&console);
+  InstallStdout(&console);
+}
+
 }  // namespace pixspool::platform
