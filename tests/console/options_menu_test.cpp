@@ -100,6 +100,7 @@ class OptionsMenuTest : public ::testing::Test {
     keyboard_.Push(keys);
     for (const std::string& l : lines) keyboard_.PushLine(l);
     for (const std::string& a : after) keyboard_.keys_after_line.push_back(a);
+    console_.CursorOff();  // as the run sequence leaves it
     uint16_t key = RunOptionsMenu();
     final_ = Snapshot(console_);
     return key;
