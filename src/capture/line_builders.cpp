@@ -21,8 +21,6 @@ void WritePrefix() {
   if (WriteOutputFile(MarginPrefix, std::strlen(MarginPrefix)) != 0) FatalWriteError();
 }
 
-void AppendCode(uint8_t code) { LineBuffer[++LineLength] = code; }
-
 // The eight pixels of a band byte, one per byte lane: bit 7 (the leftmost pixel, the first
 // column of the byte) in lane 0, bit 0 in lane 7. Each lane holds 0 or 1.
 constexpr std::array<uint64_t, 256> MakePixelLanes() {
@@ -105,10 +103,13 @@ void BuildLargeLines() {
 void EmitLargeLine(SixBitValues values) {
   ClearLine();
   WritePrefix();
+  uint16_t length = 0;
+  // Each scan line of the band becomes four equal columns.
   for (int i = 0; i < ReadCount; ++i) {
     const uint8_t code = static_cast<uint8_t>(63 + values.values[i]);
-    for (int n = 0; n < 4; ++n) AppendCode(code);
+    for (int n = 0; n < 4; ++n) LineBuffer[++length] = code;
   }
+  LineLength = length;
   HandOffLine();
 }
 
