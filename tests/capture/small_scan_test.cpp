@@ -1,0 +1,80 @@
+#include "capture/small_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "capture/buffers.h"
+#include "run/settings.h"
+
+namespace pixspool {
+namespace {
+
+void SetPlanes(int i, uint8_t p0, uint8_t p1, uint8_t p2 = 0, uint8_t p3 = 0) {
+  PlaneBuffer[0][i] = p0;
+  PlaneBuffer[1][i] = p1;
+  PlaneBuffer[2][i] = p2;
+  PlaneBuffer[3][i] = p3;
+}
+
+void Select(uint16_t colours) {
+  for (int c = 0; c < 16; ++c) ColourSelection[c] = (colours >> c) & 1;
+}
+
+TEST(ComposePixelByteTest, ColourIndexFromThePlanes) {
+  struct Case {
+    const char* name;
+    int last;
+    uint8_t planes[4];
+    uint16_t selection;
+    bool negative;
+    uint8_t pixels;
+  } cases[] = {
+      {"nothing selected", 3, {0x5A, 0xFF, 0x00, 0x81}, 0x0000, false, 0x00},
+      {"nothing selected, negative", 3, {0x5A, 0xFF, 0x00, 0x81}, 0x0000, true, 0xFF},
+      {"high: plane 0 set, plane 1 clear is colour 1", 1, {0x80, 0x00}, 0x0002, false, 0x80},
+      {"high: colour 3 only", 1, {0xF0, 0x3C}, 0x0008, false, 0x30},
+      {"high: planes 2 and 3 are not read", 1, {0x00, 0x00, 0xFF, 0xFF}, 0x0001, false, 0xFF},
+      {"medium: plane bits 1 0 1 0 are colour 5", 3, {0x01, 0x00, 0x01, 0x00}, 0x0020, false, 0x01},
+      {"medium: colour 15 in the top bit", 3, {0x80, 0x80, 0x80, 0x80}, 0x8000, false, 0x80},
+      {"default selection, negative", 1, {0x0F, 0x00}, 0xFFFE, true, 0xF0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetPlanes(7, c.planes[0], c.planes[1], c.planes[2], c.planes[3]);
+    Select(c.selection);
+    DumpSettings.Negative = c.negative;
+    EXPECT_EQ(ComposePixelByte(7, c.last), c.pixels);
+  }
+  DumpSettings.Negative = false;
+}
+
+// Pixel by pixel, as the colour index is defined.
+uint8_t OnePixelAtATime(int i, int last) {
+  uint8_t pixels = 0;
+  for (int b = 0; b < 8; ++b) {
+    int colour = 0;
+    for (int q = 0; q <= last; ++q) colour |= ((PlaneBuffer[q][i] >> b) & 1) << q;
+    if (ColourSelection[colour & 0x0F]) pixels = static_cast<uint8_t>(pixels | (1 << b));
+  }
+  return DumpSettings.Negative ? static_cast<uint8_t>(~pixels) : pixels;
+}
+
+TEST(ComposePixelByteTest, AgreesWithThePixelByPixelDefinition) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  for (int round = 0; round < 4000; ++round) {
+    SetPlanes(0, next(), next(), next(), next());
+    Select(static_cast<uint16_t>(next() | next() << 8));
+    DumpSettings.Negative = round % 3 == 0;
+    for (int last = 0; last <= 3; ++last)
+      ASSERT_EQ(ComposePixelByte(0, last), OnePixelAtATime(0, last)) << "round " << round;
+  }
+  DumpSettings.Negative = false;
+}
+
+}  // namespace
+}  // namespace pixspool
