@@ -86,7 +86,7 @@ class TmuxSession {
     return Tmux("new-session -d -x 80 -y 24 -s pix " + Quote(program)) == 0;
   }
   int Tmux(const std::string& command) const {
-    std::string line = "tmux -L " + socket_ + " -f /dev/null " + command + " >/dev/null 2>&1";
+    std::string line = "tmux -u -L " + socket_ + " -f /dev/null " + command + " >/dev/null 2>&1";
     return std::system(line.c_str());
   }
   /// Sends tmux key names (or literal strings) to the pane.
@@ -94,7 +94,7 @@ class TmuxSession {
 
   std::vector<std::u32string> Capture() const {
     std::vector<std::u32string> rows;
-    std::string command = "tmux -L " + socket_ + " -f /dev/null capture-pane -p -t pix 2>/dev/null";
+    std::string command = "tmux -u -L " + socket_ + " -f /dev/null capture-pane -p -t pix 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return rows;
     std::string text;
@@ -151,8 +151,13 @@ std::u32string Cols(const std::vector<std::u32string>& rows, int row, int first,
   return rows[row - 1].substr(first - 1, last - first + 1);
 }
 
+/// True when `row` shows `text` from `column`.
+bool ShowsAt(const std::vector<std::u32string>& rows, int row, int column, const std::string& text) {
+  return Cols(rows, row, column, column + static_cast<int>(text.size()) - 1) == U32(text);
+}
+
 bool MenuShown(const std::vector<std::u32string>& rows) {
-  return Cols(rows, 24, 7, 57) == U32("  <EXIT>/<CANCEL>                    to quit PIXSPOOL");
+  return ShowsAt(rows, 24, 7, "  <EXIT>/<CANCEL>                    to quit PIXSPOOL");
 }
 
 /// The row whose marker stands at column 4, or 0.
@@ -199,7 +204,8 @@ TEST_F(OptionsMenuE2eTest, ShowsTheWholeOptionsScreen) {
       bool edge_column = column == 1 || column == 32 || column == 79;
       if (!edge_row && !edge_column) continue;
       char expected = edge_row && edge_column ? '+' : edge_row ? '-' : '|';
-      EXPECT_EQ(FrameToken(rows[row - 1][column - 1]), expected) << row << "," << column;
+      EXPECT_EQ(FrameToken(rows[row - 1][column - 1]), expected)
+          << row << "," << column << ": U+" << std::hex << static_cast<uint32_t>(rows[row - 1][column - 1]);
     }
   }
 
@@ -216,15 +222,16 @@ TEST_F(OptionsMenuE2eTest, ShowsTheWholeOptionsScreen) {
       {18, "6. Preview display", " Off"},
   };
   for (const auto& o : options) {
-    std::string title = o.title;
-    EXPECT_EQ(Cols(rows, o.row, 7, 6 + static_cast<int>(title.size())), U32(title));
-    EXPECT_EQ(Setting(rows, o.row, 44), U32(o.setting + std::string(44 - std::string(o.setting).size(), ' ')));
+    EXPECT_TRUE(ShowsAt(rows, o.row, 7, o.title)) << o.row;
+    std::string setting = o.setting;
+    setting.resize(44, ' ');
+    EXPECT_TRUE(ShowsAt(rows, o.row, 35, setting)) << o.row;
   }
   EXPECT_EQ(MarkedRow(rows), 8);
-  EXPECT_EQ(Cols(rows, 21, 7, 59), U32("  <UP-ARROW>/<DOWN-ARROW>/<RETURN>   to select option"));
-  EXPECT_EQ(Cols(rows, 22, 7, 72),
-            U32("  <LEFT-ARROW>/<RIGHT-ARROW>/<SPACE> to select setting of option"));
-  EXPECT_EQ(Cols(rows, 23, 7, 57), U32("  <DO>                               to begin output"));
+  EXPECT_TRUE(ShowsAt(rows, 21, 7, "  <UP-ARROW>/<DOWN-ARROW>/<RETURN>   to select option"));
+  EXPECT_TRUE(
+      ShowsAt(rows, 22, 7, "  <LEFT-ARROW>/<RIGHT-ARROW>/<SPACE> to select setting of option"));
+  EXPECT_TRUE(ShowsAt(rows, 23, 7, "  <DO>                               to begin output"));
 }
 
 TEST_F(OptionsMenuE2eTest, KeysMoveTheMarkerAndFlipSettings) {
@@ -275,14 +282,12 @@ TEST_F(OptionsMenuE2eTest, FileNameTypedWithSelectIsWrittenOnDo) {
   ASSERT_TRUE(MenuShown(StartMenu()));
   session_.Keys("3 Right");
   session_.Keys("End");  // SELECT
-  auto rows = session_.WaitFor([](const auto& r) {
-    return Cols(r, 21, 7, 25) == U"   Filename <RET>: ";
-  });
-  ASSERT_EQ(Cols(rows, 21, 7, 25), U"   Filename <RET>: ");
+  auto prompt = [](const auto& r) { return ShowsAt(r, 21, 7, "   Filename <RET>: "); };
+  ASSERT_TRUE(prompt(session_.WaitFor(prompt)));
   session_.Keys("-l pic.six");
   session_.Keys("Enter");
   std::u32string shown = U" File PIC.SIX   (press <SELECT> to alter)";
-  rows = session_.WaitFor([&](const auto& r) { return Setting(r, 12, shown.size()) == shown; });
+  auto rows = session_.WaitFor([&](const auto& r) { return Setting(r, 12, shown.size()) == shown; });
   EXPECT_EQ(Setting(rows, 12, shown.size()), shown);
   EXPECT_TRUE(MenuShown(rows));  // the legend is back
 
