@@ -6,6 +6,8 @@ set -eu
 top="$(cd "$(dirname "$0")/.." && pwd)"
 program="$(cd "$(dirname "${1:-$top/build/pixspool}")" && pwd)/$(basename "${1:-$top/build/pixspool}")"
 scratch="$(mktemp -d)"
+xterm_pid=""
+xvfb_pid=""
 trap 'kill $xterm_pid $xvfb_pid 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
 display=:$(( $$ % 500 + 100 ))
@@ -15,7 +17,7 @@ sleep 1
 
 cd "$scratch"
 DISPLAY=$display PIXSPOOL_PRINTER=/dev/null LANG=C.UTF-8 \
-  xterm -T pixspool-shot -geometry 80x24+0+0 -fa '' -fn fixed -bg black -fg gray85 -cr gray85 \
+  xterm -T pixspool-shot -geometry 80x24+0+0 -fa '' -fn 9x15 -bg black -fg gray85 -cr gray85 \
   -b 4 -e "$program" &
 xterm_pid=$!
 sleep 3
