@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 // A PNG written with libpng: `samples` holds one byte per sample (indexes for palette pictures),
 // row after row; libpng packs them to `bit_depth`.
-struct PngSpec {
+struct PngFixture {
   int width, height;
   int colour_type;  // PNG_COLOR_TYPE_...
   int bit_depth;
@@ -37,23 +37,23 @@ int Channels(int colour_type) {
   }
 }
 
-void WritePng(const fs::path& path, const PngSpec& spec) {
+void WritePng(const fs::path& path, const PngFixture& fixture) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, file);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, fixture.width, fixture.height, fixture.bit_depth, fixture.colour_type,
+               fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty())
-    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+  if (!fixture.palette.empty())
+    png_set_PLTE(png, info, fixture.palette.data(), static_cast<int>(fixture.palette.size()));
   png_write_info(png, info);
-  if (spec.bit_depth < 8) png_set_packing(png);
-  std::vector<png_bytep> rows(spec.height);
-  std::vector<uint8_t> data = spec.samples;
-  size_t row_bytes = static_cast<size_t>(spec.width) * Channels(spec.colour_type);
-  for (int y = 0; y < spec.height; ++y) rows[y] = data.data() + y * row_bytes;
+  if (fixture.bit_depth < 8) png_set_packing(png);
+  std::vector<png_bytep> rows(fixture.height);
+  std::vector<uint8_t> data = fixture.samples;
+  size_t row_bytes = static_cast<size_t>(fixture.width) * Channels(fixture.colour_type);
+  for (int y = 0; y < fixture.height; ++y) rows[y] = data.data() + y * row_bytes;
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -67,19 +67,19 @@ std::vector<png_color> Palette(int n) {
   return p;
 }
 
-PngSpec Indexed(int width, int height, int bit_depth, int colours,
+PngFixture Indexed(int width, int height, int bit_depth, int colours,
                 const std::function<int(int, int)>& index) {
-  PngSpec spec{width, height, PNG_COLOR_TYPE_PALETTE, bit_depth, {}, Palette(colours)};
+  PngFixture fixture{width, height, PNG_COLOR_TYPE_PALETTE, bit_depth, {}, Palette(colours)};
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) spec.samples.push_back(static_cast<uint8_t>(index(x, y)));
-  return spec;
+    for (int x = 0; x < width; ++x) fixture.samples.push_back(static_cast<uint8_t>(index(x, y)));
+  return fixture;
 }
 
-PngSpec Grey(int width, int height, const std::function<int(int, int)>& level) {
-  PngSpec spec{width, height, PNG_COLOR_TYPE_GRAY, 8, {}, {}};
+PngFixture Grey(int width, int height, const std::function<int(int, int)>& level) {
+  PngFixture fixture{width, height, PNG_COLOR_TYPE_GRAY, 8, {}, {}};
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) spec.samples.push_back(static_cast<uint8_t>(level(x, y)));
-  return spec;
+    for (int x = 0; x < width; ++x) fixture.samples.push_back(static_cast<uint8_t>(level(x, y)));
+  return fixture;
 }
 
 class PictureTest : public ::testing::Test {
@@ -91,8 +91,8 @@ class PictureTest : public ::testing::Test {
     picture_ = std::make_unique<Picture>();
   }
   void TearDown() override { fs::remove_all(dir_); }
-  bool Load(const PngSpec& spec, const std::string& name = "p.png") {
-    WritePng(dir_ / name, spec);
+  bool Load(const PngFixture& fixture, const std::string& name = "p.png") {
+    WritePng(dir_ / name, fixture);
     return LoadPngPicture((dir_ / name).string(), *picture_, error_);
   }
   fs::path dir_;
@@ -147,7 +147,7 @@ TEST_F(PictureTest, GreyLevelsByLuminanceLightestIsColourZero) {
 }
 
 TEST_F(PictureTest, ColourAndAlphaGoByLuminanceOverWhite) {
-  PngSpec spec{800, 240, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}};
+  PngFixture fixture{800, 240, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}};
   const uint8_t pixels[][4] = {
       {255, 255, 255, 255},  // white: 0
       {0, 0, 0, 255},        // black: 3
@@ -157,8 +157,8 @@ TEST_F(PictureTest, ColourAndAlphaGoByLuminanceOverWhite) {
   };
   const int expected[] = {0, 3, 0, 1, 3};
   for (int y = 0; y < 240; ++y)
-    for (int x = 0; x < 800; ++x) spec.samples.insert(spec.samples.end(), pixels[x % 5], pixels[x % 5] + 4);
-  ASSERT_TRUE(Load(spec)) << error_;
+    for (int x = 0; x < 800; ++x) fixture.samples.insert(fixture.samples.end(), pixels[x % 5], pixels[x % 5] + 4);
+  ASSERT_TRUE(Load(fixture)) << error_;
   for (int x = 0; x < 5; ++x) EXPECT_EQ(picture_->colour[100][x], expected[x]) << x;
 }
 
@@ -178,7 +178,7 @@ TEST_F(PictureTest, OtherSizesAreScaledTo800By240) {
       << error_;
   EXPECT_EQ(picture_->colour[10][10], 3);
   // An interlaced one reads the same.
-  PngSpec interlaced = Indexed(384, 240, 4, 16, [](int x, int y) { return (x ^ y) & 15; });
+  PngFixture interlaced = Indexed(384, 240, 4, 16, [](int x, int y) { return (x ^ y) & 15; });
   interlaced.interlaced = true;
   ASSERT_TRUE(Load(interlaced)) << error_;
   EXPECT_EQ(picture_->colour[3][12], 15);
