@@ -306,7 +306,9 @@ uint16_t RunOptionsMenu() {
   ClearScreen();
   ShowTitle();
   current_row = kFirstRow;
-  Mark(current_row);
+  ShowMarker(current_row);
+  HighlightName(current_row);
+  HighlightSetting(current_row);
   KeyLegend();
   BuildOptions();
   for (const MenuOption& option : options) {
