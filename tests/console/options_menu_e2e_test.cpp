@@ -284,7 +284,11 @@ TEST_F(OptionsMenuE2eTest, FileNameTypedWithSelectIsWrittenOnDo) {
   session_.Keys("End");  // SELECT
   auto prompt = [](const auto& r) { return ShowsAt(r, 21, 7, "   Filename <RET>: "); };
   ASSERT_TRUE(prompt(session_.WaitFor(prompt)));
-  session_.Keys("-l pic.six");
+  // The terminal's own line editing: the echo from column 29, Backspace erasing.
+  session_.Keys("-l pic.sixx");
+  auto echoed = [](const auto& r) { return ShowsAt(r, 21, 29, "pic.sixx"); };
+  EXPECT_TRUE(echoed(session_.WaitFor(echoed)));
+  session_.Keys("BSpace");
   session_.Keys("Enter");
   std::u32string shown = U" File PIC.SIX   (press <SELECT> to alter)";
   auto rows = session_.WaitFor([&](const auto& r) { return Setting(r, 12, shown.size()) == shown; });
