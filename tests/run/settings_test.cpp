@@ -40,6 +40,8 @@ const OptionCase kOptionCases[] = {
     {"-d5 -d0", [](DumpSettingsRecord&) {}},
     {"-d30", [](DumpSettingsRecord& s) { s.Preview = true; s.PreviewMillis = 30000; }},
     {"-d 1 2", [](DumpSettingsRecord& s) { s.Preview = true; s.PreviewMillis = 12000; }},
+    // The sign '-' opens an option of its own.
+    {"-d-1", [](DumpSettingsRecord& s) { s.Preview = true; }},
     {"-d+7", [](DumpSettingsRecord& s) { s.Preview = true; s.PreviewMillis = 7000; }},
     {"-d$1E", [](DumpSettingsRecord& s) { s.Preview = true; s.PreviewMillis = 30000; }},
     {"-D3", [](DumpSettingsRecord& s) { s.Preview = true; s.PreviewMillis = 3000; }},
@@ -105,11 +107,13 @@ TEST(ParseOptions, CommandLinesGiveTheirSettings) {
 }
 
 TEST(ParseOptions, InvalidPreviewTimesEndTheRun) {
-  const char* kInvalid[] = {"-d31", "-dx", "-d99999", "-d-1", "-d+-1", "-d$", "-d$1F", "-d1.5",
+  const char* kInvalid[] = {"-d31", "-dx", "-d99999", "-d+-1", "-d$", "-d$1F", "-d1.5",
                             "-h -d31", "-d31 -d5", "-d+", "-d0x1"};
   for (const char* tail : kInvalid) {
     SCOPED_TRACE(tail);
     FakePlatform fake;
+    CapturedStdout out;
+    platform::InstallStdout(&out);
     platform::SetCommandTail(tail);
     try {
       ParseOptions();
@@ -117,8 +121,12 @@ TEST(ParseOptions, InvalidPreviewTimesEndTheRun) {
     } catch (const ProcessEnded& end) {
       EXPECT_EQ(1, end.status);
     }
-    EXPECT_EQ("ERROR    Invalid display time.  Must be 0 < time < 30", fake.console.RowText(2).substr(0, 53));
-    EXPECT_EQ("         Halting PIXSPOOL", fake.console.RowText(4).substr(0, 25));
+    EXPECT_EQ(
+        "\x1b[H\x1b[2J\r\n"
+        "ERROR    Invalid display time.  Must be 0 < time < 30\r\n"
+        "         where time is an integer representing seconds.\r\n"
+        "         Halting PIXSPOOL\r\n",
+        out.text);
   }
 }
 

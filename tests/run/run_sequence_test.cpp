@@ -1,0 +1,276 @@
+// Whole runs through the run sequence, in-process on the fake platform: each end, its messages,
+// its exit status, and what it puts back.
+#include "run/run_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "console/firmware.h"
+#include "platform/emulated_option.h"
+#include "platform/picture.h"
+#include "run/settings.h"
+#include "support/fakes.h"
+
+namespace pixspool::testing {
+namespace {
+
+constexpr char kClear[] = "\x1b[H\x1b[2J";
+constexpr char kNormal[] = "\x1b[0m";
+
+/// The firmware console with every cursor switch noted in a shared log.
+class LoggingConsole : public platform::FirmwareConsole {
+ public:
+  LoggingConsole(platform::FirmwareConsole& inner, std::string& log) : inner_(inner), log_(log) {}
+  bool KeyWaiting() override { return inner_.KeyWaiting(); }
+  bool TakeKey(uint8_t& ch) override { return inner_.TakeKey(ch); }
+  platform::KeyPoll PollKey() override { return inner_.PollKey(); }
+  void CursorOff() override {
+    log_ += "off ";
+    inner_.CursorOff();
+  }
+  void CursorOn() override {
+    log_ += "on ";
+    inner_.CursorOn();
+  }
+  void WriteCells(uint16_t mode, uint8_t row, uint8_t column, uint16_t count, const uint8_t* chars,
+                  const uint8_t* attrs) override {
+    inner_.WriteCells(mode, row, column, count, chars, attrs);
+  }
+
+ private:
+  platform::FirmwareConsole& inner_;
+  std::string& log_;
+};
+
+/// Memory files that note creations and closings in the same log.
+class LoggingFiles : public MemoryFiles {
+ public:
+  explicit LoggingFiles(std::string& log) : log_(log) {}
+  platform::IoResult Create(const std::string& name, int& handle) override {
+    log_ += "create ";
+    return MemoryFiles::Create(name, handle);
+  }
+  platform::IoResult Close(int handle) override {
+    log_ += "close ";
+    return MemoryFiles::Close(handle);
+  }
+
+ private:
+  std::string& log_;
+};
+
+void SentinelCtrlC() {}
+
+class RunSequenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("PIXSHADE");
+    picture_ = std::make_unique<platform::Picture>();
+    platform::BuiltInHighPicture(*picture_);
+    option_.Load(*picture_);
+    platform::InstallPorts(&option_);
+    platform::InstallStdout(&out_);
+    platform::InstallFirmwareConsole(&logging_console_);
+    platform::InstallFiles(&files_);
+    platform::SetCtrlCVector(&SentinelCtrlC);
+    platform::SetBreakState(1);
+  }
+  void TearDown() override { platform::SetCommandTail(""); }
+
+  void NoOption() {
+    absent_.Default(0x08, 0x04);  // bit 2 set: no option fitted
+    platform::InstallPorts(&absent_);
+  }
+  int Run(const std::string& tail) {
+    platform::SetCommandTail(tail);
+    try {
+      RunPixspool();
+    } catch (const ProcessEnded& end) {
+      // Every end puts back what the run took over.
+      EXPECT_EQ(&SentinelCtrlC, platform::GetCtrlCVector());
+      EXPECT_EQ(1, platform::GetBreakState());
+      return end.status;
+    }
+    ADD_FAILURE() << "the run returned";
+    return -1;
+  }
+  bool EndsWith(const std::string& tail) const {
+    return out_.text.size() >= tail.size() && out_.text.compare(out_.text.size() - tail.size(), tail.size(), tail) == 0;
+  }
+
+  FakePlatform platform_;
+  std::string log_;
+  LoggingConsole logging_console_{platform_.console, log_};
+  LoggingFiles files_{log_};
+  CapturedStdout out_;
+  std::unique_ptr<platform::Picture> picture_;
+  platform::EmulatedGraphicsOption option_;
+  RecordingPorts absent_;
+};
+
+TEST_F(RunSequenceTest, TheOptionIsTestedBeforeTheCommandLineIsRead) {
+  NoOption();
+  for (const char* tail : {"", "-h", "-h -d31", "-g"}) {
+    SCOPED_TRACE(tail);
+    out_.text.clear();
+    EXPECT_EQ(1, Run(tail));
+    EXPECT_EQ(std::string(kClear) +
+                  "\r\n"
+                  "ERROR   Rainbow Graphics Option (RGO) not detected.\r\n"
+                  "        If you have an RGO installed, check it for faults.\r\n"
+                  "        Halting PIXSPOOL\r\n" +
+                  kNormal,
+              out_.text);
+    EXPECT_TRUE(files_.creations.empty());
+  }
+}
+
+TEST_F(RunSequenceTest, HelpFromTheCursorWithoutClearing) {
+  platform_.console.CursorOff();
+  log_.clear();
+  EXPECT_EQ(0, Run("-h"));
+  ASSERT_TRUE(EndsWith(std::string("\r\n") + kNormal));
+  EXPECT_EQ(0u, out_.text.find("PIXSPOOL [-r [{1|2}]] [-s [{s|l}]] [-f [<filespec>]]\r\n"));
+  EXPECT_EQ(std::string::npos, out_.text.find(kClear));
+  // 57 lines, every one closed by CR LF, none reaching column 80.
+  std::string text = out_.text.substr(0, out_.text.size() - 4);
+  int lines = 0;
+  for (size_t start = 0; start < text.size(); ++lines) {
+    size_t end = text.find("\r\n", start);
+    ASSERT_NE(std::string::npos, end);
+    EXPECT_LT(end - start, 80u) << text.substr(start, end - start);
+    EXPECT_EQ(std::string::npos, text.substr(start, end - start).find_first_of("\r\n"));
+    start = end + 2;
+  }
+  EXPECT_EQ(57, lines);
+  EXPECT_NE(std::string::npos, out_.text.find("\r\n                                       l = large \r\n"));
+  EXPECT_NE(std::string::npos, out_.text.find("\r\n    -n gives a \"negative\" printout\r\n"));
+  EXPECT_NE(std::string::npos, out_.text.find("\r\n" + std::string(60, '_') + "\r\n\r\n\r\n"));
+  EXPECT_EQ("", log_);  // no options screen, no cursor switching
+  EXPECT_TRUE(files_.creations.empty());
+}
+
+TEST_F(RunSequenceTest, AnInvalidTimeWinsOverTheHelp) {
+  EXPECT_EQ(1, Run("-h -d31"));
+  EXPECT_EQ(std::string(kClear) +
+                "\r\n"
+                "ERROR    Invalid display time.  Must be 0 < time < 30\r\n"
+                "         where time is an integer representing seconds.\r\n"
+                "         Halting PIXSPOOL\r\n",
+            out_.text);
+}
+
+TEST_F(RunSequenceTest, ToThePrinterOneCreationAndNoSpaceTest) {
+  EXPECT_EQ(0, Run("-g"));
+  ASSERT_EQ(1u, files_.creations.size());
+  EXPECT_EQ("PRN", files_.creations[0]);
+  EXPECT_TRUE(files_.free_queries.empty());
+  EXPECT_EQ(std::string(69, ' '), WarningLine);
+  EXPECT_EQ(0u, files_.contents["PRN"].find("\x1bPq"));
+  EXPECT_EQ(2, ResolutionShift);
+  // The cursor is on around the binding, the creation and the closing, off otherwise.
+  EXPECT_EQ("off on off on create off on close off on ", log_);
+  EXPECT_TRUE(EndsWith(std::string(kNormal) + kClear));
+  EXPECT_TRUE(platform_.console.CursorVisible());
+}
+
+TEST_F(RunSequenceTest, AFileIsCreatedTwiceAroundTheSpaceTest) {
+  EXPECT_EQ(0, Run("-g -r1 -fout.six"));
+  ASSERT_EQ(2u, files_.creations.size());
+  EXPECT_EQ("OUT.SIX", files_.creations[0]);
+  EXPECT_EQ("OUT.SIX", files_.creations[1]);
+  EXPECT_EQ(1u, files_.free_queries.size());
+  EXPECT_EQ(1, ResolutionShift);
+  EXPECT_EQ("off on off on create off on close create off on close off on ", log_);
+}
+
+TEST_F(RunSequenceTest, TheWarningOnlyWhenTheSpaceIsShort) {
+  ASSERT_EQ(0, Run("-g -fout.six"));
+  const double estimate = SizeEstimate;
+  ASSERT_GT(estimate, 0);
+  const std::string kWarning = "            WARNING: May not be enough disk space          ";
+  struct Case {
+    double free;
+    bool warned;
+  };
+  for (const Case& c : {Case{estimate, false}, Case{estimate - 0.001, true}, Case{0, true}}) {
+    SCOPED_TRACE(c.free);
+    files_.free_kilobytes = c.free;
+    ASSERT_EQ(0, Run("-g -fout.six"));
+    EXPECT_EQ(c.warned ? kWarning : std::string(69, ' '), WarningLine);
+  }
+}
+
+TEST_F(RunSequenceTest, FailedOpenAndCloseEnds) {
+  struct Case {
+    const char* tail;
+    int fail_create, fail_close;
+    const char* message;
+    size_t creations;
+  };
+  const Case kCases[] = {
+      {"-g -fout.six", ENOENT, 0,
+       "\r\nERROR   Cannot open sixel file: OUT.SIX\r\n        Halting PIXSPOOL.\r\n", 1},
+      {"-g", EIO, 0, "\r\nERROR   Cannot open sixel file: PRN\r\n        Halting PIXSPOOL.\r\n", 1},
+      // The closing before the second creation does not count; the last one does.
+      {"-g -fout.six", 0, EIO,
+       "\r\nERROR    Cannot close sixel file: OUT.SIX\r\n         Halting PIXSPOOL\r\n", 2},
+      {"-g -e", 0, EIO, "\r\nERROR    Cannot close sixel file: PRN\r\n         Halting PIXSPOOL\r\n", 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.tail);
+    files_.creations.clear();
+    files_.fail_create = c.fail_create;
+    files_.fail_close = c.fail_close;
+    out_.text.clear();
+    EXPECT_EQ(1, Run(c.tail));
+    EXPECT_EQ(c.creations, files_.creations.size());
+    EXPECT_TRUE(EndsWith(std::string(kClear) + c.message + kNormal)) << out_.text;
+    EXPECT_TRUE(platform_.console.CursorVisible());
+  }
+}
+
+TEST_F(RunSequenceTest, FatalWriteErrorNamesTheOutput) {
+  DumpSettings.OutputName = "PRN";
+  try {
+    FatalWriteError();
+    ADD_FAILURE() << "FatalWriteError returned";
+  } catch (const ProcessEnded& end) {
+    EXPECT_EQ(1, end.status);
+  }
+  EXPECT_EQ(std::string(kClear) +
+                "\r\n"
+                "ERROR   Disk full error writing sixel file: PRN\r\n"
+                "        Portion already written is OK.\r\n"
+                "        Halting PIXSPOOL\r\n" +
+                kNormal,
+            out_.text);
+  EXPECT_EQ("on ", log_);
+}
+
+TEST_F(RunSequenceTest, QuitFromTheOptionsScreen) {
+  for (const char* key : {"\x1b[21~", "\x1b[19~"}) {  // EXIT, CANCEL
+    SCOPED_TRACE(key + 1);
+    out_.text.clear();
+    files_.creations.clear();
+    platform_.keyboard.Push(key);
+    EXPECT_EQ(0, Run(""));
+    EXPECT_TRUE(files_.creations.empty());
+    EXPECT_TRUE(EndsWith(kClear));
+    EXPECT_TRUE(platform_.console.CursorVisible());
+  }
+}
+
+TEST_F(RunSequenceTest, CtrlCOnlyEmptiesTheKeyboard) {
+  platform_.keyboard.Push("abc");
+  CtrlCHandler();
+  EXPECT_TRUE(platform_.keyboard.Empty());
+  EXPECT_EQ("", out_.text);
+}
+
+}  // namespace
+}  // namespace pixspool::testing
