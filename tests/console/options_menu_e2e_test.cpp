@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -88,6 +89,17 @@ class TmuxSession {
   int Tmux(const std::string& command) const {
     std::string line = "tmux -u -L " + socket_ + " -f /dev/null " + command + " >/dev/null 2>&1";
     return std::system(line.c_str());
+  }
+  /// The cursor as "column,row", counted from 1.
+  std::string Cursor() const {
+    std::string command = "tmux -u -L " + socket_ +
+                          " -f /dev/null display-message -p -t pix '#{cursor_x},#{cursor_y}'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "";
+    int x = -1, y = -1;
+    int got = fscanf(pipe, "%d,%d", &x, &y);
+    pclose(pipe);
+    return got == 2 ? std::to_string(x + 1) + "," + std::to_string(y + 1) : "";
   }
   /// Sends tmux key names (or literal strings) to the pane.
   void Keys(const std::string& keys) const { Tmux("send-keys -t pix " + keys); }
@@ -187,15 +199,18 @@ class OptionsMenuE2eTest : public ::testing::Test {
   TmuxSession session_;
 };
 
-TEST_F(OptionsMenuE2eTest, ShowsTheWholeOptionsScreen) {
-  auto rows = StartMenu();
-  ASSERT_TRUE(MenuShown(rows));
+/// What differs from the options screen as it stands before the first key; empty when nothing.
+std::vector<std::string> StartScreenMismatches(const std::vector<std::u32string>& rows) {
+  std::vector<std::string> wrong;
+  auto expect = [&](bool ok, const std::string& what) {
+    if (!ok) wrong.push_back(what);
+  };
   for (int row : {1, 2}) {
-    EXPECT_EQ(Cols(rows, row, 1, 13), std::u32string(13, U' '));
-    EXPECT_EQ(Cols(rows, row, 14, 26), U"PIXSPOOL V4.2");
+    expect(Cols(rows, row, 1, 13) == std::u32string(13, U' '), "title row start");
+    expect(ShowsAt(rows, row, 14, "PIXSPOOL V4.2"), "title row " + std::to_string(row));
   }
-  EXPECT_EQ(Cols(rows, 4, 1, 23), std::u32string(23, U' '));
-  EXPECT_NE(rows[3][23], U' ');  // the maker's line from column 24
+  expect(Cols(rows, 4, 1, 23) == std::u32string(23, U' ') && rows[3][23] != U' ',
+         "the maker's line from column 24");
 
   // The frame: rows 6 and 20 across, columns 1, 32 and 79 down.
   for (int row = 6; row <= 20; ++row) {
@@ -203,9 +218,12 @@ TEST_F(OptionsMenuE2eTest, ShowsTheWholeOptionsScreen) {
       bool edge_row = row == 6 || row == 20;
       bool edge_column = column == 1 || column == 32 || column == 79;
       if (!edge_row && !edge_column) continue;
-      char expected = edge_row && edge_column ? '+' : edge_row ? '-' : '|';
-      EXPECT_EQ(FrameToken(rows[row - 1][column - 1]), expected)
-          << row << "," << column << ": U+" << std::hex << static_cast<uint32_t>(rows[row - 1][column - 1]);
+      char want = edge_row && edge_column ? '+' : edge_row ? '-' : '|';
+      char32_t got = rows[row - 1][column - 1];
+      std::ostringstream what;
+      what << "frame at " << row << "," << column << ": U+" << std::hex
+           << static_cast<uint32_t>(got);
+      expect(FrameToken(got) == want, what.str());
     }
   }
 
@@ -222,16 +240,24 @@ TEST_F(OptionsMenuE2eTest, ShowsTheWholeOptionsScreen) {
       {18, "6. Preview display", " Off"},
   };
   for (const auto& o : options) {
-    EXPECT_TRUE(ShowsAt(rows, o.row, 7, o.title)) << o.row;
+    expect(ShowsAt(rows, o.row, 7, o.title), o.title);
     std::string setting = o.setting;
     setting.resize(44, ' ');
-    EXPECT_TRUE(ShowsAt(rows, o.row, 35, setting)) << o.row;
+    expect(ShowsAt(rows, o.row, 35, setting), setting);
   }
-  EXPECT_EQ(MarkedRow(rows), 8);
-  EXPECT_TRUE(ShowsAt(rows, 21, 7, "  <UP-ARROW>/<DOWN-ARROW>/<RETURN>   to select option"));
-  EXPECT_TRUE(
-      ShowsAt(rows, 22, 7, "  <LEFT-ARROW>/<RIGHT-ARROW>/<SPACE> to select setting of option"));
-  EXPECT_TRUE(ShowsAt(rows, 23, 7, "  <DO>                               to begin output"));
+  expect(MarkedRow(rows) == 8, "marker on row 8");
+  expect(ShowsAt(rows, 21, 7, "  <UP-ARROW>/<DOWN-ARROW>/<RETURN>   to select option"), "row 21");
+  expect(ShowsAt(rows, 22, 7, "  <LEFT-ARROW>/<RIGHT-ARROW>/<SPACE> to select setting of option"),
+         "row 22");
+  expect(ShowsAt(rows, 23, 7, "  <DO>                               to begin output"), "row 23");
+  expect(MenuShown(rows), "row 24");
+  return wrong;
+}
+
+TEST_F(OptionsMenuE2eTest, ShowsTheWholeOptionsScreen) {
+  ASSERT_TRUE(session_.Start(""));
+  auto rows = session_.WaitFor([](const auto& r) { return StartScreenMismatches(r).empty(); });
+  EXPECT_EQ(StartScreenMismatches(rows), std::vector<std::string>{});
 }
 
 TEST_F(OptionsMenuE2eTest, KeysMoveTheMarkerAndFlipSettings) {
@@ -271,7 +297,12 @@ TEST_F(OptionsMenuE2eTest, ExitQuitsWithTheScreenClearedAndNothingCreated) {
   ASSERT_TRUE(MenuShown(StartMenu()));
   session_.Keys("F10");
   EXPECT_EQ(session_.WaitForStatus(20), 0);
-  auto rows = session_.Capture();
+  auto blank = [](const auto& r) {
+    for (const auto& line : r)
+      if (line.find_first_not_of(U' ') != std::u32string::npos) return false;
+    return true;
+  };
+  auto rows = session_.WaitFor(blank);  // tmux may still be reading the last output
   for (int row = 1; row <= 24; ++row)
     EXPECT_EQ(rows[row - 1].substr(0, 80), std::u32string(80, U' ')) << "row " << row;
   EXPECT_TRUE(fs::is_empty(session_.Work()));
@@ -284,6 +315,12 @@ TEST_F(OptionsMenuE2eTest, FileNameTypedWithSelectIsWrittenOnDo) {
   session_.Keys("End");  // SELECT
   auto prompt = [](const auto& r) { return ShowsAt(r, 21, 7, "   Filename <RET>: "); };
   ASSERT_TRUE(prompt(session_.WaitFor(prompt)));
+  // The cursor goes to the entry just before the line input starts; keys typed earlier are
+  // dropped, as the console drops them.
+  std::string cursor;
+  auto at_entry = [&](const auto&) { return (cursor = session_.Cursor()) == "29,21"; };
+  session_.WaitFor(at_entry);
+  ASSERT_EQ(cursor, "29,21");
   // The terminal's own line editing: the echo from column 29, Backspace erasing.
   session_.Keys("-l pic.sixx");
   auto echoed = [](const auto& r) { return ShowsAt(r, 21, 29, "pic.sixx"); };
