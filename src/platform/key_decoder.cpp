@@ -24,11 +24,11 @@ struct SequenceKey {
 };
 
 constexpr SequenceKey kSequenceKeys[] = {
-    {"[A", kKeyUp},    {"OA", kKeyUp},      {"[B", kKeyDown},     {"OB", kKeyDown},
-    {"[C", kKeyRight}, {"OC", kKeyRight},   {"[D", kKeyLeft},     {"OD", kKeyLeft},
-    {"[4~", kKeySelect}, {"[F", kKeySelect}, {"OF", kKeySelect},  // Select, and End's forms
-    {"[29~", kKeyDo},  {"[24~", kKeyDo},                          // Do, and F12 for it
-    {"[19~", kKeyCancel}, {"[21~", kKeyExit},                     // F8 CANCEL, F10 EXIT
+    {"[A", kKeyUp},       {"OA", kKeyUp},     {"[B", kKeyDown},   {"OB", kKeyDown},
+    {"[C", kKeyRight},    {"OC", kKeyRight},  {"[D", kKeyLeft},   {"OD", kKeyLeft},
+    {"[4~", kKeySelect},  {"[F", kKeySelect}, {"OF", kKeySelect},  // Select, and End's forms
+    {"[29~", kKeyDo},     {"[24~", kKeyDo},                        // Do, and F12 for it
+    {"[19~", kKeyCancel}, {"[21~", kKeyExit},                      // F8 CANCEL, F10 EXIT
 };
 
 KeyPoll Key(uint16_t word) { return KeyPoll{2, word}; }

@@ -32,6 +32,8 @@ class ScreenModel {
   /// Where the next text byte would go (column 80 also while a wrap is pending).
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }
+  /// True after text reached column 80: the next text byte goes to the start of the next line.
+  bool WrapPending() const { return wrap_pending_; }
   bool CursorVisible() const { return cursor_visible_; }
   void SetCursorVisible(bool visible) { cursor_visible_ = visible; }
   LineSize SizeOf(int row) const;

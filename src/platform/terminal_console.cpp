@@ -21,9 +21,9 @@ constexpr uint8_t kLastLineCode = 31;
 constexpr size_t kOutputReserve = 4096;
 
 // The VT100 line-drawing characters 95 to 126 (the console's codes 0 to 31) in UTF-8.
-constexpr const char* kLineDrawingUtf8[32] = {
-    " ", "◆", "▒", "␉", "␌", "␍", "␊", "°", "±", "␤", "␋", "┘", "┐", "┌", "└", "┼",
-    "⎺", "⎻", "─", "⎼", "⎽", "├", "┤", "┴", "┬", "│", "≤", "≥", "π", "≠", "£", "·"};
+constexpr const char* kLineDrawingUtf8[32] = {" ", "◆", "▒", "␉", "␌", "␍", "␊", "°", "±", "␤", "␋",
+                                              "┘", "┐", "┌", "└", "┼", "⎺", "⎻", "─", "⎼", "⎽", "├",
+                                              "┤", "┴", "┬", "│", "≤", "≥", "π", "≠", "£", "·"};
 
 // Renditions the cells are drawn with: attribute 14 plain, 12 bold, 13 reverse video.
 enum class Look : uint8_t { Plain, Bold, Reverse };
@@ -148,8 +148,10 @@ struct TerminalConsole::State {
   }
 
   // Draws the cells of `row` from `first` to `last` that differ from the saved ones.
-  void DrawChanges(int row, int first, int last, const uint8_t* old_chars, const uint8_t* old_attrs) {
-    at_row = screen.CursorRow();
+  void DrawChanges(int row, int first, int last, const uint8_t* old_chars,
+                   const uint8_t* old_attrs) {
+    // With a wrap pending, where the next cell would go is the terminal's business: move first.
+    at_row = screen.WrapPending() ? 0 : screen.CursorRow();
     at_column = screen.CursorColumn();
     look_known = false;
     graphics_set = screen.LineDrawingSet();
@@ -171,13 +173,21 @@ struct TerminalConsole::State {
     }
     if (!drew) return;
     // Back to where the standard output stream left the terminal.
+    int row_now = screen.CursorRow();
+    if (screen.WrapPending()) {
+      // The last cell written again leaves the terminal's wrap pending, as the stream left it.
+      MoveTo(row_now, kScreenColumns);
+      DrawCell(row_now, kScreenColumns);
+      at_row = row_now;
+      at_column = kScreenColumns;
+    }
     if (look_known && !(look == Look::Plain && screen.Rendition().empty())) {
       out += "\x1b[0m";
       if (!screen.Rendition().empty()) out += "\x1b[" + screen.Rendition() + "m";
     }
     if (!utf8) SetGraphicsSet(screen.LineDrawingSet());
-    if (at_row != screen.CursorRow() || at_column != screen.CursorColumn())
-      MoveTo(screen.CursorRow(), screen.CursorColumn());
+    if (at_row != row_now || at_column != screen.CursorColumn())
+      MoveTo(row_now, screen.CursorColumn());
     Flush();
   }
 };
@@ -234,10 +244,16 @@ void TerminalConsole::Write(const char* bytes, size_t count) {
   if (state_->terminal != nullptr) state_->terminal->Write(bytes, count);
 }
 
-void TerminalConsole::NoteEcho(const char* bytes, size_t count) { state_->screen.Feed(bytes, count); }
+void TerminalConsole::NoteEcho(const char* bytes, size_t count) {
+  state_->screen.Feed(bytes, count);
+}
 
-uint8_t TerminalConsole::CharAt(int row, int column) const { return state_->screen.Char(row, column); }
-uint8_t TerminalConsole::AttrAt(int row, int column) const { return state_->screen.Attr(row, column); }
+uint8_t TerminalConsole::CharAt(int row, int column) const {
+  return state_->screen.Char(row, column);
+}
+uint8_t TerminalConsole::AttrAt(int row, int column) const {
+  return state_->screen.Attr(row, column);
+}
 
 std::string TerminalConsole::RowText(int row) const {
   std::string text(kScreenColumns, ' ');

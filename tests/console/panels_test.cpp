@@ -71,7 +71,8 @@ TEST_F(PanelsTest, Transcripts) {
       {"PlainSetting", [] { PlainSetting(12); }, 12, plain, Over('.', 34, std::string(44, 'n'))},
       {"HighlightCells", [] { HighlightCells(22, 26, 50); }, 22, plain,
        Over('.', 26, std::string(25, 's'))},
-      {"PlainCells", [] { PlainCells(22, 26, 50); }, 22, plain, Over('.', 26, std::string(25, 'n'))},
+      {"PlainCells", [] { PlainCells(22, 26, 50); }, 22, plain,
+       Over('.', 26, std::string(25, 'n'))},
       {"HighlightCells backwards", [] { HighlightCells(22, 50, 26); }, 22, plain, plain},
       {"PlainCells single", [] { PlainCells(22, 40, 40); }, 22, plain, Over('.', 40, "n")},
       {"HighlightCells past the edge", [] { HighlightCells(3, 1, 300); }, 3, plain,
@@ -138,8 +139,8 @@ TEST_F(PanelsTest, VerticalLine) {
 
 TEST_F(PanelsTest, MarkingGivesOnePictureInAnyOrder) {
   using Step = void (*)(int16_t);
-  const std::vector<std::vector<Step>> kOrders = {
-      {&HighlightName, &ShowMarker}, {&ShowMarker, &HighlightName}};
+  const std::vector<std::vector<Step>> kOrders = {{&HighlightName, &ShowMarker},
+                                                  {&ShowMarker, &HighlightName}};
   std::vector<std::string> pictures;
   for (const auto& order : kOrders) {
     FakePlatform fake;

@@ -59,7 +59,8 @@ std::vector<ShownRow> ParseCapture(const std::string& text) {
     while (i < text.size() && text[i] != '\n') {
       unsigned char c = static_cast<unsigned char>(text[i]);
       if (c == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
-        size_t end = text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", i + 2);
+        size_t end =
+            text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", i + 2);
         if (end == std::string::npos) break;
         if (text[end] == 'm') {
           std::vector<int> params;
@@ -159,11 +160,13 @@ class Pane {
            Quote(PIXSPOOL_BINARY) + " " + args;
   }
   int Tmux(const std::string& command) const {
-    return std::system(("tmux -L " + socket_ + " -f /dev/null " + command + " >/dev/null 2>&1").c_str());
+    return std::system(
+        ("tmux -L " + socket_ + " -f /dev/null " + command + " >/dev/null 2>&1").c_str());
   }
   void Keys(const std::string& keys) const { Tmux("send-keys -t pix " + keys); }
   std::vector<ShownRow> Capture() const {
-    return ParseCapture(Run("tmux -L " + socket_ + " -f /dev/null capture-pane -p -e -t pix 2>/dev/null"));
+    return ParseCapture(
+        Run("tmux -L " + socket_ + " -f /dev/null capture-pane -p -e -t pix 2>/dev/null"));
   }
   long PanePid() const {
     std::string pid = Run("tmux -L " + socket_ + " -f /dev/null display -p -t pix '#{pane_pid}'");
@@ -225,8 +228,9 @@ TEST_F(ProgressPanelE2eTest, PanelWhileOutputRunsThenDoneInTheBar) {
       << figure;
   EXPECT_EQ(Text(rows, 22, 50, 80), std::string(31, ' '));
   EXPECT_EQ(ReverseMap(rows, 22), kBar);
-  EXPECT_EQ(Text(rows, 24, 1, 80),
-            std::string(16, ' ') + "Press <EXIT> or <CANCEL> to quit PIXSPOOL" + std::string(23, ' '));
+  EXPECT_EQ(
+      Text(rows, 24, 1, 80),
+      std::string(16, ' ') + "Press <EXIT> or <CANCEL> to quit PIXSPOOL" + std::string(23, ' '));
   for (int row : {21, 23, 24}) EXPECT_EQ(ReverseMap(rows, row), std::string(80, '.')) << row;
   for (int c = 1; c <= 80; ++c) EXPECT_FALSE(rows[21][c - 1].bold) << c;
 
@@ -255,9 +259,9 @@ TEST_F(ProgressPanelE2eTest, WarningOnAFileSystemTooSmallForTheEstimate) {
   // A 20 KB file system of the test's own (private mount namespace), against 31.528 KB estimated.
   fs::path small = pane_.Work() / "small";
   fs::create_directory(small);
-  std::string mount = "unshare -rm sh -c " +
-                      Quote("mount -t tmpfs -o size=20k none " + Quote(small.string()) +
-                            " && cd " + Quote(small.string()) + " && %s");
+  std::string mount =
+      "unshare -rm sh -c " + Quote("mount -t tmpfs -o size=20k none " + Quote(small.string()) +
+                                   " && cd " + Quote(small.string()) + " && %s");
   char probe[4096];
   std::snprintf(probe, sizeof probe, mount.c_str(), "true");
   if (std::system((std::string(probe) + " >/dev/null 2>&1").c_str()) != 0)
@@ -267,8 +271,8 @@ TEST_F(ProgressPanelE2eTest, WarningOnAFileSystemTooSmallForTheEstimate) {
   ASSERT_TRUE(pane_.Start(command));
   auto rows = pane_.WaitFor(PanelShown);
   ASSERT_TRUE(PanelShown(rows));
-  EXPECT_EQ(Text(rows, 21, 1, 80), std::string(18, ' ') + "WARNING: May not be enough disk space" +
-                                       std::string(25, ' '));
+  EXPECT_EQ(Text(rows, 21, 1, 80),
+            std::string(18, ' ') + "WARNING: May not be enough disk space" + std::string(25, ' '));
   EXPECT_EQ(ReverseMap(rows, 21), std::string(80, '.'));
   EXPECT_EQ(pane_.WaitForStatus(30), 0);
 }

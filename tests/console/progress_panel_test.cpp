@@ -42,8 +42,8 @@ TEST_F(ProgressPanelTest, PanelRowsAndBar) {
   EXPECT_EQ(s.RowText(22), std::string(26, ' ') + "Percent done =" + std::string(40, ' '));
   EXPECT_EQ(AttrMap(s, 22, 13), BarMap());
   EXPECT_EQ(s.RowText(23), std::string(80, ' '));
-  EXPECT_EQ(s.RowText(24),
-            std::string(16, ' ') + "Press <EXIT> or <CANCEL> to quit PIXSPOOL" + std::string(23, ' '));
+  EXPECT_EQ(s.RowText(24), std::string(16, ' ') + "Press <EXIT> or <CANCEL> to quit PIXSPOOL" +
+                               std::string(23, ' '));
   for (int row : {21, 23, 24}) EXPECT_EQ(AttrMap(s, row, 14), std::string(80, '#')) << row;
 }
 
@@ -68,9 +68,9 @@ TEST_F(ProgressPanelTest, PercentageField) {
     const char* field;
   };
   const Case kCases[] = {
-      {0.0, "  0.0"},   {2.5, "  2.5"},   {6.25, "  6.3"},  {93.75, " 93.8"}, {97.5, " 97.5"},
-      {6.2499, "  6.2"}, {0.05, "  0.1"}, {0.15, "  0.2"},  {99.94, " 99.9"}, {99.95, "100.0"},
-      {10.0, " 10.0"},  {1.0 / 3 * 100, " 33.3"},
+      {0.0, "  0.0"},   {2.5, "  2.5"},    {6.25, "  6.3"}, {93.75, " 93.8"},
+      {97.5, " 97.5"},  {6.2499, "  6.2"}, {0.05, "  0.1"}, {0.15, "  0.2"},
+      {99.94, " 99.9"}, {99.95, "100.0"},  {10.0, " 10.0"}, {1.0 / 3 * 100, " 33.3"},
   };
   ShowProgressPanel();
   for (const Case& c : kCases) {

@@ -49,13 +49,20 @@ TEST(ScreenModelTest, FollowsTheStream) {
       {"split sequence", {"\x1b", "[", "7;", "3H", "z"}, 7, "  z", 7, 4},
       {"clamped position", {"\x1b[99;99H"}, 24, "", 24, 80},
       {"rendition leaves the cells", {"\x1b[4;1Hab\x1b[0m\x1b[1;7mc\x1b[mx"}, 4, "abcx", 4, 5},
-      {"other sequences pass", {"\x1b[6;1H\x1b[3;4r\x1b]0;title\x07\x1bPq#0!5~\x1b\\\x1b[?1049hk"},
-       6, "k", 6, 2},
+      {"other sequences pass",
+       {"\x1b[6;1H\x1b[3;4r\x1b]0;title\x07\x1bPq#0!5~\x1b\\\x1b[?1049hk"},
+       6,
+       "k",
+       6,
+       2},
       {"wrap at column 80", {"\x1b[2;79Habc"}, 3, "c", 3, 2},
       {"no wrap until the next character", {"\x1b[2;79Hab"}, 2, std::string(78, ' ') + "ab", 2, 80},
       {"double height keeps the text",
-       {"\x1b[1;14H\x1b#3PIXSPOOL V4.2\x1b[2;14H\x1b#4PIXSPOOL V4.2"}, 2,
-       "             PIXSPOOL V4.2", 2, 27},
+       {"\x1b[1;14H\x1b#3PIXSPOOL V4.2\x1b[2;14H\x1b#4PIXSPOOL V4.2"},
+       2,
+       "             PIXSPOOL V4.2",
+       2,
+       27},
       {"line drawing set", {"\x1b[6;1H\x1b(0lqk\x1b(Bq"}, 6, "\x0d\x12\x0cq", 6, 5},
       {"scroll at the bottom", {"\x1b[23;1Hupper\r\nlower\r\n"}, 22, "upper", 24, 1},
   };
@@ -74,7 +81,8 @@ TEST(ScreenModelTest, FollowsTheStream) {
 TEST(ScreenModelTest, ClearBlanksEveryCellWithTheNormalAttribute) {
   ScriptedKeyboard keyboard;
   TerminalConsole console(keyboard, nullptr, false, false);
-  for (int row = 1; row <= 24; ++row) Cells(console, 0, row, 1, std::string(80, '#'), std::string(80, 13));
+  for (int row = 1; row <= 24; ++row)
+    Cells(console, 0, row, 1, std::string(80, '#'), std::string(80, 13));
   console.Write("\x1b[12;40H", 8);
   console.Write("\x1b[H\x1b[2J", 7);
   for (int row = 1; row <= 24; ++row) {
@@ -167,6 +175,8 @@ TEST(TerminalDrawingTest, ChangedCellsOnlyAndTheStreamPutBack) {
        "\x1b[2;1H\x1b[0ma\x1b[0m\x1b[1m\x1b[1;1H"},
       {"the stream's character set put back", false, "\x1b[H\x1b(0", 0, 2, 1, "a", "\x0e",
        "\x1b[2;1H\x1b[0m\x1b(Ba\x1b(0\x1b[1;1H"},
+      {"a pending wrap is kept", true, "\x1b[3;79Hab", 0, 5, 5, "x", "\x0e",
+       "\x1b[5;5H\x1b[0mx\x1b[3;80Hb"},
       {"no move to where the cursor stands", true, "\x1b[2;1H", 0, 2, 1, "a", "\x0e",
        "\x1b[0ma\x1b[2;1H"},
   };
@@ -188,7 +198,7 @@ TEST(TerminalDrawingTest, SkipsOrRewritesUnchangedCellsWhicheverIsShorter) {
   Cells(console, 0, 10, 1, std::string(40, 'a'), std::string(40, 14));
   terminal.text.clear();
   std::string row = std::string(40, 'a');
-  row[1] = 'B';   // a gap of two unchanged cells: rewritten
+  row[1] = 'B';  // a gap of two unchanged cells: rewritten
   row[4] = 'C';
   row[30] = 'D';  // a long gap: the cursor is moved
   Cells(console, 0, 10, 1, row, std::string(40, 14));
@@ -254,20 +264,33 @@ struct KeyCase {
 
 TEST(KeyDecodingTest, TerminalSequencesToRainbowKeys) {
   const std::vector<KeyCase> kCases = {
-      {"up", "\x1b[A", {39}},          {"up, application mode", "\x1bOA", {39}},
-      {"down", "\x1b[B", {41}},        {"down, application mode", "\x1bOB", {41}},
-      {"right", "\x1b[C", {43}},       {"right, application mode", "\x1bOC", {43}},
-      {"left", "\x1b[D", {45}},        {"left, application mode", "\x1bOD", {45}},
-      {"Select", "\x1b[4~", {33}},     {"End", "\x1b[F", {33}},
+      {"up", "\x1b[A", {39}},
+      {"up, application mode", "\x1bOA", {39}},
+      {"down", "\x1b[B", {41}},
+      {"down, application mode", "\x1bOB", {41}},
+      {"right", "\x1b[C", {43}},
+      {"right, application mode", "\x1bOC", {43}},
+      {"left", "\x1b[D", {45}},
+      {"left, application mode", "\x1bOD", {45}},
+      {"Select", "\x1b[4~", {33}},
+      {"End", "\x1b[F", {33}},
       {"End, application mode", "\x1bOF", {33}},
-      {"Do", "\x1b[29~", {1}},         {"F12 for Do", "\x1b[24~", {1}},
-      {"F8 CANCEL", "\x1b[19~", {15}}, {"F10 EXIT", "\x1b[21~", {11}},
-      {"lone Escape", "\x1b", {11}},   {"Escape twice", "\x1b\x1b", {11}},
-      {"RETURN", "\r", {13}},          {"SPACE", " ", {32}},
-      {"digits", "16", {49, 54}},      {"letters", "!+", {33, 43}},
-      {"NUL", std::string(1, '\0'), {0}}, {"high byte", "\xe9", {0xe9}},
-      {"modified arrow", "\x1b[1;5A", {-1}}, {"F1", "\x1bOP", {-1}},
-      {"Insert", "\x1b[2~", {-1}},     {"Alt-x", "\x1bx", {-1}},
+      {"Do", "\x1b[29~", {1}},
+      {"F12 for Do", "\x1b[24~", {1}},
+      {"F8 CANCEL", "\x1b[19~", {15}},
+      {"F10 EXIT", "\x1b[21~", {11}},
+      {"lone Escape", "\x1b", {11}},
+      {"Escape twice", "\x1b\x1b", {11}},
+      {"RETURN", "\r", {13}},
+      {"SPACE", " ", {32}},
+      {"digits", "16", {49, 54}},
+      {"letters", "!+", {33, 43}},
+      {"NUL", std::string(1, '\0'), {0}},
+      {"high byte", "\xe9", {0xe9}},
+      {"modified arrow", "\x1b[1;5A", {-1}},
+      {"F1", "\x1bOP", {-1}},
+      {"Insert", "\x1b[2~", {-1}},
+      {"Alt-x", "\x1bx", {-1}},
       {"keys after a sequence", "\x1b[A\x1b[Zq", {39, -1, 'q'}},
   };
   for (const KeyCase& c : kCases) {

@@ -46,13 +46,17 @@ TEST_F(SizeEstimateTest, EstimateForEachMode) {
     double kilobytes;
   };
   const Case kCases[] = {
-      {true, false, Protocol::La50, 30.278},       {true, false, Protocol::La100, 37.8475},
+      {true, false, Protocol::La50, 30.278},
+      {true, false, Protocol::La100, 37.8475},
       {true, false, Protocol::EpsonUncorrected, 36.3336},
-      {true, true, Protocol::La50, 31.528},        {true, true, Protocol::La100, 39.41},
+      {true, true, Protocol::La50, 31.528},
+      {true, true, Protocol::La100, 39.41},
       {true, true, Protocol::EpsonUncorrected, 37.8336},
-      {false, false, Protocol::La50, 93.724},      {false, false, Protocol::La100, 117.155},
+      {false, false, Protocol::La50, 93.724},
+      {false, false, Protocol::La100, 117.155},
       {false, false, Protocol::EpsonUncorrected, 112.4688},
-      {false, true, Protocol::La50, 96.563},       {false, true, Protocol::La100, 120.70375},
+      {false, true, Protocol::La50, 96.563},
+      {false, true, Protocol::La100, 120.70375},
       {false, true, Protocol::EpsonUncorrected, 115.8756},
       {false, true, Protocol::EpsonCorrected, 96.563},
   };
@@ -74,8 +78,9 @@ TEST_F(SizeEstimateTest, TheDriveMeasured) {
     const char* measured;
   };
   const Case kCases[] = {
-      {"OUT.SIX", "OUT.SIX"},   {"B:OUT.SIX", "."},        {"b:out.six", "."},
-      {"\\DUMPS\\OUT.SIX", "\\DUMPS\\OUT.SIX"}, {"dumps/a:b", "dumps/a:b"}, {"C:", "."},
+      {"OUT.SIX", "OUT.SIX"},     {"B:OUT.SIX", "."},
+      {"b:out.six", "."},         {"\\DUMPS\\OUT.SIX", "\\DUMPS\\OUT.SIX"},
+      {"dumps/a:b", "dumps/a:b"}, {"C:", "."},
   };
   for (const Case& c : kCases) {
     fake_.files.free_queries.clear();
@@ -93,8 +98,9 @@ TEST_F(SizeEstimateTest, WarningExactlyWhenLessIsFree) {
     bool warned;
   };
   const double kEstimate = 120.70375;  // large, high, LA100
-  const Case kCases[] = {{kEstimate, false}, {kEstimate - 1e-9, true}, {0, true},
-                         {kEstimate + 1e-9, false}, {1e9, false}, {120.7, true}};
+  const Case kCases[] = {{kEstimate, false}, {kEstimate - 1e-9, true},
+                         {0, true},          {kEstimate + 1e-9, false},
+                         {1e9, false},       {120.7, true}};
   for (const Case& c : kCases) {
     FakePlatform fake;
     // The attributes of row 21 are not the warning's business.
