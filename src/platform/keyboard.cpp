@@ -73,11 +73,22 @@ class TerminalKeyboard final : public Keyboard {
   }
 
   size_t ReadLine(char* buffer, size_t capacity) override {
-    // Keys already taken off the terminal were never echoed; the line starts afresh.
-    DiscardWaiting();
+    bool terminal = isatty(STDIN_FILENO);
     size_t stored = 0;
-    if (!ended_) {
-      bool terminal = isatty(STDIN_FILENO);
+    bool done = false;
+    // Keys already taken off the terminal begin the line.
+    while (count_ > 0 && !done) {
+      uint8_t ch = static_cast<uint8_t>(Pop());
+      if (ch == '\r' || ch == '\n') {
+        if (ch == '\r' && count_ > 0 && queue_[head_] == '\n') Pop();
+        done = true;
+      } else if (stored < capacity) {
+        buffer[stored++] = static_cast<char>(ch);
+      }
+    }
+    // The terminal never showed them.
+    if (terminal && stored > 0) Stdout().Write(buffer, stored);
+    if (!done && !ended_) {
       if (terminal) SetLineInputMode(true);
       for (;;) {
         uint8_t ch;
@@ -98,11 +109,13 @@ class TerminalKeyboard final : public Keyboard {
           RunCtrlCVector();
           continue;
         }
+        if (terminal) Stdout().NoteEcho(reinterpret_cast<const char*>(&ch), 1);
         if (stored < capacity) buffer[stored++] = static_cast<char>(ch);
       }
       if (terminal) SetLineInputMode(false);
     }
-    Stdout().NoteEcho(buffer, stored);
+    // Without a terminal nothing was echoed; the screen shows the line as the console would.
+    if (!terminal) Stdout().NoteEcho(buffer, stored);
     Stdout().NoteEcho("\r\n", 2);
     return stored;
   }

@@ -1,0 +1,162 @@
+// The POSIX keyboard and session on real standard input: a pipe, a file at its end, and a
+// pseudo-terminal. Each case runs in a child process, since it takes over file descriptor 0.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/keyboard.h"
+#include "platform/process.h"
+
+namespace pixspool::testing {
+namespace {
+
+// Runs `body` in a child; what it returns is its complaint ("" when all was well).
+std::string InChild(const std::function<std::string()>& body) {
+  int report[2];
+  if (pipe(report) != 0) return "no pipe";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    std::string complaint = body();
+    ssize_t n = write(report[1], complaint.data(), complaint.size());
+    (void)n;
+    _exit(0);
+  }
+  close(report[1]);
+  std::string complaint;
+  char buffer[256];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) != 0;)
+    if (n > 0) complaint.append(buffer, static_cast<size_t>(n));
+  close(report[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) complaint += " (the child ended abnormally)";
+  return complaint;
+}
+
+// Standard output that keeps what the terminal echoed.
+class EchoNotes : public platform::StandardOutput {
+ public:
+  void Write(const char*, size_t) override {}
+  void NoteEcho(const char* bytes, size_t count) override { echoed.append(bytes, count); }
+  std::string echoed;
+};
+
+int ctrl_c_runs = 0;
+void CountCtrlC() { ++ctrl_c_runs; }
+
+std::string Expect(bool ok, const std::string& what) { return ok ? "" : what + "; "; }
+
+TEST(PosixKeyboard, APipeThenItsEnd) {
+  EXPECT_EQ("", InChild([] {
+              int fds[2];
+              if (pipe(fds) != 0) return std::string("pipe");
+              // No terminal: 0x03 is an ordinary byte.
+              if (write(fds[1], "ab\x03line one\nline two is long\nX", 30) != 30) return std::string("write");
+              close(fds[1]);
+              dup2(fds[0], 0);
+              platform::SetCtrlCVector(&CountCtrlC);
+              EchoNotes notes;
+              platform::InstallStdout(&notes);
+              platform::Keyboard& k = platform::PosixKeyboard();
+              std::string c;
+              c += Expect(k.WaitForByte(1000), "a byte waits");
+              c += Expect(k.ReadByte() == 'a' && k.ReadByte() == 'b' && k.ReadByte() == 3, "a, b, 3");
+              // The queue holds the rest of the pipe already: the lines come from it.
+              char line[8];
+              size_t n = k.ReadLine(line, sizeof line);
+              c += Expect(std::string(line, n) == "line one", "first line: " + std::string(line, n));
+              n = k.ReadLine(line, 4);
+              c += Expect(std::string(line, n) == "line", "cut line: " + std::string(line, n));
+              c += Expect(k.ReadByte() == 'X', "the rest of the cut line is dropped");
+              c += Expect(k.InputEnded(), "input ended");
+              c += Expect(!k.ByteWaiting() && !k.WaitForByte(5) && k.ReadByte() == -1, "nothing more");
+              c += Expect(ctrl_c_runs == 0, "no Ctrl-C from a pipe");
+              c += Expect(notes.echoed == "line one\r\nline\r\n", "echo noted: " + notes.echoed);
+              return c;
+            }));
+}
+
+TEST(PosixKeyboard, LinesFromAPipe) {
+  EXPECT_EQ("", InChild([] {
+              int fds[2];
+              if (pipe(fds) != 0) return std::string("pipe");
+              const std::string input = "out.six\r\nthis line is cut\nX";
+              if (write(fds[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+                return std::string("write");
+              close(fds[1]);
+              dup2(fds[0], 0);
+              EchoNotes notes;
+              platform::InstallStdout(&notes);
+              platform::Keyboard& k = platform::PosixKeyboard();
+              std::string c;
+              char line[8];
+              size_t n = k.ReadLine(line, sizeof line);
+              c += Expect(std::string(line, n) == "out.six", "first line: " + std::string(line, n));
+              n = k.ReadLine(line, 4);
+              c += Expect(std::string(line, n) == "this", "cut line: " + std::string(line, n));
+              c += Expect(k.ReadByte() == 'X', "the rest of the cut line is dropped");
+              n = k.ReadLine(line, sizeof line);
+              c += Expect(n == 0 && k.InputEnded(), "end of input ends the line");
+              c += Expect(notes.echoed == "out.six\r\nthis\r\n\r\n", "echo noted: " + notes.echoed);
+              return c;
+            }));
+}
+
+TEST(PosixKeyboard, CtrlCOnTheTerminalEmptiesTheQueue) {
+  EXPECT_EQ("", InChild([] {
+              int master, slave;
+              if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return std::string("openpty");
+              dup2(slave, 0);
+              platform::BeginSession();
+              platform::SetCtrlCVector(&CountCtrlC);
+              EchoNotes notes;
+              platform::InstallStdout(&notes);
+              platform::Keyboard& k = platform::PosixKeyboard();
+              std::string c;
+              termios raw;
+              tcgetattr(0, &raw);
+              c += Expect((raw.c_lflag & (ICANON | ECHO | ISIG)) == 0, "raw input");
+              if (write(master, "ab\x03" "cd", 5) != 5) return std::string("write");
+              // The five bytes may come in more than one read.
+              for (int i = 0; i < 5000 && ctrl_c_runs == 0; ++i) k.WaitForByte(1);
+              c += Expect(ctrl_c_runs == 1, "the vector ran once");
+              c += Expect(k.ReadByte() == 'c' && k.ReadByte() == 'd', "what came after the Ctrl-C stays");
+              if (write(master, "x", 1) != 1) return std::string("write");
+              c += Expect(k.WaitForByte(5000), "x came");
+              raise(SIGINT);
+              c += Expect(!k.ByteWaiting(), "SIGINT empties the queue too");
+              c += Expect(ctrl_c_runs == 2, "SIGINT runs the vector");
+
+              // The line is typed once the terminal is in line mode.
+              std::thread typist([&] {
+                termios mode;
+                while (tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) == 0) usleep(1000);
+                if (write(master, "name\r", 5) != 5) std::abort();
+              });
+              char line[80];
+              size_t n = k.ReadLine(line, sizeof line);
+              typist.join();
+              c += Expect(std::string(line, n) == "name", "the line: " + std::string(line, n));
+              tcgetattr(0, &raw);
+              c += Expect((raw.c_lflag & (ICANON | ECHO)) == 0, "raw again after the line");
+              c += Expect(notes.echoed == "name\r\n", "echo noted");
+              platform::RestoreTerminal();
+              termios back;
+              tcgetattr(0, &back);
+              c += Expect((back.c_lflag & ICANON) != 0, "the terminal is put back");
+              return c;
+            }));
+}
+
+}  // namespace
+}  // namespace pixspool::testing
