@@ -162,7 +162,10 @@ class PosixDosFiles final : public DosFiles {
         IoResult r = StartPrinterCommand(printer.substr(1), f.fd, f.child);
         if (r != 0) return r;
       } else {
-        f.fd = open(printer.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // A printer device that is not there is an open failure, never a new file in /dev.
+        bool device = printer.rfind("/dev/", 0) == 0;
+        int flags = device ? O_WRONLY | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+        f.fd = open(printer.c_str(), flags, 0666);
         if (f.fd < 0) return errno;
       }
       f.buffered = false;

@@ -158,6 +158,8 @@ TEST_F(PosixFilesTest, ThePrinterSetting) {
       {"|" + target, 'o', -1, false},        // not executable
       {"|dd status=none of=/dev/full", 'c', -1, false},  // the command fails, exits non-zero
       {(dir_ / "no" / "dir").string(), 'o', ENOENT, false},
+      {"/dev/no-such-printer-of-pixspool", 'o', ENOENT, false},
+      {"/dev/null", '-', 0, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.setting);
