@@ -35,8 +35,11 @@ void ChooseSizeEstimate() {
 
 double FreeDiskKilobytes() {
   const std::string& name = DumpSettings.OutputName;
-  // There are no drive letters here: the current directory stands for every drive "X:".
-  if (name.size() >= 2 && name[1] == ':') return platform::Files().FreeKilobytes(".");
+  // There are no drive letters here: the current directory stands for every drive "X:", and
+  // a path from a drive's root is a path from the root, measured where it leads.
+  bool drive = name.size() >= 2 && name[1] == ':';
+  bool from_root = name.size() > 2 && (name[2] == '\\' || name[2] == '/');
+  if (drive && !from_root) return platform::Files().FreeKilobytes(".");
   return platform::Files().FreeKilobytes(name);
 }
 

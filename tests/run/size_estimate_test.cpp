@@ -81,6 +81,8 @@ TEST_F(SizeEstimateTest, TheDriveMeasured) {
       {"OUT.SIX", "OUT.SIX"},     {"B:OUT.SIX", "."},
       {"b:out.six", "."},         {"\\DUMPS\\OUT.SIX", "\\DUMPS\\OUT.SIX"},
       {"dumps/a:b", "dumps/a:b"}, {"C:", "."},
+      // From the drive's root: the file system the path leads to.
+      {"B:\\DUMPS\\OUT.SIX", "B:\\DUMPS\\OUT.SIX"}, {"c:/tmp/out.six", "c:/tmp/out.six"},
   };
   for (const Case& c : kCases) {
     fake_.files.free_queries.clear();
