@@ -25,9 +25,13 @@ ProcessEndHook end_hook = nullptr;
 bool exiting = false;
 
 // What the terminal was before the run, and what the run puts in force. Written once by
-// BeginSession, before any handler that reads them is installed.
+// BeginSession, before any handler that reads them is installed. session_begun: the run has
+// begun, and a terminal on standard output gets its cursor and rendition back at the end, even
+// when standard input is no terminal (session_active: the settings of standard input's terminal
+// were taken).
 struct termios saved_termios;
 struct termios session_termios;
+volatile sig_atomic_t session_begun = 0;
 volatile sig_atomic_t session_active = 0;
 volatile sig_atomic_t interrupt_pending = 0;
 
@@ -49,8 +53,8 @@ void WriteAllIgnoringErrors(int fd, const char* bytes, size_t count) {
 
 // Async-signal-safe: tcsetattr, isatty, write and _exit only.
 void PutTerminalBack() {
-  if (!session_active) return;
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+  if (!session_begun) return;
+  if (session_active) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
   if (isatty(STDOUT_FILENO)) WriteAllIgnoringErrors(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1);
 }
 
@@ -143,6 +147,7 @@ void BeginSession() {
     session_active = 1;
     tcsetattr(STDIN_FILENO, TCSANOW, &session_termios);
   }
+  session_begun = 1;
   Handle(SIGTERM, &OnEndingSignal);
   Handle(SIGHUP, &OnEndingSignal);
   Handle(SIGQUIT, &OnEndingSignal);

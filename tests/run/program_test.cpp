@@ -90,9 +90,10 @@ struct Launch {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;  // an empty value unsets
   enum { kTerminal, kPipe, kDevFull } stdout_to = kTerminal;
-  // Called while the program runs, with its pid, the terminal's master side and its slave side;
-  // returns true once it has done its part.
-  std::function<bool(pid_t, int, int)> while_running;
+  bool stdin_from_null = false;  // standard input /dev/null instead of the terminal
+  // Called while the program runs, with its pid, the terminal's master side and its slave side,
+  // and what the terminal has received so far; returns true once it has done its part.
+  std::function<bool(pid_t, int, int, const std::string&)> while_running;
 };
 
 bool SameSettings(const termios& a, const termios& b) {
@@ -134,7 +135,12 @@ Outcome RunProgram(const Launch& launch) {
   if (pid == 0) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
+    if (launch.stdin_from_null) {
+      int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+    } else {
+      dup2(slave, 0);
+    }
     if (launch.stdout_to == Launch::kPipe) {
       dup2(out_pipe[1], 1);
     } else if (launch.stdout_to == Launch::kDevFull) {
@@ -181,7 +187,7 @@ Outcome RunProgram(const Launch& launch) {
     }
     if (out_open && fds[1].revents) Drain(out_pipe[0], outcome.out, out_open);
     if (err_open && fds[2].revents) Drain(err_pipe[0], outcome.err, err_open);
-    if (!helped) helped = launch.while_running(pid, master, slave);
+    if (!helped) helped = launch.while_running(pid, master, slave, outcome.terminal);
     if (!ended && waitpid(pid, &wait_status, WNOHANG) == pid) ended = true;
     if (!ended && std::chrono::steady_clock::now() > give_up) {
       ADD_FAILURE() << "the program did not end; it wrote: " << outcome.terminal;
@@ -277,7 +283,7 @@ TEST(Program, EndingSignalsPutTheTerminalBack) {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(sig));
     Launch launch;
-    launch.while_running = [sig](pid_t pid, int, int slave) {
+    launch.while_running = [sig](pid_t pid, int, int slave, const std::string&) {
       if (!InRawMode(slave)) return false;
       kill(pid, sig);
       return true;
@@ -289,11 +295,25 @@ TEST(Program, EndingSignalsPutTheTerminalBack) {
   }
 }
 
+TEST(Program, EndingSignalsShowTheCursorWhenOnlyTheOutputIsATerminal) {
+  Launch launch;
+  launch.stdin_from_null = true;
+  launch.while_running = [](pid_t pid, int, int, const std::string& shown) {
+    if (shown.find("\x1b[?25l") == std::string::npos) return false;  // the cursor is hidden
+    kill(pid, SIGTERM);
+    return true;
+  };
+  Outcome run = RunProgram(launch);
+  EXPECT_EQ(128 + SIGTERM, run.status);
+  EXPECT_TRUE(run.terminal_put_back);
+  EXPECT_TRUE(EndsWith(run.terminal, kTerminalPutBack));
+}
+
 TEST(Program, CtrlCAndSigintDoNotEndTheRun) {
   Launch launch;
   int stage = 0;
   auto next_exit = std::chrono::steady_clock::now();
-  launch.while_running = [&](pid_t pid, int master, int slave) {
+  launch.while_running = [&](pid_t pid, int master, int slave, const std::string&) {
     if (stage == 0) {
       if (!InRawMode(slave)) return false;
       ssize_t n = write(master, "\x03", 1);
