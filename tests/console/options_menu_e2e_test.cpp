@@ -1,34 +1,20 @@
 // The options screen of the real program in a real terminal emulator (tmux): what it shows, what
 // the keys do, how F10 quits and how a file dump is started from it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sstream>
-#include <thread>
 #include <vector>
+
+#include "support/tmux_session.h"
 
 namespace pixspool {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quote(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::ReadFile;
+using testing::TmuxSession;
 
 /// One line of the pane as code points, padded with blanks to 80 columns.
 std::u32string Decode(const std::string& line) {
@@ -60,103 +46,26 @@ char FrameToken(char32_t c) {
   }
 }
 
-/// A pane of its own tmux server, 80 x 24, running the program in a fresh directory.
-class TmuxSession {
- public:
-  TmuxSession() {
-    std::string base = (fs::temp_directory_path() / "pixspool-menu-XXXXXX").string();
-    if (mkdtemp(base.data()) == nullptr) return;
-    base_ = base;
-    work_ = base_ / "work";
-    fs::create_directory(work_);
-    socket_ = "pixspool-menu-" + std::to_string(getpid()) + "-" + std::to_string(counter_++);
+/// The pane's 24 rows as code points.
+std::vector<std::u32string> Capture(const TmuxSession& session) {
+  std::vector<std::u32string> rows;
+  std::string text = session.Pane();
+  size_t start = 0;
+  while (rows.size() < 24 && start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    rows.push_back(Decode(text.substr(start, end - start)));
+    start = end + 1;
   }
-  ~TmuxSession() {
-    Tmux("kill-server");
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
+  while (rows.size() < 24) rows.push_back(Decode(""));
+  return rows;
+}
 
-  static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
-  /// Starts the program with `args`; the pane stays open after it ends, its status in a file.
-  bool Start(const std::string& args) {
-    std::string program = "cd " + Quote(work_.string()) + " && env LANG=C.UTF-8 PIXSPOOL_PRINTER=" +
-                          Quote(Printer().string()) + " " + Quote(PIXSPOOL_BINARY) + " " + args +
-                          "; echo $? > " + Quote(StatusFile().string()) + "; exec sleep 600";
-    return Tmux("new-session -d -x 80 -y 24 -s pix " + Quote(program)) == 0;
-  }
-  int Tmux(const std::string& command) const {
-    std::string line = "tmux -u -L " + socket_ + " -f /dev/null " + command + " >/dev/null 2>&1";
-    return std::system(line.c_str());
-  }
-  /// The cursor as "column,row", counted from 1.
-  std::string Cursor() const {
-    std::string command = "tmux -u -L " + socket_ +
-                          " -f /dev/null display-message -p -t pix '#{cursor_x},#{cursor_y}'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return "";
-    int x = -1, y = -1;
-    int got = fscanf(pipe, "%d,%d", &x, &y);
-    pclose(pipe);
-    return got == 2 ? std::to_string(x + 1) + "," + std::to_string(y + 1) : "";
-  }
-  /// Sends tmux key names (or literal strings) to the pane.
-  void Keys(const std::string& keys) const { Tmux("send-keys -t pix " + keys); }
-
-  std::vector<std::u32string> Capture() const {
-    std::vector<std::u32string> rows;
-    std::string command = "tmux -u -L " + socket_ + " -f /dev/null capture-pane -p -t pix 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return rows;
-    std::string text;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
-    pclose(pipe);
-    size_t start = 0;
-    while (rows.size() < 24 && start <= text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      rows.push_back(Decode(text.substr(start, end - start)));
-      start = end + 1;
-    }
-    while (rows.size() < 24) rows.push_back(Decode(""));
-    return rows;
-  }
-  /// Waits (at most `seconds`) until `ready` holds for the pane; returns the last capture.
-  template <typename Ready>
-  std::vector<std::u32string> WaitFor(Ready ready, int seconds = 20) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    std::vector<std::u32string> rows = Capture();
-    while (!ready(rows) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      rows = Capture();
-    }
-    return rows;
-  }
-  /// The program's exit status once it has ended (at most `seconds`), or -1.
-  int WaitForStatus(int seconds) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::string text = ReadFile(StatusFile());
-      if (!text.empty() && text.back() == '\n') return std::stoi(text);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return -1;
-  }
-
-  const fs::path& Work() const { return work_; }
-  fs::path Printer() const { return base_ / "printer.out"; }
-  fs::path StatusFile() const { return base_ / "status"; }
-  bool Ok() const { return !base_.empty(); }
-
- private:
-  static inline int counter_ = 0;
-  fs::path base_;
-  fs::path work_;
-  std::string socket_;
-};
+/// Waits (at most `seconds`) until `ready` holds for the pane; returns the last capture.
+template <typename Ready>
+std::vector<std::u32string> WaitFor(const TmuxSession& session, Ready ready, int seconds = 20) {
+  return TmuxSession::WaitFor([&] { return Capture(session); }, ready, seconds, 100);
+}
 
 /// Columns `first` to `last` of a row.
 std::u32string Cols(const std::vector<std::u32string>& rows, int row, int first, int last) {
@@ -191,12 +100,12 @@ class OptionsMenuE2eTest : public ::testing::Test {
   }
   /// Starts the program and waits for its key legend.
   std::vector<std::u32string> StartMenu(const std::string& args = "") {
-    EXPECT_TRUE(session_.Start(args));
-    auto rows = session_.WaitFor(MenuShown);
+    EXPECT_TRUE(session_.Start(session_.Program(args)));
+    auto rows = WaitFor(session_, MenuShown);
     EXPECT_TRUE(MenuShown(rows)) << "the options screen did not appear";
     return rows;
   }
-  TmuxSession session_;
+  TmuxSession session_{"menu", true};
 };
 
 /// What differs from the options screen as it stands before the first key; empty when nothing.
@@ -255,8 +164,8 @@ std::vector<std::string> StartScreenMismatches(const std::vector<std::u32string>
 }
 
 TEST_F(OptionsMenuE2eTest, ShowsTheWholeOptionsScreen) {
-  ASSERT_TRUE(session_.Start(""));
-  auto rows = session_.WaitFor([](const auto& r) { return StartScreenMismatches(r).empty(); });
+  ASSERT_TRUE(session_.Start(session_.Program("")));
+  auto rows = WaitFor(session_, [](const auto& r) { return StartScreenMismatches(r).empty(); });
   EXPECT_EQ(StartScreenMismatches(rows), std::vector<std::string>{});
 }
 
@@ -284,7 +193,7 @@ TEST_F(OptionsMenuE2eTest, KeysMoveTheMarkerAndFlipSettings) {
     std::string setting = step.setting;
     std::u32string want = U32(setting);
     session_.Keys(step.keys);
-    auto rows = session_.WaitFor([&](const auto& r) {
+    auto rows = WaitFor(session_, [&](const auto& r) {
       return MarkedRow(r) == step.marked && Setting(r, step.row, setting.size()) == want;
     });
     EXPECT_EQ(MarkedRow(rows), step.marked);
@@ -302,7 +211,7 @@ TEST_F(OptionsMenuE2eTest, ExitQuitsWithTheScreenClearedAndNothingCreated) {
       if (line.find_first_not_of(U' ') != std::u32string::npos) return false;
     return true;
   };
-  auto rows = session_.WaitFor(blank);  // tmux may still be reading the last output
+  auto rows = WaitFor(session_, blank);  // tmux may still be reading the last output
   for (int row = 1; row <= 24; ++row)
     EXPECT_EQ(rows[row - 1].substr(0, 80), std::u32string(80, U' ')) << "row " << row;
   EXPECT_TRUE(fs::is_empty(session_.Work()));
@@ -314,21 +223,22 @@ TEST_F(OptionsMenuE2eTest, FileNameTypedWithSelectIsWrittenOnDo) {
   session_.Keys("3 Right");
   session_.Keys("End");  // SELECT
   auto prompt = [](const auto& r) { return ShowsAt(r, 21, 7, "   Filename <RET>: "); };
-  ASSERT_TRUE(prompt(session_.WaitFor(prompt)));
+  ASSERT_TRUE(prompt(WaitFor(session_, prompt)));
   // The cursor goes to the entry just before the line input starts; keys typed earlier are
   // dropped, as the console drops them.
   std::string cursor;
   auto at_entry = [&](const auto&) { return (cursor = session_.Cursor()) == "29,21"; };
-  session_.WaitFor(at_entry);
+  WaitFor(session_, at_entry);
   ASSERT_EQ(cursor, "29,21");
   // The terminal's own line editing: the echo from column 29, Backspace erasing.
   session_.Keys("-l pic.sixx");
   auto echoed = [](const auto& r) { return ShowsAt(r, 21, 29, "pic.sixx"); };
-  EXPECT_TRUE(echoed(session_.WaitFor(echoed)));
+  EXPECT_TRUE(echoed(WaitFor(session_, echoed)));
   session_.Keys("BSpace");
   session_.Keys("Enter");
   std::u32string shown = U" File PIC.SIX   (press <SELECT> to alter)";
-  auto rows = session_.WaitFor([&](const auto& r) { return Setting(r, 12, shown.size()) == shown; });
+  auto rows =
+      WaitFor(session_, [&](const auto& r) { return Setting(r, 12, shown.size()) == shown; });
   EXPECT_EQ(Setting(rows, 12, shown.size()), shown);
   EXPECT_TRUE(MenuShown(rows));  // the legend is back
 

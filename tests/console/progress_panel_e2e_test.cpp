@@ -8,38 +8,19 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/tmux_session.h"
 
 namespace pixspool {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quote(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Run(const std::string& command) {
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return text;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
-  pclose(pipe);
-  return text;
-}
+using testing::Quote;
+using testing::ReadFile;
+using testing::TmuxSession;
 
 /// One cell as the terminal emulator shows it.
 struct Shown {
@@ -125,81 +106,13 @@ std::string ReverseMap(const std::vector<ShownRow>& rows, int row) {
   return map;
 }
 
-/// A pane of its own tmux server, 80 x 24, in a fresh directory.
-class Pane {
- public:
-  Pane() {
-    std::string base = (fs::temp_directory_path() / "pixspool-panel-XXXXXX").string();
-    if (mkdtemp(base.data()) == nullptr) return;
-    base_ = base;
-    work_ = base_ / "work";
-    fs::create_directory(work_);
-    socket_ = "pixspool-panel-" + std::to_string(getpid()) + "-" + std::to_string(counter_++);
-  }
-  ~Pane() {
-    Tmux("kill-server");
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
-  static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-  bool Ok() const { return !base_.empty(); }
+/// The pane's 24 rows with their renditions.
+std::vector<ShownRow> Capture(const TmuxSession& pane) { return ParseCapture(pane.Pane(true)); }
 
-  /// Runs `command` in the work directory; the pane stays after it ends, its status in a file.
-  bool Start(const std::string& command) {
-    std::string line = "cd " + Quote(work_.string()) + " && " + command + "; echo $? > " +
-                       Quote(StatusFile().string()) + "; exec sleep 600";
-    return Tmux("new-session -d -x 80 -y 24 -s pix " + Quote(line)) == 0;
-  }
-  /// The program itself as the pane's process (for its processor time).
-  bool Exec(const std::string& command) {
-    return Tmux("new-session -d -x 80 -y 24 -s pix " +
-                Quote("cd " + Quote(work_.string()) + " && exec " + command)) == 0;
-  }
-  std::string Program(const std::string& args, const std::string& lang = "C.UTF-8") const {
-    return "env LANG=" + lang + " PIXSPOOL_PRINTER=" + Quote(Printer().string()) + " " +
-           Quote(PIXSPOOL_BINARY) + " " + args;
-  }
-  int Tmux(const std::string& command) const {
-    return std::system(
-        ("tmux -L " + socket_ + " -f /dev/null " + command + " >/dev/null 2>&1").c_str());
-  }
-  void Keys(const std::string& keys) const { Tmux("send-keys -t pix " + keys); }
-  std::vector<ShownRow> Capture() const {
-    return ParseCapture(
-        Run("tmux -L " + socket_ + " -f /dev/null capture-pane -p -e -t pix 2>/dev/null"));
-  }
-  long PanePid() const {
-    std::string pid = Run("tmux -L " + socket_ + " -f /dev/null display -p -t pix '#{pane_pid}'");
-    return pid.empty() ? -1 : std::stol(pid);
-  }
-  template <typename Ready>
-  std::vector<ShownRow> WaitFor(Ready ready, int seconds = 30) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    std::vector<ShownRow> rows = Capture();
-    while (!ready(rows) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      rows = Capture();
-    }
-    return rows;
-  }
-  int WaitForStatus(int seconds) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::string text = ReadFile(StatusFile());
-      if (!text.empty() && text.back() == '\n') return std::stoi(text);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return -1;
-  }
-  const fs::path& Work() const { return work_; }
-  fs::path Printer() const { return base_ / "printer.out"; }
-  fs::path StatusFile() const { return base_ / "status"; }
-
- private:
-  static inline int counter_ = 0;
-  fs::path base_, work_;
-  std::string socket_;
-};
+template <typename Ready>
+std::vector<ShownRow> WaitFor(const TmuxSession& pane, Ready ready, int seconds = 30) {
+  return TmuxSession::WaitFor([&] { return Capture(pane); }, ready, seconds, 50);
+}
 
 bool PanelShown(const std::vector<ShownRow>& rows) {
   return Text(rows, 22, 27, 40) == "Percent done =" && Text(rows, 22, 48, 48) == ".";
@@ -210,15 +123,15 @@ const std::string kBar = std::string(25, '.') + std::string(25, '#') + std::stri
 class ProgressPanelE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Pane::Available()) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_TRUE(pane_.Ok());
   }
-  Pane pane_;
+  TmuxSession pane_{"panel"};
 };
 
 TEST_F(ProgressPanelE2eTest, PanelWhileOutputRunsThenDoneInTheBar) {
   ASSERT_TRUE(pane_.Start(pane_.Program("-g")));
-  auto rows = pane_.WaitFor(PanelShown);
+  auto rows = WaitFor(pane_, PanelShown);
   ASSERT_TRUE(PanelShown(rows)) << "the progress panel did not appear";
   EXPECT_EQ(Text(rows, 21, 1, 80), std::string(80, ' '));
   EXPECT_EQ(Text(rows, 22, 1, 26), std::string(26, ' '));
@@ -235,7 +148,7 @@ TEST_F(ProgressPanelE2eTest, PanelWhileOutputRunsThenDoneInTheBar) {
   for (int c = 1; c <= 80; ++c) EXPECT_FALSE(rows[21][c - 1].bold) << c;
 
   auto done = [](const std::vector<ShownRow>& r) { return Text(r, 22, 36, 40) == "DONE!"; };
-  rows = pane_.WaitFor(done);
+  rows = WaitFor(pane_, done);
   ASSERT_TRUE(done(rows)) << "DONE! did not appear";
   EXPECT_EQ(Text(rows, 22, 1, 80), std::string(35, ' ') + "DONE!" + std::string(40, ' '));
   EXPECT_EQ(ReverseMap(rows, 22), kBar);
@@ -245,10 +158,10 @@ TEST_F(ProgressPanelE2eTest, PanelWhileOutputRunsThenDoneInTheBar) {
 
 TEST_F(ProgressPanelE2eTest, ExitKeyStopsTheOutputWithAbortedInPlainCells) {
   ASSERT_TRUE(pane_.Start(pane_.Program("-g")));
-  ASSERT_TRUE(PanelShown(pane_.WaitFor(PanelShown)));
+  ASSERT_TRUE(PanelShown(WaitFor(pane_, PanelShown)));
   pane_.Keys("F10");
   auto aborted = [](const std::vector<ShownRow>& r) { return Text(r, 22, 35, 42) == "ABORTED!"; };
-  auto rows = pane_.WaitFor(aborted);
+  auto rows = WaitFor(pane_, aborted);
   ASSERT_TRUE(aborted(rows)) << "ABORTED! did not appear";
   EXPECT_EQ(Text(rows, 22, 1, 80), std::string(34, ' ') + "ABORTED!" + std::string(38, ' '));
   EXPECT_EQ(ReverseMap(rows, 22), std::string(80, '.'));
@@ -269,7 +182,7 @@ TEST_F(ProgressPanelE2eTest, WarningOnAFileSystemTooSmallForTheEstimate) {
   char command[4096];
   std::snprintf(command, sizeof command, mount.c_str(), pane_.Program("-g -fOUT.SIX").c_str());
   ASSERT_TRUE(pane_.Start(command));
-  auto rows = pane_.WaitFor(PanelShown);
+  auto rows = WaitFor(pane_, PanelShown);
   ASSERT_TRUE(PanelShown(rows));
   EXPECT_EQ(Text(rows, 21, 1, 80),
             std::string(18, ' ') + "WARNING: May not be enough disk space" + std::string(25, ' '));
@@ -283,7 +196,7 @@ TEST_F(ProgressPanelE2eTest, WaitingForKeysCostsNoProcessorTime) {
   auto legend = [](const std::vector<ShownRow>& r) {
     return Text(r, 24, 9, 24) == "<EXIT>/<CANCEL> ";
   };
-  auto rows = pane_.WaitFor(legend);
+  auto rows = WaitFor(pane_, legend);
   ASSERT_TRUE(legend(rows)) << "the options screen did not appear";
   char32_t corner = rows[5][0].ch;
   EXPECT_TRUE(corner == U'┌' || corner == U'l') << static_cast<uint32_t>(corner);
