@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace pixspool::platform {
 
@@ -170,11 +170,41 @@ void Ruler(Picture& p, uint8_t colour) {
 
 // ---- PNG reading -------------------------------------------------------------------------------
 
-constexpr uint32_t kMaxPngSide = 4096;  // larger pictures are refused, to bound the memory read
+// Pictures are read row by row and folded into the 800 x 240 (or 384 x 240) result as they come,
+// so memory stays at one source row whatever the size; the bound only refuses absurd files.
+constexpr uint32_t kMaxPngSide = 65535;
+
+// Luminance of an RGBA pixel laid over a white background, 0 (black) to 255 (white).
+int Luminance(const uint8_t* rgba) {
+  int y = (299 * rgba[0] + 587 * rgba[1] + 114 * rgba[2] + 500) / 1000;
+  int a = rgba[3];
+  return (y * a + 255 * (255 - a) + 127) / 255;
+}
+
+// Where each pixel of the result comes from: the source area [x0, x1) x [y0, y1) that grey and
+// colour pictures average, and the source pixel under its centre that palette pictures take.
+// Plain data only: a libpng error leaves by longjmp.
+struct Scaling {
+  uint32_t x0[800], x1[800], centre_x[800];
+  uint32_t y0[240], y1[240], centre_y[240];
+  uint64_t sum[240][800];  // luminance summed over each area
+};
+
+void FillScaling(uint32_t source, int size, uint32_t* from, uint32_t* to, uint32_t* centre) {
+  for (int i = 0; i < size; ++i) {
+    from[i] = static_cast<uint32_t>(uint64_t{source} * i / size);
+    to[i] = static_cast<uint32_t>(uint64_t{source} * (i + 1) / size);
+    if (to[i] <= from[i]) to[i] = from[i] + 1;
+    centre[i] = static_cast<uint32_t>((2 * uint64_t(i) + 1) * source / (2 * uint64_t(size)));
+  }
+}
 
 struct PngReadContext {
   std::FILE* file = nullptr;
   char message[200] = {};
+  uint8_t* row = nullptr;  // one source row, freed by the caller
+  png_structp png = nullptr;
+  png_infop info = nullptr;
 };
 
 [[noreturn]] void PngFail(png_structp png, const char* message) {
@@ -183,7 +213,11 @@ struct PngReadContext {
   png_longjmp(png, 1);
 }
 
-void PngError(png_structp png, png_const_charp message) { PngFail(png, message); }
+void PngError(png_structp png, png_const_charp message) {
+  char text[200];
+  std::snprintf(text, sizeof text, "not a valid PNG file: %s", message);
+  PngFail(png, text);
+}
 void PngWarning(png_structp, png_const_charp) {}
 
 void PngRead(png_structp png, png_bytep data, png_size_t length) {
@@ -191,51 +225,83 @@ void PngRead(png_structp png, png_bytep data, png_size_t length) {
   size_t got = std::fread(data, 1, length, ctx->file);
   if (got == length) return;
   if (std::ferror(ctx->file)) PngFail(png, std::strerror(errno));
-  PngFail(png, "the file ends too early (truncated)");
+  PngFail(png, "not a valid PNG file: the file ends too early (truncated)");
 }
 
-struct RawImage {
-  uint32_t width = 0, height = 0;
-  bool palette = false;
-  std::vector<uint8_t> pixels;  // palette: one index per pixel; otherwise RGBA
-  MapColour palette_colours[256];
-  int palette_size = 0;
-};
+// Folds one source row into the result: `count` pixels at x = first, first + step, ... of
+// source row y (an interlaced file gives each row in several passes).
+void AddRow(png_structp png, Picture& p, Scaling& s, bool palette, int max_colour, uint32_t y,
+            uint32_t first, uint32_t step, uint32_t count, uint8_t* data) {
+  if (palette) {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (data[i] <= max_colour) continue;
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "colour index %d is above %d, the highest a %s-resolution picture holds",
+                    data[i], max_colour, max_colour == 15 ? "medium" : "high");
+      PngFail(png, text);
+    }
+    for (int oy = 0; oy < p.height; ++oy) {
+      if (s.centre_y[oy] != y) continue;
+      for (int ox = 0; ox < p.width; ++ox) {
+        uint32_t sx = s.centre_x[ox];
+        if (sx >= first && (sx - first) % step == 0) p.colour[oy][ox] = data[(sx - first) / step];
+      }
+    }
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) data[i] = static_cast<uint8_t>(Luminance(&data[4 * i]));
+  for (int oy = 0; oy < p.height; ++oy) {
+    if (y < s.y0[oy] || y >= s.y1[oy]) continue;
+    for (int ox = 0; ox < p.width; ++ox) {
+      // The pixels of this row inside the area: first + k * step for k from ka up to kb.
+      uint32_t lo = s.x0[ox], hi = s.x1[ox];
+      uint32_t ka = lo <= first ? 0 : (lo - first + step - 1) / step;
+      uint32_t kb = hi <= first ? 0 : (hi - first + step - 1) / step;
+      if (kb > count) kb = count;
+      for (uint32_t k = ka; k < kb; ++k) s.sum[oy][ox] += data[k];
+    }
+  }
+}
 
-// Only plain data lives in this frame, so the longjmp of a libpng error skips no destructor.
-bool ReadPngFile(PngReadContext& ctx, RawImage& image, std::vector<png_bytep>& rows) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, PngWarning);
-  if (png == nullptr) {
+// Reads the file into `p`. Only plain data lives in this frame and in the context, so the
+// longjmp of a libpng error skips no destructor.
+bool ReadPng(PngReadContext& ctx, Picture& p, Scaling& s) {
+  ctx.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, PngWarning);
+  if (ctx.png != nullptr) ctx.info = png_create_info_struct(ctx.png);
+  if (ctx.png == nullptr || ctx.info == nullptr) {
     std::snprintf(ctx.message, sizeof ctx.message, "out of memory");
     return false;
   }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    std::snprintf(ctx.message, sizeof ctx.message, "out of memory");
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
+  png_structp png = ctx.png;
+  png_infop info = ctx.info;
+  if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, &ctx, PngRead);
-  png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
   png_read_info(png, info);
 
-  image.width = png_get_image_width(png, info);
-  image.height = png_get_image_height(png, info);
-  int colour_type = png_get_color_type(png, info);
-  image.palette = colour_type == PNG_COLOR_TYPE_PALETTE;
-  if (image.palette) {
+  const uint32_t width = png_get_image_width(png, info);
+  const uint32_t height = png_get_image_height(png, info);
+  if (width > kMaxPngSide || height > kMaxPngSide)
+    PngFail(png, "the picture is wider or taller than 65535 pixels");
+  const bool palette = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+  const int colour_type = png_get_color_type(png, info);
+  const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
+
+  // 800 x 240 and 384 x 240 load pixel for pixel; any other size is scaled to 800 x 240.
+  const bool medium = width == 384 && height == 240;
+  Clear(p, !medium);
+  const int max_colour = medium ? 15 : 3;
+  FillScaling(width, p.width, s.x0, s.x1, s.centre_x);
+  FillScaling(height, p.height, s.y0, s.y1, s.centre_y);
+  std::memset(s.sum, 0, sizeof s.sum);
+
+  if (palette) {
     png_set_packing(png);  // 1, 2 and 4-bit indexes to one byte each
     png_colorp entries = nullptr;
     int count = 0;
-    if (png_get_PLTE(png, info, &entries, &count) != 0) {
-      image.palette_size = count;
-      for (int i = 0; i < count && i < 256; ++i)
-        image.palette_colours[i] = {entries[i].red, entries[i].green, entries[i].blue};
-    }
+    if (png_get_PLTE(png, info, &entries, &count) != 0)
+      for (int i = 0; i < count && i < 16; ++i)
+        p.colour_map[i] = {entries[i].red, entries[i].green, entries[i].blue};
   } else {
     png_set_expand(png);  // low-depth grey to 8 bits, tRNS to alpha
     png_set_strip_16(png);
@@ -243,26 +309,42 @@ bool ReadPngFile(PngReadContext& ctx, RawImage& image, std::vector<png_bytep>& r
       png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   }
-  png_set_interlace_handling(png);
   png_read_update_info(png, info);
+  const size_t row_bytes = png_get_rowbytes(png, info);
+  if (row_bytes != (palette ? width : width * size_t{4})) PngFail(png, "unsupported pixel format");
+  ctx.row = static_cast<uint8_t*>(std::malloc(row_bytes));
+  if (ctx.row == nullptr) PngFail(png, "out of memory");
 
-  size_t row_bytes = png_get_rowbytes(png, info);
-  size_t expected = image.palette ? image.width : image.width * 4u;
-  if (row_bytes != expected) PngFail(png, "unsupported pixel format");
-  image.pixels.resize(row_bytes * image.height);
-  rows.resize(image.height);
-  for (uint32_t y = 0; y < image.height; ++y) rows[y] = image.pixels.data() + y * row_bytes;
-  png_read_image(png, rows.data());
+  // Without libpng's interlace handling an interlaced file comes as seven smaller images.
+  for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+    const uint32_t columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
+    const uint32_t rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
+    if (columns == 0 || rows == 0) continue;
+    const uint32_t first_x = interlaced ? PNG_PASS_START_COL(pass) : 0;
+    const uint32_t step_x = interlaced ? 1u << PNG_PASS_COL_SHIFT(pass) : 1;
+    for (uint32_t r = 0; r < rows; ++r) {
+      png_read_row(png, ctx.row, nullptr);
+      const uint32_t y = interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass) : r;
+      AddRow(png, p, s, palette, max_colour, y, first_x, step_x, columns, ctx.row);
+    }
+  }
   png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
 
-// Luminance of an RGBA pixel laid over a white background, 0 (black) to 255 (white).
-int Luminance(const uint8_t* rgba) {
-  int y = (299 * rgba[0] + 587 * rgba[1] + 114 * rgba[2] + 500) / 1000;
-  int a = rgba[3];
-  return (y * a + 255 * (255 - a) + 127) / 255;
+  if (!palette) {
+    // Grey levels by luminance, the lightest level colour 0.
+    const int levels = max_colour + 1;
+    for (int c = 0; c < levels; ++c) {
+      auto grey = static_cast<uint8_t>(255 - c * 255 / (levels - 1));
+      p.colour_map[c] = {grey, grey, grey};
+    }
+    for (int oy = 0; oy < p.height; ++oy)
+      for (int ox = 0; ox < p.width; ++ox) {
+        uint64_t area = uint64_t{s.y1[oy] - s.y0[oy]} * (s.x1[ox] - s.x0[ox]);
+        int lum = static_cast<int>((s.sum[oy][ox] + area / 2) / area);
+        p.colour[oy][ox] = static_cast<uint8_t>(((255 - lum) * (levels - 1) + 127) / 255);
+      }
+  }
+  return true;
 }
 
 }  // namespace
@@ -363,68 +445,13 @@ bool LoadPngPicture(const std::string& path, Picture& picture, std::string& erro
     return false;
   }
   std::rewind(ctx.file);
-  auto image = std::make_unique<RawImage>();
-  std::vector<png_bytep> rows;
-  bool read = ReadPngFile(ctx, *image, rows);
+  auto scaling = std::make_unique<Scaling>();
+  bool read = ReadPng(ctx, picture, *scaling);
+  png_destroy_read_struct(&ctx.png, &ctx.info, nullptr);
+  std::free(ctx.row);
   std::fclose(ctx.file);
-  if (!read) {
-    error = std::string("not a valid PNG file: ") + ctx.message;
-    return false;
-  }
-
-  // 800 x 240 and 384 x 240 load pixel for pixel; any other size is scaled to 800 x 240.
-  bool medium = image->width == 384 && image->height == 240;
-  bool exact = medium || (image->width == 800 && image->height == 240);
-  Clear(picture, !medium);
-  const int width = picture.width, height = picture.height;
-  const int max_colour = medium ? 15 : 3;
-
-  if (image->palette) {
-    for (int i = 0; i < image->palette_size && i < 16; ++i)
-      picture.colour_map[i] = image->palette_colours[i];
-    for (int y = 0; y < height; ++y) {
-      // Scaled palette pictures take the source pixel under each pixel's centre.
-      uint32_t sy = exact ? y : static_cast<uint32_t>((2 * y + 1) * image->height / (2 * height));
-      for (int x = 0; x < width; ++x) {
-        uint32_t sx = exact ? x : static_cast<uint32_t>((2 * x + 1) * image->width / (2 * width));
-        int index = image->pixels[sy * image->width + sx];
-        if (index > max_colour) {
-          error = "colour index " + std::to_string(index) + " is above " +
-                  std::to_string(max_colour) + ", the highest a " +
-                  (medium ? "medium" : "high") + "-resolution picture holds";
-          return false;
-        }
-        picture.colour[y][x] = static_cast<uint8_t>(index);
-      }
-    }
-    return true;
-  }
-
-  // Grey or colour: grey levels by luminance, the lightest level colour 0. Scaled pictures
-  // average the luminance over the source area each pixel covers.
-  const int levels = max_colour + 1;
-  for (int c = 0; c < levels; ++c) {
-    auto grey = static_cast<uint8_t>(255 - c * 255 / (levels - 1));
-    picture.colour_map[c] = {grey, grey, grey};
-  }
-  for (int y = 0; y < height; ++y) {
-    uint32_t y0 = static_cast<uint32_t>(uint64_t{image->height} * y / height);
-    uint32_t y1 = static_cast<uint32_t>(uint64_t{image->height} * (y + 1) / height);
-    if (y1 <= y0) y1 = y0 + 1;
-    for (int x = 0; x < width; ++x) {
-      uint32_t x0 = static_cast<uint32_t>(uint64_t{image->width} * x / width);
-      uint32_t x1 = static_cast<uint32_t>(uint64_t{image->width} * (x + 1) / width);
-      if (x1 <= x0) x1 = x0 + 1;
-      uint64_t sum = 0;
-      for (uint32_t sy = y0; sy < y1; ++sy)
-        for (uint32_t sx = x0; sx < x1; ++sx)
-          sum += Luminance(&image->pixels[(uint64_t{sy} * image->width + sx) * 4]);
-      uint64_t area = uint64_t{y1 - y0} * (x1 - x0);
-      int lum = static_cast<int>((sum + area / 2) / area);
-      picture.colour[y][x] = static_cast<uint8_t>(((255 - lum) * (levels - 1) + 127) / 255);
-    }
-  }
-  return true;
+  if (!read) error = ctx.message;
+  return read;
 }
 
 }  // namespace pixspool::platform

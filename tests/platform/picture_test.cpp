@@ -184,6 +184,46 @@ TEST_F(PictureTest, OtherSizesAreScaledTo800By240) {
   EXPECT_EQ(picture_->colour[3][12], 15);
 }
 
+TEST_F(PictureTest, PicturesWiderThanAPhotoAreScaled) {
+  // Grey 8000 x 240: ten source columns to each pixel, black and white by turns.
+  ASSERT_TRUE(Load(Grey(8000, 240, [](int x, int) { return (x / 10) % 2 ? 0 : 255; }))) << error_;
+  EXPECT_TRUE(picture_->high_resolution);
+  for (int y : {0, 239})
+    for (int x = 0; x < 800; ++x) ASSERT_EQ(picture_->colour[y][x], x % 2 ? 3 : 0) << x;
+  // Palette 4800 x 240: the centre of pixel x is source column 6x + 3.
+  ASSERT_TRUE(Load(Indexed(4800, 240, 2, 4, [](int x, int) { return (x / 6) % 4; }))) << error_;
+  for (int x = 0; x < 800; ++x) ASSERT_EQ(picture_->colour[120][x], x % 4) << x;
+}
+
+TEST_F(PictureTest, AbsurdSizesAreRefused) {
+  EXPECT_FALSE(Load(Grey(70000, 1, [](int, int) { return 0; })));
+  EXPECT_NE(error_.find("wider or taller than 65535 pixels"), std::string::npos) << error_;
+  EXPECT_FALSE(Load(Grey(1, 70000, [](int, int) { return 0; })));
+  EXPECT_NE(error_.find("wider or taller than 65535 pixels"), std::string::npos) << error_;
+}
+
+TEST_F(PictureTest, InterlacedPicturesScaleAsPlainOnes) {
+  const std::function<int(int, int)> level = [](int x, int y) { return (x * 5 + y * 11) % 256; };
+  const std::function<int(int, int)> index = [](int x, int y) { return (x / 3 + y) % 4; };
+  for (PngFixture fixture : {Grey(1001, 333, level), Indexed(1601, 250, 2, 4, index),
+                             Grey(7, 5, level), Indexed(384, 240, 4, 16, index)}) {
+    ASSERT_TRUE(Load(fixture)) << error_;
+    auto plain = std::make_unique<Picture>(*picture_);
+    fixture.interlaced = true;
+    ASSERT_TRUE(Load(fixture)) << error_;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < picture_->width; ++x)
+        ASSERT_EQ(picture_->colour[y][x], plain->colour[y][x])
+            << fixture.width << ": " << x << "," << y;
+  }
+}
+
+TEST_F(PictureTest, IndexTooLargeIsRefusedEvenWhereScalingSkipsIt) {
+  // 1600 x 480 takes the odd columns and rows only; the bad index sits at (0, 0).
+  EXPECT_FALSE(Load(Indexed(1600, 480, 8, 8, [](int x, int y) { return x + y == 0 ? 5 : 1; })));
+  EXPECT_NE(error_.find("index 5 is above 3"), std::string::npos) << error_;
+}
+
 TEST_F(PictureTest, UnreadableFilesAreRefusedWithAReason) {
   WritePng(dir_ / "whole.png", Indexed(800, 240, 2, 4, [](int x, int y) { return (x * y) % 4; }));
   auto size = fs::file_size(dir_ / "whole.png");
