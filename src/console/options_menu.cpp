@@ -61,7 +61,7 @@ struct MenuOption {
 };
 
 MenuOption options[6];
-int16_t current_row = kFirstRow;
+int16_t CurrentRow = kFirstRow;
 
 /// Keeps the first 80 characters of `text`.
 std::string Cut(std::string text) {
@@ -112,9 +112,9 @@ void Unmark(int16_t row) {
 }
 
 void MoveTo(int16_t row) {
-  Unmark(current_row);
-  current_row = row;
-  Mark(current_row);
+  Unmark(CurrentRow);
+  CurrentRow = row;
+  Mark(CurrentRow);
 }
 
 void ShowChoice(int16_t row) {
@@ -257,20 +257,20 @@ void EnterFileName() {
 void RunKeyLoop(uint16_t& key) {
   do {
     key = ReadKeyCode();
-    MenuOption& option = OptionAt(current_row);
+    MenuOption& option = OptionAt(CurrentRow);
     if (key == kKeyLeft) {
       option.Choice = option.Choice == 1 ? 2 : 1;
-      ShowChoice(current_row);
+      ShowChoice(CurrentRow);
     } else if (key == kKeyRight || key == kKeySpace) {
       option.Choice = option.Choice == 2 ? 1 : 2;
-      ShowChoice(current_row);
+      ShowChoice(CurrentRow);
     } else if (key == kKeyUp || key == kKeyUpAlt) {
-      MoveTo(current_row == kFirstRow ? kLastRow : static_cast<int16_t>(current_row - 2));
+      MoveTo(CurrentRow == kFirstRow ? kLastRow : static_cast<int16_t>(CurrentRow - 2));
     } else if (key == kKeyDown || key == kKeyReturn || key == kKeyDownAlt) {
-      MoveTo(current_row == kLastRow ? kFirstRow : static_cast<int16_t>(current_row + 2));
+      MoveTo(CurrentRow == kLastRow ? kFirstRow : static_cast<int16_t>(CurrentRow + 2));
     } else if (key >= kKeyDigit1 && key <= kKeyDigit6) {
       MoveTo(static_cast<int16_t>((key - 48) * 2 + 6));
-    } else if (key == kKeySelect && current_row == kFileRow && option.Choice == 2) {
+    } else if (key == kKeySelect && CurrentRow == kFileRow && option.Choice == 2) {
       EnterFileName();
     }
   } while (key != kKeyCancel && key != kKeyDo && key != kKeyExit);
@@ -295,7 +295,7 @@ void WriteBack() {
   }
   s.Negative = options[4].Choice == 2;
   s.Preview = options[5].Choice == 2;
-  Unmark(current_row);
+  Unmark(CurrentRow);
 }
 
 }  // namespace
@@ -305,10 +305,10 @@ uint16_t RunOptionsMenu() {
   NormalVideo();
   ClearScreen();
   ShowTitle();
-  current_row = kFirstRow;
-  ShowMarker(current_row);
-  HighlightName(current_row);
-  HighlightSetting(current_row);
+  CurrentRow = kFirstRow;
+  ShowMarker(CurrentRow);
+  HighlightName(CurrentRow);
+  HighlightSetting(CurrentRow);
   KeyLegend();
   BuildOptions();
   for (const MenuOption& option : options) {
