@@ -115,14 +115,15 @@ class BitmapMemory {
   uint16_t Read(int plane, uint32_t address, bool high_resolution) const {
     return words_[plane][Fold(address, high_resolution)];
   }
+  /// The address bits a plane decodes at each resolution.
+  static uint32_t FoldMask(bool high) { return high ? kPlaneWords - 1 : kPlaneWords / 2 - 1; }
+  const uint16_t* Plane(int plane) const { return words_[plane].data(); }
   void Write(int plane, uint32_t address, bool high_resolution, uint16_t word) {
     words_[plane][Fold(address, high_resolution)] = word;
   }
 
  private:
-  static uint32_t Fold(uint32_t address, bool high) {
-    return address & (high ? kPlaneWords - 1 : kPlaneWords / 2 - 1);
-  }
+  static uint32_t Fold(uint32_t address, bool high) { return address & FoldMask(high); }
   std::array<std::array<uint16_t, kPlaneWords>, 4> words_{};
 };
 
@@ -162,7 +163,13 @@ struct EmulatedGraphicsOption::State {
 
   // Timing.
   int fifo_entries = 0;   // bytes written and not yet taken by a status read
-  long status_reads = 0;  // drives vertical sync
+  unsigned long status_reads = 0;  // drives vertical sync
+
+  // What the mode register and the FIGS direction make of each word read; refreshed whenever
+  // either changes, so that reading a word is one lookup and one addition.
+  const uint16_t* read_plane_words = nullptr;
+  uint32_t read_fold = 0;
+  uint32_t read_step = 0;  // execute-address change per word, modulo 2^18
 
   // A read in progress.
   ReadType read_type = ReadType::kWordLowThenHigh;
@@ -178,10 +185,11 @@ struct EmulatedGraphicsOption::State {
   }
   bool BytesRemain() const { return words_left > 0 || high_byte_next; }
 
-  void StepAddress() {
+  void RefreshReadPath() {
     const Step& s = kDirectionSteps[direction];
-    int64_t next = int64_t{ead} + int64_t{s.pitches} * Pitch() + s.words;
-    ead = static_cast<uint32_t>(next) & kAddressMask;
+    read_step = static_cast<uint32_t>(s.pitches * Pitch() + s.words) & kAddressMask;
+    read_plane_words = memory.Plane(ReadPlane());
+    read_fold = BitmapMemory::FoldMask(HighResolutionMode());
   }
 
   uint8_t ReadData() {
@@ -190,8 +198,8 @@ struct EmulatedGraphicsOption::State {
       return static_cast<uint8_t>(current_word >> 8);
     }
     if (words_left == 0) return kFloatingBus;
-    current_word = memory.Read(ReadPlane(), ead, HighResolutionMode());
-    StepAddress();
+    current_word = read_plane_words[ead & read_fold];
+    ead = (ead + read_step) & kAddressMask;
     --words_left;
     switch (read_type) {
       case ReadType::kWordLowThenHigh:
@@ -232,6 +240,7 @@ struct EmulatedGraphicsOption::State {
       case Command::kRdat:
         read_type = type;
         words_left = dc;
+        RefreshReadPath();
         break;
       case Command::kUnknown: ++unknown_commands; break;
       default: break;
@@ -255,7 +264,10 @@ struct EmulatedGraphicsOption::State {
         if (n == 1) mask = static_cast<uint16_t>((mask & 0x00FF) | (byte << 8));
         break;
       case Command::kFigs:
-        if (n == 0) direction = byte & 7;
+        if (n == 0) {
+          direction = byte & 7;
+          RefreshReadPath();
+        }
         if (n == 1) dc = static_cast<uint16_t>((dc & 0x3F00) | byte);
         if (n == 2) dc = static_cast<uint16_t>((dc & 0x00FF) | ((byte & 0x3F) << 8));
         break;
@@ -266,6 +278,7 @@ struct EmulatedGraphicsOption::State {
   void RegisterValue(uint8_t value) {
     if (register_select == kSelectMode) {
       mode = value;
+      RefreshReadPath();
     } else if (register_select == kSelectAlu) {
       alu = value;
     } else {
@@ -299,6 +312,7 @@ void EmulatedGraphicsOption::Load(const Picture& picture) {
   for (int i = 0; i < 16; ++i) s.colour_map[i] = picture.colour_map[i];
   // The display as the system left it: the picture's resolution, read-back mode, display on.
   s.mode = s.loaded_high ? kModeHighResolution : 0;
+  s.RefreshReadPath();
 }
 
 void EmulatedGraphicsOption::Unload() {
