@@ -193,8 +193,10 @@ TEST_F(ProgressPanelE2eTest, WarningOnAFileSystemTooSmallForTheEstimate) {
 TEST_F(ProgressPanelE2eTest, WaitingForKeysCostsNoProcessorTime) {
   // The DEC line-drawing set this time (no UTF-8 locale).
   ASSERT_TRUE(pane_.Exec(pane_.Program("", "C")));
+  // The legend is drawn before the frame; the frame's lower-right corner is the last cell drawn.
   auto legend = [](const std::vector<ShownRow>& r) {
-    return Text(r, 24, 9, 24) == "<EXIT>/<CANCEL> ";
+    char32_t last = r[19][78].ch;
+    return Text(r, 24, 9, 24) == "<EXIT>/<CANCEL> " && (last == U'┘' || last == U'j');
   };
   auto rows = WaitFor(pane_, legend);
   ASSERT_TRUE(legend(rows)) << "the options screen did not appear";
