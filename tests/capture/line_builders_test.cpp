@@ -89,6 +89,38 @@ TEST_F(LineBuildersTest, BandsBecomeLines) {
   }
 }
 
+// The small line as defined column by column: for each byte, bits 7 down to 0, row r giving
+// bit r of the code; each code twice at medium resolution.
+std::string SmallLineOneBitAtATime(bool medium) {
+  std::string line;
+  for (int c = 0; c < 2 * ReadCount; ++c)
+    for (int p = 7; p >= 0; --p) {
+      int code = 63;
+      for (int r = 0; r < 6; ++r) code += ((BandBuffer[r][c] >> p) & 1) << r;
+      line.append(medium ? 2 : 1, static_cast<char>(code));
+    }
+  return line;
+}
+
+TEST_F(LineBuildersTest, SmallLineAgreesWithTheBitByBitDefinition) {
+  uint32_t seed = 2024;
+  for (int round = 0; round < 200; ++round) {
+    const bool high = round % 2 == 0;
+    ResolutionShift = high ? 2 : 1;
+    ReadCount = high ? 50 : 24;
+    for (auto& row : BandBuffer)
+      for (uint8_t& byte : row) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 16);
+      }
+    StartOutput();
+    BuildSmallLine();
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0], SmallLineOneBitAtATime(!high)) << "round " << round;
+  }
+}
+
 TEST_F(LineBuildersTest, SixelLinesOpenWithTheMarginEvenWhenBlank) {
   DumpSettings.SixelProtocol = true;
   struct Case {
