@@ -296,7 +296,13 @@ TEST(Program, EndingSignalsPutTheTerminalBack) {
 }
 
 TEST(Program, EndingSignalsShowTheCursorWhenOnlyTheOutputIsATerminal) {
+  // With input at its end the options screen would quit at once, so the signal comes during a
+  // dump (-g), which takes seconds of pauses, to a printer that is a temporary file.
+  std::filesystem::path printer =
+      std::filesystem::temp_directory_path() / ("pixspool-signal-" + std::to_string(getpid()));
   Launch launch;
+  launch.args = {"-g"};
+  launch.env = {{"PIXSPOOL_PRINTER", printer.string()}};
   launch.stdin_from_null = true;
   launch.while_running = [](pid_t pid, int, int, const std::string& shown) {
     if (shown.find("\x1b[?25l") == std::string::npos) return false;  // the cursor is hidden
@@ -304,6 +310,7 @@ TEST(Program, EndingSignalsShowTheCursorWhenOnlyTheOutputIsATerminal) {
     return true;
   };
   Outcome run = RunProgram(launch);
+  std::filesystem::remove(printer);
   EXPECT_EQ(128 + SIGTERM, run.status);
   EXPECT_TRUE(run.terminal_put_back);
   EXPECT_TRUE(EndsWith(run.terminal, kTerminalPutBack));
