@@ -27,8 +27,8 @@ namespace {
 
 constexpr int kStatusNormal = 0;
 constexpr int kStatusError = 1;
-constexpr uint16_t kKeyExit = 15;
-constexpr uint16_t kKeyCancel = 11;
+constexpr uint16_t kKeyExit = 11;
+constexpr uint16_t kKeyCancel = 15;
 
 platform::CtrlCHandlerFn SavedCtrlCVector = nullptr;
 uint8_t SavedBreakState = 0;
