@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,9 @@ struct DumpCase {
   uint16_t selection;  // bit i: colour i prints black
   bool negative;
 };
+
+// Names the case in test listings in place of its raw bytes.
+void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
 
 class DumpTest : public CaptureTest {
  protected:
