@@ -22,10 +22,10 @@
 #include "run/output_file.h"
 #include "run/run_sequence.h"
 #include "run/settings.h"
+#include "support/counting_new.h"
 
 namespace {
 
-std::atomic<long> allocations{0};
 
 class RacingClock : public pixspool::platform::Clock {
  public:
@@ -110,12 +110,12 @@ void BM_Dump(benchmark::State& state) {
   }
   long allocated = 0;
   for (auto _ : state) {
-    const long before = allocations.load();
+    const long before = pixspool::testing::allocations.load();
     if (small)
       ScanSmall();
     else
       ScanLarge();
-    allocated += allocations.load() - before;
+    allocated += pixspool::testing::allocations.load() - before;
   }
   CloseOutputFile();
   state.SetLabel(std::string(small ? "small" : "large") + (high ? " high" : " medium") +
@@ -132,13 +132,3 @@ BENCHMARK(BM_Dump)
 
 }  // namespace
 
-// Counts every allocation, so the benchmark shows what a dump allocates. The replacement pair
-// is malloc and free underneath, which GCC cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }

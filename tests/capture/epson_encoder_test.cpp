@@ -11,12 +11,6 @@
 namespace pixspool::testing {
 namespace {
 
-void LoadLine(const std::string& codes) {
-  LineLength = static_cast<uint16_t>(codes.size());
-  std::memset(LineBuffer, 0, sizeof LineBuffer);
-  std::memcpy(&LineBuffer[1], codes.data(), codes.size());
-}
-
 std::string Record(const std::string& pins) {
   const size_t n = pins.size();
   return std::string("\x1bL") + static_cast<char>(n % 256) + static_cast<char>(n / 256) + pins +

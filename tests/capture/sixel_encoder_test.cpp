@@ -11,12 +11,6 @@
 namespace pixspool::testing {
 namespace {
 
-void LoadLine(const std::string& codes) {
-  LineLength = static_cast<uint16_t>(codes.size());
-  std::memset(LineBuffer, 0, sizeof LineBuffer);
-  std::memcpy(&LineBuffer[1], codes.data(), codes.size());
-}
-
 std::string LineCodes() { return std::string(reinterpret_cast<char*>(&LineBuffer[1]), LineLength); }
 
 using SixelEncoderTest = CaptureTest;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/buffers.h"
 #include "capture/epson_encoder.h"
 #include "platform/emulated_option.h"
 #include "platform/picture.h"
@@ -68,6 +70,13 @@ class CaptureTest : public ::testing::Test {
  private:
   bool closed_ = false;
 };
+
+/// Puts `codes` into LineBuffer from position 1 as one printer line; the rest of it holds 0.
+inline void LoadLine(const std::string& codes) {
+  LineLength = static_cast<uint16_t>(codes.size());
+  std::memset(LineBuffer, 0, sizeof LineBuffer);
+  std::memcpy(&LineBuffer[1], codes.data(), codes.size());
+}
 
 inline bool SixelDecoderPresent() {
   return std::system("command -v sixel2png >/dev/null 2>&1") == 0;
