@@ -37,11 +37,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/tmux_session.h"  // Quote, ReadFile
 
 namespace pixspool::testing {
 
@@ -253,7 +254,7 @@ class PrivateCupsd {
   /// A prefix for a shell command line that makes its CUPS clients talk to this scheduler
   /// (and not to a destination named by LPDEST or PRINTER).
   std::string ClientEnvironment() const {
-    return "env -u LPDEST -u PRINTER CUPS_SERVER=" + Quoted(socket_) + " ";
+    return "env -u LPDEST -u PRINTER CUPS_SERVER=" + Quote(socket_) + " ";
   }
   /// Sets this process's environment so that its CUPS clients talk to this scheduler.
   void UseInThisProcess() const {
@@ -281,10 +282,10 @@ class PrivateCupsd {
   std::string AddQueue(const std::string& queue, const std::string& device_uri,
                        const std::string& ppd = "", bool make_default = false) const {
     std::string output;
-    std::string command = "lpadmin -p " + Quoted(queue) + " -E -v " + Quoted(device_uri);
-    if (!ppd.empty()) command += " -P " + Quoted(ppd);
+    std::string command = "lpadmin -p " + Quote(queue) + " -E -v " + Quote(device_uri);
+    if (!ppd.empty()) command += " -P " + Quote(ppd);
     if (Client(command, &output) != 0) return command + ": " + output;
-    if (make_default && Client("lpadmin -d " + Quoted(queue), &output) != 0)
+    if (make_default && Client("lpadmin -d " + Quote(queue), &output) != 0)
       return "lpadmin -d " + queue + ": " + output;
     return "";
   }
@@ -319,22 +320,13 @@ class PrivateCupsd {
   }
 
   /// The scheduler's error log (at LogLevel debug: every filter's and backend's messages).
-  std::string ErrorLog() const { return ReadText(dir_ / "log/error_log"); }
+  std::string ErrorLog() const { return ReadFile(dir_ / "log/error_log"); }
   /// The private directory the scheduler's files live under.
   const std::filesystem::path& Dir() const { return dir_; }
 
  private:
-  static std::string Quoted(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-  }
   static void WriteText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-  }
-  static std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   void Start() {
@@ -364,13 +356,13 @@ class PrivateCupsd {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
-        error_ = "cupsd ended at start:\n" + ReadText(out) + ReadText(dir_ / "log/error_log");
+        error_ = "cupsd ended at start:\n" + ReadFile(out) + ReadFile(dir_ / "log/error_log");
         return;
       }
       if (Answers()) return;
       if (std::chrono::steady_clock::now() > deadline) {
-        error_ = "cupsd does not answer on " + socket_ + ":\n" + ReadText(out) +
-                 ReadText(dir_ / "log/error_log");
+        error_ = "cupsd does not answer on " + socket_ + ":\n" + ReadFile(out) +
+                 ReadFile(dir_ / "log/error_log");
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
