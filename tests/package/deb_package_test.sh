@@ -1,0 +1,86 @@
+#!/bin/sh
+# The Debian package: cpack builds it, dpkg installs it into this machine, the installed programs and
+# manual pages are used, dpkg removes it, and every file and directory it brought is gone again.
+# Usage: deb_package_test.sh CPACK CPACK_CONFIG. Needs root or password-less sudo (exit 77 skips).
+set -eu
+cpack=$1
+config=$2
+
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=""
+elif sudo -n true 2>/dev/null; then
+  sudo="sudo -n"
+else
+  echo "SKIPPED: installing a package needs root or password-less sudo" >&2
+  exit 77
+fi
+for tool in dpkg dpkg-deb dpkg-shlibdeps man flock; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup-debian --test" >&2; exit 1; }
+done
+
+scratch=$(mktemp -d)
+installed=""
+cleanup() {
+  [ -z "$installed" ] || $sudo dpkg -r pixspool >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# One package test at a time on this machine, whichever checkout runs it.
+exec 9>/tmp/pixspool-deb-package-test.lock
+flock 9
+
+if dpkg-query -W -f='${db:Status-Status}' pixspool 2>/dev/null | grep -qv '^not-installed$'; then
+  echo "SKIPPED: a pixspool package is already installed here; this test leaves it alone" >&2
+  exit 77
+fi
+
+"$cpack" -G DEB --config "$config" -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB"; }
+package=$(ls "$scratch"/pixspool_*.deb)
+echo "built $(basename "$package")"
+
+# Dependencies come from the binaries' libraries.
+depends=$(dpkg-deb -f "$package" Depends)
+echo "Depends: $depends"
+for library in libc6 libpng16-16 libstdc++6; do
+  echo "$depends" | grep -q "$library" || fail "Depends lacks $library"
+done
+
+# What the package holds, and which of those paths this machine has before the install.
+dpkg-deb -c "$package" | awk '{print $6}' | sed -e 's|^\./|/|' -e 's|/$||' | grep -v '^$' |
+  sort >"$scratch/contents"
+for path in /usr/bin/pixspool /usr/share/man/man1/pixspool.1 /usr/share/doc/pixspool/README.md \
+            /usr/share/doc/pixspool/docs/dump-small.png; do
+  grep -qx "$path" "$scratch/contents" || fail "the package lacks $path"
+done
+while read -r path; do
+  [ ! -e "$path" ] || echo "$path"
+done <"$scratch/contents" >"$scratch/before"
+while read -r path; do
+  [ -d "$path" ] || fail "$path is on this machine before the install"
+done <"$scratch/before"
+
+$sudo dpkg -i "$package" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -i"; }
+installed=yes
+
+# The installed files themselves, not the build's.
+help=$(/usr/bin/pixspool -h) || fail "/usr/bin/pixspool -h ended with status $?"
+echo "$help" | grep -q "PIXSPOOL for Linux, version 1.0" || fail "/usr/bin/pixspool -h: $help"
+page=$(man -w pixspool) || fail "man -w pixspool"
+[ "$page" = /usr/share/man/man1/pixspool.1 ] || fail "man -w pixspool gives $page"
+MANWIDTH=200 man pixspool 2>&1 | grep -Eq "pixspool +- +print the Graphics Option picture" ||
+  fail "man pixspool does not show the page"
+
+$sudo dpkg -r pixspool >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -r"; }
+installed=""
+status=$(dpkg-query -W -f='${db:Status-Status}' pixspool 2>/dev/null || echo not-installed)
+[ "$status" = not-installed ] || fail "after dpkg -r the package is $status"
+
+# Nothing left behind: exactly the paths that were there before.
+while read -r path; do
+  [ ! -e "$path" ] || echo "$path"
+done <"$scratch/contents" >"$scratch/after"
+diff "$scratch/before" "$scratch/after" >&2 || fail "left behind after dpkg -r (lines with >)"
+echo "installed, used and removed: $(wc -l <"$scratch/contents") paths"
