@@ -1,16 +1,18 @@
-// Whole dumps in-process, with the pauses taken out: a clock that moves on at every reading, no
-// keys, and a printer that only counts bytes. Reports the time per picture and the allocations a
-// dump makes.
+// Whole dumps in-process, with the pauses taken out: a clock that moves on at every reading and
+// no keys. Through the emulated option's ports into a printer that only counts bytes or into a
+// real file, and from a picture's planes in memory into memory. Reports the time per dump and
+// the allocations a dump makes.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <memory>
 #include <new>
 
-#include "capture/epson_encoder.h"
-#include "capture/large_scan.h"
-#include "capture/small_scan.h"
+#include "capture/dump.h"
+#include "capture/plane_source.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/emulated_option.h"
@@ -19,9 +21,9 @@
 #include "platform/picture.h"
 #include "platform/process.h"
 #include "platform/terminal_console.h"
+#include "rgo/graphics_option.h"
 #include "run/output_file.h"
-#include "run/run_sequence.h"
-#include "run/settings.h"
+#include "run/progress_observer.h"
 #include "support/counting_new.h"
 
 namespace {
@@ -84,51 +86,119 @@ struct Bench {
   pixspool::platform::EmulatedGraphicsOption option;
 };
 
-void BM_Dump(benchmark::State& state) {
+enum class Destination { kCountingPrinter, kRealFile };
+
+pixspool::DumpPlan PlanFor(bool small, bool high, bool sixel) {
+  pixspool::DumpPlan plan;
+  plan.small_size = small;
+  plan.high_resolution = high;
+  plan.protocol = sixel ? pixspool::Protocol::kSixelLa50 : pixspool::Protocol::kEpsonCorrected;
+  return plan;
+}
+
+std::unique_ptr<pixspool::platform::Picture> BuiltInPicture(bool high) {
+  auto picture = std::make_unique<pixspool::platform::Picture>();
+  if (high)
+    pixspool::platform::BuiltInHighPicture(*picture);
+  else
+    pixspool::platform::BuiltInMediumPicture(*picture);
+  return picture;
+}
+
+std::string Label(bool small, bool high, bool sixel) {
+  return std::string(small ? "small" : "large") + (high ? " high" : " medium") +
+         (sixel ? " Sixel" : " Epson");
+}
+
+// The interactive dump through the ports, as the program makes it, with the progress panel.
+void DumpThroughPorts(benchmark::State& state, Destination destination) {
   using namespace pixspool;
   const bool small = state.range(0) != 0;
   const bool high = state.range(1) != 0;
   const bool sixel = state.range(2) != 0;
   Bench bench;
-  auto picture = std::make_unique<platform::Picture>();
-  if (high)
-    platform::BuiltInHighPicture(*picture);
-  else
-    platform::BuiltInMediumPicture(*picture);
-  bench.option.Load(*picture);
-  DumpSettings = DumpSettingsRecord{};
-  DumpSettings.SmallSize = small;
-  DumpSettings.HighResolution = high;
-  DumpSettings.SixelProtocol = sixel;
-  for (int i = 0; i < 16; ++i) ColourSelection[i] = i != 0;
-  ResolutionShift = high ? 2 : 1;
-  FillEpsonCodeTable();
-  BindOutputFile("PRN");
-  if (CreateOutputFile() != 0) {
-    state.SkipWithError("the printer could not be opened");
-    return;
+  bench.option.Load(*BuiltInPicture(high));
+  std::string path;
+  if (destination == Destination::kRealFile) {
+    platform::InstallFiles(&platform::PosixFiles());
+    const char* tmp = std::getenv("TMPDIR");
+    path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pixspool-bench.out";
   }
+  const DumpPlan plan = PlanFor(small, high, sixel);
+  OptionPlaneSource planes(high);
+  ProgressPanelObserver observer;
   long allocated = 0;
+  size_t bytes = 0;
   for (auto _ : state) {
+    OutputFile output(destination == Destination::kRealFile ? path : "PRN");
+    if (output.Create() != 0) {
+      state.SkipWithError("the output could not be opened");
+      return;
+    }
     const long before = pixspool::testing::allocations.load();
-    if (small)
-      ScanSmall();
-    else
-      ScanLarge();
+    const DumpOutcome outcome = WriteDump(plan, planes, output, observer);
     allocated += pixspool::testing::allocations.load() - before;
+    if (output.Close() != 0 || outcome.end != DumpEnd::kCompleted) {
+      state.SkipWithError("the dump failed");
+      return;
+    }
   }
-  CloseOutputFile();
-  state.SetLabel(std::string(small ? "small" : "large") + (high ? " high" : " medium") +
-                 (sixel ? " Sixel" : " Epson"));
-  state.counters["bytes"] = benchmark::Counter(static_cast<double>(bench.files.bytes),
-                                               benchmark::Counter::kAvgIterations);
+  if (destination == Destination::kRealFile) {
+    bytes = static_cast<size_t>(std::filesystem::file_size(path)) * state.iterations();
+    std::filesystem::remove(path);
+  } else {
+    bytes = bench.files.bytes;
+  }
+  state.SetLabel(Label(small, high, sixel));
+  state.counters["bytes"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
   state.counters["allocs"] =
       benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_Dump)
+
+void BM_DumpThroughPorts(benchmark::State& state) {
+  DumpThroughPorts(state, Destination::kCountingPrinter);
+}
+BENCHMARK(BM_DumpThroughPorts)
     ->ArgNames({"small", "high", "sixel"})
     ->ArgsProduct({{1, 0}, {1, 0}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
-}  // namespace
+void BM_DumpThroughPortsToRealFile(benchmark::State& state) {
+  DumpThroughPorts(state, Destination::kRealFile);
+}
+BENCHMARK(BM_DumpThroughPortsToRealFile)
+    ->ArgNames({"small", "high", "sixel"})
+    ->ArgsProduct({{1, 0}, {1, 0}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
+// The converter's road: the picture's planes from memory, no observer, into memory.
+void BM_DumpFromMemory(benchmark::State& state) {
+  using namespace pixspool;
+  const bool small = state.range(0) != 0;
+  const bool high = state.range(1) != 0;
+  const bool sixel = state.range(2) != 0;
+  BitmapPlaneSource planes(*BuiltInPicture(high));
+  const DumpPlan plan = PlanFor(small, high, sixel);
+  MemorySink sink;
+  sink.Reserve(256 * 1024);
+  NeverStop observer;
+  long allocated = 0;
+  for (auto _ : state) {
+    sink.Clear();
+    const long before = pixspool::testing::allocations.load();
+    WriteDump(plan, planes, sink, observer);
+    allocated += pixspool::testing::allocations.load() - before;
+    benchmark::DoNotOptimize(sink.Bytes().data());
+  }
+  state.SetLabel(Label(small, high, sixel));
+  state.counters["bytes"] = static_cast<double>(sink.Bytes().size());
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DumpFromMemory)
+    ->ArgNames({"small", "high", "sixel"})
+    ->ArgsProduct({{1, 0}, {1, 0}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,24 +1,7 @@
+// Epson bit-image output: the pin-byte table, the aspect correction, line records.
 #include "capture/epson_encoder.h"
 
-#include "capture/buffers.h"
-#include "run/output_file.h"
-#include "run/run_sequence.h"
-#include "run/settings.h"
-
 namespace pixspool {
-
-uint8_t EpsonCodeTable[127];
-
-namespace {
-
-// The line as printed, after the aspect correction.
-uint8_t printed_line[kLineCapacity];
-
-void WriteOrFail(const void* bytes, size_t count) {
-  if (WriteOutputFile(bytes, count) != 0) FatalWriteError();
-}
-
-}  // namespace
 
 void ReverseBits(uint8_t value, uint8_t& result) {
   result = 0;
@@ -32,37 +15,48 @@ uint8_t EpsonPinByte(uint8_t code) {
   return pins;
 }
 
-void FillEpsonCodeTable() {
+EpsonEncoder::EpsonEncoder(ByteSink& sink, bool corrected) : sink_(sink), corrected_(corrected) {
   for (int code = 63; code <= 126; ++code)
-    EpsonCodeTable[code] = EpsonPinByte(static_cast<uint8_t>(code));
+    code_table_[code] = EpsonPinByte(static_cast<uint8_t>(code));
 }
 
-void EncodeEpsonLine() {
+int EpsonEncoder::BeginGraphics() {
+  // ESC @: initialise the printer.
+  static constexpr uint8_t kEpsonInitialise[] = {0x1B, '@'};
+  return sink_.Write(kEpsonInitialise, sizeof kEpsonInitialise);
+}
+
+int EpsonEncoder::EncodeLine(const PrinterLine& line) {
+  uint8_t* pins = record_ + 4;
   uint16_t count = 0;
-  if (DumpSettings.EpsonCorrected) {
+  const uint8_t* codes = line.LineBuffer;
+  if (corrected_) {
     // The printer's dots are wider apart across than down: every sixth column is merged, dot by
     // dot, into the fifth.
-    for (int j = 1; j <= LineLength; ++j) {
+    uint8_t last = 0;
+    for (int j = 1; j <= line.LineLength; ++j) {
       if (j % 6 != 0) {
-        printed_line[count++] = LineBuffer[j];
+        last = codes[j];
+        pins[count++] = code_table_[last];
       } else {
-        printed_line[count - 1] =
-            static_cast<uint8_t>(((LineBuffer[j] - 63) | (LineBuffer[j - 1] - 63)) + 63);
+        pins[count - 1] = code_table_[((codes[j] - 63) | (last - 63)) + 63];
       }
     }
   } else {
-    for (int j = 1; j <= LineLength; ++j) printed_line[count++] = LineBuffer[j];
+    for (int j = 1; j <= line.LineLength; ++j) pins[count++] = code_table_[codes[j]];
   }
-
   // ESC L nL nH: double-density bit image of nL + 256 nH columns.
-  static constexpr uint8_t kBitImage[] = {0x1B, 'L'};
-  WriteOrFail(kBitImage, sizeof kBitImage);
-  const uint8_t count_bytes[] = {static_cast<uint8_t>(count % 256), static_cast<uint8_t>(count / 256)};
-  WriteOrFail(count_bytes, sizeof count_bytes);
-  for (uint16_t i = 0; i < count; ++i) WriteOrFail(&EpsonCodeTable[printed_line[i]], 1);
+  record_[0] = 0x1B;
+  record_[1] = 'L';
+  record_[2] = static_cast<uint8_t>(count % 256);
+  record_[3] = static_cast<uint8_t>(count / 256);
   // ESC J 18: advance the paper 18/216 inch, one row of six dots; then CR.
-  static constexpr uint8_t kAdvance[] = {0x1B, 'J', 0x12, 0x0D};
-  WriteOrFail(kAdvance, sizeof kAdvance);
+  uint8_t* advance = pins + count;
+  advance[0] = 0x1B;
+  advance[1] = 'J';
+  advance[2] = 0x12;
+  advance[3] = 0x0D;
+  return sink_.Write(record_, 4u + count + 4u);
 }
 
 }  // namespace pixspool

@@ -1,25 +1,11 @@
+// Bands to printer lines of six-dot column codes, handed one by one to the encoder.
 #include "capture/line_builders.h"
 
 #include <array>
-#include <cstdint>
 #include <cstring>
-
-#include "capture/buffers.h"
-#include "capture/epson_encoder.h"
-#include "capture/sixel_encoder.h"
-#include "rgo/graphics_option.h"
-#include "run/output_file.h"
-#include "run/run_sequence.h"
-#include "run/settings.h"
 
 namespace pixspool {
 namespace {
-
-// Sixel lines open with the left margin, a repeat of blank columns.
-void WritePrefix() {
-  if (!DumpSettings.SixelProtocol) return;
-  if (WriteOutputFile(MarginPrefix, std::strlen(MarginPrefix)) != 0) FatalWriteError();
-}
 
 // The eight pixels of a band byte, one per byte lane: bit 7 (the leftmost pixel, the first
 // column of the byte) in lane 0, bit 0 in lane 7. Each lane holds 0 or 1.
@@ -33,47 +19,51 @@ constexpr std::array<uint64_t, 256> MakePixelLanes() {
 constexpr std::array<uint64_t, 256> kPixelLanes = MakePixelLanes();
 // 63 in every lane: a six-bit value plus 63 never carries into the next lane.
 constexpr uint64_t kCodeBase = 0x3F3F3F3F3F3F3F3Full;
+constexpr uint8_t kBlankCode = 63;
 
-void HandOffLine() {
-  if (DumpSettings.SixelProtocol) {
-    if (DumpSettings.La100Aspect) La100Stretch();
-    EncodeSixelLine();
-  } else {
-    EncodeEpsonLine();
-  }
+// Each pair of dots of a doubled row: dot b of the three gives dots 2b and 2b + 1.
+constexpr std::array<uint8_t, 8> MakeDoubledDots() {
+  std::array<uint8_t, 8> doubled{};
+  for (int three = 0; three < 8; ++three)
+    for (int b = 0; b < 3; ++b)
+      if (three & (1 << b)) doubled[three] = static_cast<uint8_t>(doubled[three] | (3 << (2 * b)));
+  return doubled;
 }
+constexpr std::array<uint8_t, 8> kDoubledDots = MakeDoubledDots();
 
 }  // namespace
 
-void ClearLine() {
-  LineLength = 0;
-  std::memset(LineBuffer, 0, sizeof LineBuffer);
+LineBuilder::LineBuilder(bool high_resolution, LineEncoder& encoder)
+    : high_resolution_(high_resolution), encoder_(encoder) {}
+
+void LineBuilder::ClearLine() {
+  line_.LineLength = 0;
+  std::memset(line_.LineBuffer, 0, sizeof line_.LineBuffer);
 }
 
-void BuildSmallLine() {
+int LineBuilder::BuildSmallLine(const BandRows& BandBuffer, int read_count) {
   ClearLine();
-  WritePrefix();
-  const bool medium = ResolutionShift == 1;
+  uint8_t* codes = line_.LineBuffer;
   uint16_t length = 0;
-  for (int c = 0; c < 2 * ReadCount; ++c) {
+  for (int c = 0; c < 2 * read_count; ++c) {
     // The byte column's eight codes side by side, one per lane: row r gives bit r of each.
     uint64_t lanes = 0;
     for (int r = 0; r < 6; ++r) lanes |= kPixelLanes[BandBuffer[r][c]] << r;
     lanes += kCodeBase;
     for (int k = 0; k < 8; ++k) {
       const uint8_t code = static_cast<uint8_t>(lanes >> (8 * k));
-      LineBuffer[++length] = code;
-      if (medium) LineBuffer[++length] = code;
+      codes[++length] = code;
+      if (!high_resolution_) codes[++length] = code;
     }
   }
-  LineLength = length;
-  HandOffLine();
+  line_.LineLength = length;
+  return encoder_.EncodeLine(line_);
 }
 
-void BuildLargeLines() {
+int LineBuilder::BuildLargeLines(const BandRows& BandBuffer) {
   // The band's three byte columns as one 24-pixel column per scan line, cut into four groups of
   // six pixels, lowest bits first.
-  for (int i = 0; i < ReadCount; ++i) {
+  for (int i = 0; i < 240; ++i) {
     const uint8_t r0 = BandBuffer[0][i];
     const uint8_t r1 = BandBuffer[1][i];
     const uint8_t r2 = BandBuffer[2][i];
@@ -82,48 +72,35 @@ void BuildLargeLines() {
     GroupRows[2][i] = static_cast<uint8_t>(((r1 & 0xF0) >> 4) + ((r2 & 0x03) << 4));
     GroupRows[3][i] = static_cast<uint8_t>((r2 & 0xFC) >> 2);
   }
-  SixBitValues values;
-  if (ResolutionShift == 2) {
-    for (int k = 0; k < 4; ++k) {
-      std::memcpy(values.values, GroupRows[k], sizeof values.values);
-      EmitLargeLine(values);
-    }
-    return;
-  }
   for (int k = 0; k < 4; ++k) {
-    std::memcpy(values.values, GroupRows[k], sizeof values.values);
-    DoubleVertically(values);
-    std::memcpy(values.values, DoubledUpper, sizeof values.values);
-    EmitLargeLine(values);
-    std::memcpy(values.values, DoubledLower, sizeof values.values);
-    EmitLargeLine(values);
+    if (high_resolution_) {
+      if (int result = EmitLargeLine(GroupRows[k]); result != 0) return result;
+      continue;
+    }
+    DoubleVertically(GroupRows[k]);
+    if (int result = EmitLargeLine(DoubledUpper); result != 0) return result;
+    if (int result = EmitLargeLine(DoubledLower); result != 0) return result;
   }
+  return 0;
 }
 
-void EmitLargeLine(SixBitValues values) {
+int LineBuilder::EmitLargeLine(const uint8_t (&values)[240]) {
   ClearLine();
-  WritePrefix();
+  uint8_t* codes = line_.LineBuffer;
   uint16_t length = 0;
   // Each scan line of the band becomes four equal columns.
-  for (int i = 0; i < ReadCount; ++i) {
-    const uint8_t code = static_cast<uint8_t>(63 + values.values[i]);
-    for (int n = 0; n < 4; ++n) LineBuffer[++length] = code;
+  for (int i = 0; i < 240; ++i) {
+    const uint8_t code = static_cast<uint8_t>(kBlankCode + values[i]);
+    for (int n = 0; n < 4; ++n) codes[++length] = code;
   }
-  LineLength = length;
-  HandOffLine();
+  line_.LineLength = length;
+  return encoder_.EncodeLine(line_);
 }
 
-void DoubleVertically(SixBitValues values) {
-  for (int i = 0; i < ReadCount; ++i) {
-    DoubledUpper[i] = 0;
-    DoubledLower[i] = 0;
-    for (int b = 0; b < 3; ++b)
-      if (values.values[i] & BitMask[b])
-        DoubledUpper[i] = static_cast<uint8_t>(DoubledUpper[i] | BitMask[2 * b] | BitMask[2 * b + 1]);
-    for (int b = 3; b < 6; ++b)
-      if (values.values[i] & BitMask[b])
-        DoubledLower[i] =
-            static_cast<uint8_t>(DoubledLower[i] | BitMask[2 * (b - 3)] | BitMask[2 * (b - 3) + 1]);
+void LineBuilder::DoubleVertically(const uint8_t (&values)[240]) {
+  for (int i = 0; i < 240; ++i) {
+    DoubledUpper[i] = kDoubledDots[values[i] & 7];
+    DoubledLower[i] = kDoubledDots[(values[i] >> 3) & 7];
   }
 }
 

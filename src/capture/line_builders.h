@@ -1,19 +1,36 @@
 #pragma once
-// Bands of one-bit pixels become printer lines of six-pixel column codes, each handed at once to
+// Bands of one-bit pixels become printer lines of six-dot column codes, each handed at once to
 // the encoder of the chosen protocol.
 #include <cstdint>
 
+#include "capture/line_encoder.h"
+
 namespace pixspool {
 
-struct SixBitValues {
-  uint8_t values[240];
-};
+/// One band of one-bit pixels, eight per byte, 1 printing black: row r, position i.
+using BandRows = uint8_t[6][240];
 
-void ClearLine();
-void BuildSmallLine();
-void BuildLargeLines();
-/// Takes its values by value, as the builders hand over GroupRows and the doubled rows.
-void EmitLargeLine(SixBitValues values);
-void DoubleVertically(SixBitValues values);
+class LineBuilder {
+ public:
+  /// Lines at `high_resolution` (false: medium, whose pixels are two dots), for `encoder`.
+  LineBuilder(bool high_resolution, LineEncoder& encoder);
+  /// One small line from band rows 0 to 5, positions 0 to 2 * read_count - 1; encodes it.
+  int BuildSmallLine(const BandRows& BandBuffer, int read_count);
+  /// The large lines of a band of three byte columns (rows 0 to 2, positions 0 to 239): four at
+  /// high resolution, eight at medium (each row of dots twice); encodes each.
+  int BuildLargeLines(const BandRows& BandBuffer);
+
+ private:
+  void ClearLine();
+  int EmitLargeLine(const uint8_t (&values)[240]);
+  void DoubleVertically(const uint8_t (&values)[240]);
+
+  bool high_resolution_;
+  LineEncoder& encoder_;
+  uint8_t GroupRows[4][240];
+  uint8_t DoubledUpper[240];
+  uint8_t DoubledLower[240];
+  PrinterLine line_;
+};
 
 }  // namespace pixspool

@@ -1,85 +1,86 @@
+// DEC Sixel output: prologue, margin, run-length-encoded lines, epilogue, the LA100 stretch.
 #include "capture/sixel_encoder.h"
 
-#include <cstdint>
 #include <cstring>
-
-#include "capture/buffers.h"
-#include "run/output_file.h"
-#include "run/run_sequence.h"
-#include "run/settings.h"
 
 namespace pixspool {
 namespace {
 
-// Work buffers for one line. An encoded run of k >= 3 codes takes 2 + digits(k) <= k bytes, so
-// the encoded line never outgrows the line itself.
-uint8_t encoded_line[kLineCapacity];
-uint8_t stretched_line[kLineCapacity];
+// The left margins, in blank columns, that centre a line on the paper.
+constexpr const char* kSmallLa50Margin = "!182?";
+constexpr const char* kSmallLa100Margin = "!227?";
+constexpr const char* kLargeLa50Margin = "!96?";
+constexpr const char* kLargeLa100Margin = "!113?";
 
-void WriteOrFail(const void* bytes, size_t count) {
-  if (WriteOutputFile(bytes, count) != 0) FatalWriteError();
-}
-
-// Appends a run of `length` codes `code` in the repeat form "!<count><code>" from three on.
-size_t AppendRun(size_t at, uint8_t code, int length) {
+// Appends a run of `length` codes `code`: the repeat form "!<count><code>" from three on.
+uint8_t* AppendRun(uint8_t* at, uint8_t code, int length) {
   if (length < 3) {
-    for (int i = 0; i < length; ++i) encoded_line[at++] = code;
+    for (int i = 0; i < length; ++i) *at++ = code;
     return at;
   }
   char digits[4];
   int n = 0;
   for (int k = length; k > 0; k /= 10) digits[n++] = static_cast<char>('0' + k % 10);
-  encoded_line[at++] = '!';
-  while (n > 0) encoded_line[at++] = static_cast<uint8_t>(digits[--n]);
-  encoded_line[at++] = code;
+  *at++ = '!';
+  while (n > 0) *at++ = static_cast<uint8_t>(digits[--n]);
+  *at++ = code;
   return at;
 }
 
 }  // namespace
 
-void BeginGraphics() {
-  if (DumpSettings.SixelProtocol) {
-    // ESC P q: device control string, Sixel graphics, no parameters.
-    static constexpr uint8_t kSixelIntroducer[] = {0x1B, 'P', 'q'};
-    WriteOrFail(kSixelIntroducer, sizeof kSixelIntroducer);
-  } else {
-    // ESC @: initialise the printer.
-    static constexpr uint8_t kEpsonInitialise[] = {0x1B, '@'};
-    WriteOrFail(kEpsonInitialise, sizeof kEpsonInitialise);
+void La100Stretch(PrinterLine& line) {
+  uint8_t stretched[kLineCapacity];
+  size_t length = 0;
+  for (int j = 1; j <= line.LineLength; ++j) {
+    stretched[length++] = line.LineBuffer[j];
+    if (j % 4 == 0) stretched[length++] = line.LineBuffer[j];
   }
+  std::memcpy(&line.LineBuffer[1], stretched, length);
+  line.LineLength = static_cast<uint16_t>(line.LineLength + line.LineLength / 4);
 }
 
-void EndGraphics() {
-  if (!DumpSettings.SixelProtocol) return;  // an Epson dump has no epilogue
+SixelEncoder::SixelEncoder(ByteSink& sink, bool small_size, bool la100)
+    : sink_(sink),
+      margin_prefix_(small_size ? (la100 ? kSmallLa100Margin : kSmallLa50Margin)
+                                : (la100 ? kLargeLa100Margin : kLargeLa50Margin)),
+      la100_(la100) {}
+
+int SixelEncoder::BeginGraphics() {
+  // ESC P q: device control string, Sixel graphics, no parameters.
+  static constexpr uint8_t kSixelIntroducer[] = {0x1B, 'P', 'q'};
+  return sink_.Write(kSixelIntroducer, sizeof kSixelIntroducer);
+}
+
+int SixelEncoder::EndGraphics() {
   // ESC \: string terminator, ends the Sixel device control string.
   static constexpr uint8_t kStringTerminator[] = {0x1B, '\\'};
-  WriteOrFail(kStringTerminator, sizeof kStringTerminator);
+  return sink_.Write(kStringTerminator, sizeof kStringTerminator);
 }
 
-void La100Stretch() {
-  size_t length = 0;
-  for (int j = 1; j <= LineLength; ++j) {
-    stretched_line[length++] = LineBuffer[j];
-    if (j % 4 == 0) stretched_line[length++] = LineBuffer[j];
+int SixelEncoder::EncodeLine(const PrinterLine& line) {
+  const PrinterLine* codes = &line;
+  if (la100_) {
+    std::memcpy(stretched_.LineBuffer, line.LineBuffer, line.LineLength + 1u);
+    stretched_.LineLength = line.LineLength;
+    La100Stretch(stretched_);
+    codes = &stretched_;
   }
-  std::memcpy(&LineBuffer[1], stretched_line, length);
-  LineLength = static_cast<uint16_t>(LineLength + LineLength / 4);
-}
-
-void EncodeSixelLine() {
-  size_t encoded = 0;
+  const size_t margin = std::strlen(margin_prefix_);
+  std::memcpy(encoded_line_, margin_prefix_, margin);
+  uint8_t* at = encoded_line_ + margin;
+  const uint8_t* buffer = codes->LineBuffer;
+  const int length = codes->LineLength;
   int j = 1;
-  while (j <= LineLength) {
-    uint8_t code = LineBuffer[j];
+  while (j <= length) {
+    const uint8_t code = buffer[j];
     int run = 1;
-    while (j + run <= LineLength && LineBuffer[j + run] == code) ++run;
-    encoded = AppendRun(encoded, code, run);
+    while (j + run <= length && buffer[j + run] == code) ++run;
+    at = AppendRun(at, code, run);
     j += run;
   }
-  for (size_t i = 0; i < encoded; ++i) WriteOrFail(&encoded_line[i], 1);
-  // "-": Sixel graphics new line.
-  static constexpr uint8_t kGraphicsNewLine = '-';
-  WriteOrFail(&kGraphicsNewLine, 1);
+  *at++ = '-';  // "-": Sixel graphics new line
+  return sink_.Write(encoded_line_, static_cast<size_t>(at - encoded_line_));
 }
 
 }  // namespace pixspool

@@ -1,11 +1,37 @@
 #pragma once
-// DEC Sixel output, and the prologue and epilogue of either protocol.
+// DEC Sixel output for the LA50 and LA100: the device control string, a left margin before every
+// line, run-length-encoded lines, and for the LA100 every fourth column twice.
+#include <cstdint>
+
+#include "capture/byte_sink.h"
+#include "capture/line_encoder.h"
 
 namespace pixspool {
 
-void BeginGraphics();   // ESC P q (Sixel) or ESC @ (Epson)
-void EndGraphics();     // ESC \ (Sixel); nothing for Epson
-void La100Stretch();    // widens LineBuffer by a quarter: every 4th code twice
-void EncodeSixelLine(); // the run-length-encoded line, then "-"
+/// Widens `line` by a quarter for the LA100's wider dots: every fourth code twice.
+void La100Stretch(PrinterLine& line);
+
+class SixelEncoder final : public LineEncoder {
+ public:
+  /// Lines for a small or a large dump, for the LA50 or (with its stretch) the LA100.
+  SixelEncoder(ByteSink& sink, bool small_size, bool la100);
+  /// ESC P q, in one write.
+  int BeginGraphics() override;
+  /// The margin, the run-length-encoded codes and "-", in one write.
+  int EncodeLine(const PrinterLine& line) override;
+  /// ESC \, in one write.
+  int EndGraphics() override;
+  /// The left margin written before every line: a repeat of blank columns.
+  const char* MarginPrefix() const { return margin_prefix_; }
+
+ private:
+  ByteSink& sink_;
+  const char* margin_prefix_;
+  bool la100_;
+  PrinterLine stretched_;
+  // The encoded line: an encoded run of k >= 3 codes takes 2 + digits(k) <= k bytes, so the
+  // encoded codes never outgrow the line; the margin and "-" add at most 7.
+  uint8_t encoded_line_[kLineCapacity + 8];
+};
 
 }  // namespace pixspool

@@ -1,11 +1,23 @@
 #pragma once
-// The small, dot-for-dot dump: 40 bands of six scan lines, top to bottom.
+// The small, dot-for-dot dump: 40 bands of six scan lines, top to bottom; and the composition of
+// printed pixels from plane bytes, which the large dump shares.
 #include <cstdint>
+
+#include "capture/dump.h"
+#include "capture/line_builders.h"
 
 namespace pixspool {
 
-void ScanSmall();
-/// The printed-pixel byte for position i of PlaneBuffer, from planes 0 to `last`.
-uint8_t ComposePixelByte(int i, int last);
+/// Raw plane bytes of one scan line or one byte column: plane p, position k.
+using PlaneBytes = uint8_t[4][240];
+
+/// The printed-pixel byte for position i of `PlaneBuffer`, from planes 0 to `last`, under the
+/// plan's colour selection and negative setting: bit b set when pixel b prints black.
+uint8_t ComposePixelByte(const PlaneBytes& PlaneBuffer, int i, int last, const DumpPlan& plan);
+
+/// The small dump's bands, from the observer's first question to the last band's line.
+/// kAborted when the observer stopped it; the epilogue is the caller's.
+DumpOutcome ScanSmall(const DumpPlan& plan, PlaneSource& planes, LineBuilder& lines,
+                      DumpObserver& observer);
 
 }  // namespace pixspool

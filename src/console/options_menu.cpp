@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "capture/epson_encoder.h"
 #include "console/firmware.h"
 #include "console/panels.h"
 #include "console/terminal.h"
@@ -287,12 +286,7 @@ void WriteBack() {
     s.ToPrinter = false;
     if (s.OutputName == "PRN" || s.OutputName.empty()) s.OutputName = "OUT.SIX";
   }
-  if (options[3].Choice == 1) {
-    s.SixelProtocol = true;
-  } else {
-    s.SixelProtocol = false;
-    FillEpsonCodeTable();
-  }
+  s.SixelProtocol = options[3].Choice == 1;
   s.Negative = options[4].Choice == 2;
   s.Preview = options[5].Choice == 2;
   Unmark(CurrentRow);

@@ -1,8 +1,7 @@
+// The option's ports, registers, status waits, cursor arithmetic and plane reads.
 #include "rgo/graphics_option.h"
 
-#include "capture/buffers.h"
 #include "platform/ports.h"
-#include "run/run_sequence.h"
 
 namespace pixspool {
 
@@ -36,6 +35,13 @@ constexpr uint8_t kEnableDisplay = 0x0D;
 constexpr uint8_t kCursCommand = 0x49;
 constexpr uint8_t kMaskCommand = 0x4A;
 constexpr uint8_t kFigsCommand = 0x4C;
+
+// Plane reads: FIGS directions and RDAT types.
+constexpr uint8_t kAlongScanLine = 0x02;
+constexpr uint8_t kDownWordColumn = 0x00;
+constexpr uint8_t kReadWords = 0xA0;      // RDAT: low byte, then high byte of each word
+constexpr uint8_t kReadLowBytes = 0xB0;   // RDAT: low byte of each word only
+constexpr uint8_t kReadHighBytes = 0xB8;  // RDAT: high byte of each word only
 
 constexpr uint16_t kReadyBound = 32767;  // status reads per phase of WaitControllerReady
 
@@ -121,9 +127,9 @@ void WaitControllerReady() {
   } while ((StatusByte & kFifoEmpty) == 0 && count < kReadyBound);
 }
 
-void ComputeCursorAddress(uint16_t x, uint16_t y) {
+void ComputeCursorAddress(uint16_t x, uint16_t y, int16_t resolution_shift) {
   CursorWordAddress =
-      static_cast<uint16_t>((x >> 4) + static_cast<uint16_t>(y << (ResolutionShift + 4)));
+      static_cast<uint16_t>((x >> 4) + static_cast<uint16_t>(y << (resolution_shift + 4)));
   CursorDotByte = static_cast<uint8_t>((x & 0x0F) << 4);
 }
 
@@ -135,17 +141,18 @@ void SendCursorCommand() {
   PortOut(kParameterPort, CursorDotByte);
 }
 
-void SetCursor(uint16_t x, uint16_t y) {
-  ComputeCursorAddress(x, y);
+void SetCursor(uint16_t x, uint16_t y, int16_t resolution_shift) {
+  ComputeCursorAddress(x, y, resolution_shift);
   SendCursorCommand();
 }
 
-void ReadPlaneBytes(uint8_t plane, uint16_t x, uint16_t y, uint8_t direction, uint8_t command,
-                    int n, PlaneByteSink sink) {
+void ReadPlaneBytes(int16_t resolution_shift, uint8_t plane, uint16_t x, uint16_t y,
+                    uint8_t direction, uint8_t command, uint8_t read_count,
+                    std::span<uint8_t> bytes) {
   RegisterBFValue = static_cast<uint8_t>(0x61 + 4 * plane);
-  if (ResolutionShift == 1) ClearBit(0, RegisterBFValue);
+  if (resolution_shift == 1) ClearBit(0, RegisterBFValue);
   WriteRegisterBF();
-  SetCursor(x, y);
+  SetCursor(x, y, resolution_shift);
   RegisterEFValue = 0x0F;
   WriteRegisterEF();
 
@@ -155,20 +162,31 @@ void ReadPlaneBytes(uint8_t plane, uint16_t x, uint16_t y, uint8_t direction, ui
 
   PortOut(kCommandPort, kFigsCommand);
   PortOut(kParameterPort, direction);
-  PortOut(kParameterPort, ReadCount);
+  PortOut(kParameterPort, read_count);
   PortOut(kParameterPort, 0x00);
 
   WaitControllerReady();
   PortOut(kCommandPort, command);
 
-  for (int k = 0; k < n; ++k) {
+  platform::PortBus& bus = platform::Ports();
+  for (uint8_t& byte : bytes) {
     do {
-      ReadStatus();
+      StatusByte = bus.In(kStatusPort);
     } while ((StatusByte & kDataReady) == 0);
-    uint8_t byte = 0;
-    PortIn(kReadDataPort, byte);
-    sink(k, byte);
+    byte = bus.In(kReadDataPort);
   }
+}
+
+void OptionPlaneSource::ReadScanLine(int plane, int y, std::span<uint8_t> bytes) {
+  ReadPlaneBytes(resolution_shift_, static_cast<uint8_t>(plane), 0, static_cast<uint16_t>(y),
+                 kAlongScanLine, kReadWords, static_cast<uint8_t>(bytes.size() / 2), bytes);
+}
+
+void OptionPlaneSource::ReadByteColumn(int plane, int column, bool low_byte,
+                                       std::span<uint8_t> bytes) {
+  ReadPlaneBytes(resolution_shift_, static_cast<uint8_t>(plane), static_cast<uint16_t>(8 * column),
+                 0, kDownWordColumn, low_byte ? kReadLowBytes : kReadHighBytes,
+                 static_cast<uint8_t>(bytes.size()), bytes);
 }
 
 }  // namespace pixspool

@@ -2,6 +2,9 @@
 // The hardware layer: the Graphics Option's ports and registers and its display controller's
 // commands. PortIn and PortOut are the only operations that touch the hardware.
 #include <cstdint>
+#include <span>
+
+#include "capture/plane_source.h"
 
 namespace pixspool {
 
@@ -31,15 +34,31 @@ void DisplayOff();
 void WritePorts54And55(uint8_t first, uint8_t second);
 /// Returns when the controller's FIFO is empty, or after its three bounded phases.
 void WaitControllerReady();
-void ComputeCursorAddress(uint16_t x, uint16_t y);
+/// CursorWordAddress and CursorDotByte for pixel (x, y); `resolution_shift` is 2 at high
+/// resolution (64 words per scan line), 1 at medium (32).
+void ComputeCursorAddress(uint16_t x, uint16_t y, int16_t resolution_shift);
 void SendCursorCommand();
-void SetCursor(uint16_t x, uint16_t y);
+void SetCursor(uint16_t x, uint16_t y, int16_t resolution_shift);
 
-/// Receives byte k of a plane read, in the order read.
-using PlaneByteSink = void (*)(int k, uint8_t byte);
-/// Reads `n` bytes of `plane` from pixel (x, y) in `direction` (02h along the scan line, 00h down
-/// the word column) with read `command` (A0h, B0h, B8h); the FIGS count is ReadCount.
-void ReadPlaneBytes(uint8_t plane, uint16_t x, uint16_t y, uint8_t direction, uint8_t command,
-                    int n, PlaneByteSink sink);
+/// Reads `bytes.size()` bytes of `plane` from pixel (x, y) in `direction` (02h along the scan
+/// line, 00h down the word column) with read `command` (A0h, B0h, B8h) and the FIGS count
+/// `read_count`, into `bytes` in the order read.
+void ReadPlaneBytes(int16_t resolution_shift, uint8_t plane, uint16_t x, uint16_t y,
+                    uint8_t direction, uint8_t command, uint8_t read_count,
+                    std::span<uint8_t> bytes);
+
+/// The picture in the option's bitmap memory, read through its ports at one resolution.
+class OptionPlaneSource final : public PlaneSource {
+ public:
+  explicit OptionPlaneSource(bool high_resolution)
+      : resolution_shift_(high_resolution ? 2 : 1) {}
+  /// One plane read along the scan line, A0h (both bytes of each word).
+  void ReadScanLine(int plane, int y, std::span<uint8_t> bytes) override;
+  /// One plane read down the word column, B0h (low bytes) or B8h (high bytes), 240 words.
+  void ReadByteColumn(int plane, int column, bool low_byte, std::span<uint8_t> bytes) override;
+
+ private:
+  int16_t resolution_shift_;
+};
 
 }  // namespace pixspool

@@ -1,9 +1,8 @@
+// The preview: the picture on the monitor for the preview time, then the text screen again.
 #include "rgo/preview.h"
 
 #include "console/terminal.h"
 #include "rgo/graphics_option.h"
-#include "run/run_sequence.h"
-#include "run/settings.h"
 
 namespace pixspool {
 
@@ -15,18 +14,18 @@ constexpr uint8_t kShowText = 0x83;      // the monitor back to the text screen
 
 }  // namespace
 
-void PreviewPicture() {
-  BeginPreview();
-  Delay(static_cast<uint16_t>(DumpSettings.PreviewMillis));
+void PreviewPicture(bool high_resolution, int16_t preview_millis) {
+  BeginPreview(high_resolution);
+  Delay(static_cast<uint16_t>(preview_millis));
   EndPreview();
 }
 
-void BeginPreview() {
+void BeginPreview(bool high_resolution) {
   WaitControllerReady();
   PortOut(kVideoControlPort, kShowGraphics);
   RegisterEFValue = 0x0F;
   RegisterBFValue = 0xA0;
-  if (ResolutionShift == 1) {
+  if (!high_resolution) {
     ClearBit(0, RegisterBFValue);
   } else {
     SetBit(0, RegisterBFValue);

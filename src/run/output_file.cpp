@@ -6,37 +6,30 @@
 #include "platform/dos_files.h"
 
 namespace pixspool {
-namespace {
-std::string bound_name;
-int handle = 0;
-bool open = false;
-}  // namespace
 
-void BindOutputFile(const std::string& name) { bound_name = name; }
-
-int CreateOutputFile() {
-  if (open) {
-    platform::Files().Close(handle);  // a re-creation: the old stream's result does not count
-    open = false;
+int OutputFile::Create() {
+  if (open_) {
+    platform::Files().Close(handle_);  // a re-creation: the old stream's result does not count
+    open_ = false;
   }
   int created = 0;
-  int result = platform::Files().Create(bound_name, created);
+  int result = platform::Files().Create(name_, created);
   if (result == 0) {
-    handle = created;
-    open = true;
+    handle_ = created;
+    open_ = true;
   }
   return result;
 }
 
-int WriteOutputFile(const void* bytes, size_t count) {
-  if (!open) return EBADF;
-  return platform::Files().Write(handle, static_cast<const uint8_t*>(bytes), count);
+int OutputFile::Write(const uint8_t* bytes, size_t count) {
+  if (!open_) return EBADF;
+  return platform::Files().Write(handle_, bytes, count);
 }
 
-int CloseOutputFile() {
-  if (!open) return EBADF;
-  open = false;
-  return platform::Files().Close(handle);
+int OutputFile::Close() {
+  if (!open_) return EBADF;
+  open_ = false;
+  return platform::Files().Close(handle_);
 }
 
 }  // namespace pixspool

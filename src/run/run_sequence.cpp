@@ -1,8 +1,7 @@
 // The run from start to end, and every end of the program.
 #include "run/run_sequence.h"
 
-#include "capture/large_scan.h"
-#include "capture/small_scan.h"
+#include "capture/dump.h"
 #include "console/firmware.h"
 #include "console/options_menu.h"
 #include "console/progress_panel.h"
@@ -12,16 +11,13 @@
 #include "rgo/preview.h"
 #include "run/help_text.h"
 #include "run/output_file.h"
+#include "run/progress_observer.h"
 #include "run/settings.h"
 #include "run/size_estimate.h"
 
 namespace pixspool {
 
 std::string WarningLine;
-int16_t ResolutionShift = 2;
-bool Aborted = false;
-uint16_t MenuKey = 0;
-double SizeEstimate = 0;
 
 namespace {
 
@@ -99,11 +95,24 @@ void WriteLineWithName(const std::string& text) { WriteLine(text + DumpSettings.
 }
 
 // The cursor is on while OutputFile is created, and off again at once.
-int CreateWithCursorOn() {
+int CreateWithCursorOn(OutputFile& output) {
   CursorOn();
-  int result = CreateOutputFile();
+  int result = output.Create();
   CursorOff();
   return result;
+}
+
+DumpPlan PlanFor(const DumpSettingsRecord& settings, const bool (&selection)[16]) {
+  DumpPlan plan;
+  plan.high_resolution = settings.HighResolution;
+  plan.small_size = settings.SmallSize;
+  if (settings.SixelProtocol)
+    plan.protocol = settings.La100Aspect ? Protocol::kSixelLa100 : Protocol::kSixelLa50;
+  else
+    plan.protocol = settings.EpsonCorrected ? Protocol::kEpsonCorrected : Protocol::kEpsonUncorrected;
+  plan.negative = settings.Negative;
+  for (int i = 0; i < 16; ++i) plan.colour_selection[i] = selection[i];
+  return plan;
 }
 
 }  // namespace
@@ -117,38 +126,37 @@ void RunPixspool() {
   // The option is tested before the command line is read: -h does not help without it.
   if (!GraphicsOptionPresent()) EndNoGraphicsOption();
   ParseOptions();
-  FillBaseEstimates();
   if (DumpSettings.ShowHelp) EndHelp();
 
   CursorOff();
-  MenuKey = RunOptionsMenu();
+  const uint16_t MenuKey = RunOptionsMenu();
   if (MenuKey == kKeyExit || MenuKey == kKeyCancel) EndQuit();
 
-  ResolutionShift = DumpSettings.HighResolution ? 2 : 1;
-  ChooseSizeEstimate();
+  const DumpPlan plan = PlanFor(DumpSettings, ColourSelection);
+  const double size_estimate = ChooseSizeEstimate(DumpSettings);
 
   CursorOn();
-  BindOutputFile(DumpSettings.OutputName);
+  OutputFile output(DumpSettings.OutputName);
   CursorOff();
-  if (DumpSettings.OutputName != "PRN") {
+  if (output.Name() != "PRN") {
     // Created once before the free space is measured, so that an old file's size counts as free.
-    if (CreateWithCursorOn() != 0) EndOpenFailure();
-    CheckFreeDiskSpace();
+    if (CreateWithCursorOn(output) != 0) EndOpenFailure();
+    CheckFreeDiskSpace(output.Name(), size_estimate, WarningLine);
   }
-  if (CreateWithCursorOn() != 0) EndOpenFailure();
+  if (CreateWithCursorOn(output) != 0) EndOpenFailure();
 
-  if (DumpSettings.Preview) PreviewPicture();
-  if (DumpSettings.SmallSize)
-    ScanSmall();
-  else
-    ScanLarge();
+  if (DumpSettings.Preview) PreviewPicture(plan.high_resolution, DumpSettings.PreviewMillis);
+  OptionPlaneSource planes(plan.high_resolution);
+  ProgressPanelObserver observer;
+  const DumpOutcome outcome = WriteDump(plan, planes, output, observer);
+  if (outcome.end == DumpEnd::kWriteFailed) FatalWriteError();
 
   CursorOn();
-  int closed = CloseOutputFile();
+  int closed = output.Close();
   CursorOff();
   if (closed != 0) EndCloseFailure();
 
-  if (Aborted)
+  if (outcome.end == DumpEnd::kAborted)
     ShowAborted();
   else
     ShowDone();

@@ -1,5 +1,5 @@
 #pragma once
-// The run from start to end, the run state the other modules share, and every end of the program.
+// The run from start to end, and every end of the program.
 #include <cstdint>
 #include <string>
 
@@ -7,14 +7,6 @@ namespace pixspool {
 
 /// Row 21 of the progress panel: 69 blanks, or the disk-space warning.
 extern std::string WarningLine;
-/// 2 at high resolution, 1 at medium.
-extern int16_t ResolutionShift;
-/// Set by a scan when the user stopped the output with EXIT or CANCEL.
-extern bool Aborted;
-/// The key code that ended the options screen: 1 begin output, 11 or 15 quit.
-extern uint16_t MenuKey;
-/// The expected size of the output file, in kilobytes of 1024 bytes.
-extern double SizeEstimate;
 
 /// The whole run; never returns (every end goes through platform::EndProcess).
 [[noreturn]] void RunPixspool();

@@ -5,36 +5,26 @@
 
 #include "console/firmware.h"
 #include "platform/dos_files.h"
-#include "run/run_sequence.h"
-#include "run/settings.h"
 
 namespace pixspool {
 namespace {
 
 // Kilobytes, indexed [SmallSize][HighResolution].
-double BaseEstimate[2][2];
+constexpr double kBaseEstimate[2][2] = {{93.724, 96.563}, {30.278, 31.528}};
 
 constexpr char kDiskSpaceWarning[] = "            WARNING: May not be enough disk space          ";
 static_assert(sizeof kDiskSpaceWarning - 1 == 59);
 
 }  // namespace
 
-void FillBaseEstimates() {
-  BaseEstimate[1][0] = 30.278;
-  BaseEstimate[1][1] = 31.528;
-  BaseEstimate[0][0] = 93.724;
-  BaseEstimate[0][1] = 96.563;
+double ChooseSizeEstimate(const DumpSettingsRecord& settings) {
+  double estimate = kBaseEstimate[settings.SmallSize ? 1 : 0][settings.HighResolution ? 1 : 0];
+  if (settings.La100Aspect && settings.SixelProtocol) estimate = estimate * 2.5 / 2;
+  if (!settings.SixelProtocol && !settings.EpsonCorrected) estimate = estimate * 6 / 5;
+  return estimate;
 }
 
-void ChooseSizeEstimate() {
-  SizeEstimate = BaseEstimate[DumpSettings.SmallSize ? 1 : 0][DumpSettings.HighResolution ? 1 : 0];
-  if (DumpSettings.La100Aspect && DumpSettings.SixelProtocol) SizeEstimate = SizeEstimate * 2.5 / 2;
-  if (!DumpSettings.SixelProtocol && !DumpSettings.EpsonCorrected)
-    SizeEstimate = SizeEstimate * 6 / 5;
-}
-
-double FreeDiskKilobytes() {
-  const std::string& name = DumpSettings.OutputName;
+double FreeDiskKilobytes(const std::string& name) {
   // There are no drive letters here: the current directory stands for every drive "X:", and
   // a path from a drive's root is a path from the root, measured where it leads.
   bool drive = name.size() >= 2 && name[1] == ':';
@@ -43,10 +33,10 @@ double FreeDiskKilobytes() {
   return platform::Files().FreeKilobytes(name);
 }
 
-void CheckFreeDiskSpace() {
-  if (FreeDiskKilobytes() < SizeEstimate) {
-    WarningLine = kDiskSpaceWarning;
-    SendToScreen(21, 5, WarningLine, "");
+void CheckFreeDiskSpace(const std::string& output_name, double estimate, std::string& warning_line) {
+  if (FreeDiskKilobytes(output_name) < estimate) {
+    warning_line = kDiskSpaceWarning;
+    SendToScreen(21, 5, warning_line, "");
   }
 }
 

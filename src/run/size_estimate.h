@@ -1,17 +1,18 @@
 #pragma once
 // The expected size of the output and the free-space check before a dump to a file.
+#include <string>
+
+#include "run/settings.h"
 
 namespace pixspool {
 
-/// Fills the table of base estimates (kilobytes) for the four size and resolution pairs.
-void FillBaseEstimates();
-/// SizeEstimate := the base estimate for SmallSize and HighResolution, scaled for LA100 aspect
-/// or uncorrected Epson output.
-void ChooseSizeEstimate();
-/// The free space, in kilobytes of 1024 bytes, of the drive OutputName names.
-double FreeDiskKilobytes();
-/// When the free space is less than SizeEstimate: WarningLine := the warning, written at once
-/// on row 21 from column 5 (characters only). Otherwise WarningLine is left as it is.
-void CheckFreeDiskSpace();
+/// The expected size of the output, in kilobytes of 1024 bytes: the base estimate for the size
+/// and resolution, scaled for LA100 aspect or uncorrected Epson output.
+double ChooseSizeEstimate(const DumpSettingsRecord& settings);
+/// The free space, in kilobytes of 1024 bytes, of the drive `output_name` names.
+double FreeDiskKilobytes(const std::string& output_name);
+/// When the free space of `output_name`'s drive is less than `estimate`: `warning_line` := the
+/// warning, written at once on row 21 from column 5 (characters only). Otherwise it is left as is.
+void CheckFreeDiskSpace(const std::string& output_name, double estimate, std::string& warning_line);
 
 }  // namespace pixspool

@@ -7,10 +7,11 @@
 #include <new>
 #include <vector>
 
-#include "capture/large_scan.h"
-#include "capture/small_scan.h"
+#include "capture/dump.h"
 #include "platform/emulated_option.h"
 #include "platform/picture.h"
+#include "rgo/graphics_option.h"
+#include "run/output_file.h"
 #include "support/capture_fakes.h"
 #include "support/counting_new.h"
 
@@ -66,22 +67,20 @@ TEST(AllocationTest, NoBandOrLineAllocates) {
       platform::BuiltInMediumPicture(*picture);
     tap->option.Load(*picture);
     platform::InstallPorts(tap.get());
-    DumpSettings = DumpSettingsRecord{};
-    DumpSettings.SmallSize = c.small;
-    DumpSettings.SixelProtocol = c.sixel;
-    ResolutionShift = c.high ? 2 : 1;
-    FillEpsonCodeTable();
-    BindOutputFile("PRN");
-    ASSERT_EQ(CreateOutputFile(), 0);
-    if (c.small)
-      ScanSmall();
-    else
-      ScanLarge();
+    DumpPlan plan;
+    plan.small_size = c.small;
+    plan.high_resolution = c.high;
+    plan.protocol = c.sixel ? Protocol::kSixelLa50 : Protocol::kEpsonCorrected;
+    OutputFile output("PRN");
+    ASSERT_EQ(output.Create(), 0);
+    OptionPlaneSource planes(c.high);
+    NeverStop observer;
+    EXPECT_EQ(WriteDump(plan, planes, output, observer).end, DumpEnd::kCompleted);
     const long after = allocations.load();
     ASSERT_GT(tap->counts.size(), 2 * c.reads_per_band);
     // From the start of the second band to the end of the dump.
     EXPECT_EQ(after - tap->counts[c.reads_per_band], 0);
-    EXPECT_EQ(CloseOutputFile(), 0);
+    EXPECT_EQ(output.Close(), 0);
   }
 }
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "capture/buffers.h"
-#include "capture/large_scan.h"
-#include "capture/small_scan.h"
+#include "capture/dump.h"
 #include "platform/emulated_option.h"
 #include "platform/picture.h"
+#include "rgo/graphics_option.h"
+#include "run/progress_observer.h"
 #include "support/capture_fakes.h"
 
 namespace pixspool::testing {
@@ -72,7 +72,8 @@ class TappedOption : public platform::PortBus {
   std::string keys_;
 };
 
-enum class Protocol { kLa50, kLa100, kEpsonCorrected, kEpsonUncorrected };
+constexpr Protocol kLa50 = Protocol::kSixelLa50;
+constexpr Protocol kLa100 = Protocol::kSixelLa100;
 
 struct DumpCase {
   const char* name;
@@ -93,12 +94,9 @@ class DumpTest : public CaptureTest {
     platform::InstallPorts(&tap_);
   }
   void Prepare(bool small, bool high, Protocol protocol) {
-    DumpSettings.SmallSize = small;
-    DumpSettings.HighResolution = high;
-    DumpSettings.SixelProtocol = protocol == Protocol::kLa50 || protocol == Protocol::kLa100;
-    DumpSettings.La100Aspect = protocol == Protocol::kLa100;
-    DumpSettings.EpsonCorrected = protocol == Protocol::kEpsonCorrected;
-    ResolutionShift = high ? 2 : 1;
+    plan.small_size = small;
+    plan.high_resolution = high;
+    plan.protocol = protocol;
     auto picture = std::make_unique<platform::Picture>();
     if (high)
       platform::BuiltInHighPicture(*picture);
@@ -106,11 +104,13 @@ class DumpTest : public CaptureTest {
       platform::BuiltInMediumPicture(*picture);
     tap_.option.Load(*picture);
   }
-  void Dump() {
-    if (DumpSettings.SmallSize)
-      ScanSmall();
-    else
-      ScanLarge();
+  /// The interactive dump, through the option's ports, with the progress panel.
+  DumpEnd Dump() {
+    OptionPlaneSource planes(plan.high_resolution);
+    ProgressPanelObserver observer;
+    const DumpOutcome outcome = WriteDump(plan, planes, sink, observer);
+    EXPECT_NE(outcome.end, DumpEnd::kWriteFailed);
+    return outcome.end;
   }
   static int LinesPerDump(bool small, bool high) { return small ? 40 : (high ? 33 * 4 : 16 * 8); }
 
@@ -118,20 +118,20 @@ class DumpTest : public CaptureTest {
 };
 
 const DumpCase kDumpCases[] = {
-    {"SmallHighLa50", true, true, Protocol::kLa50, 0xFFFE, false},
-    {"SmallHighLa100", true, true, Protocol::kLa100, 0x0004, true},
+    {"SmallHighLa50", true, true, kLa50, 0xFFFE, false},
+    {"SmallHighLa100", true, true, kLa100, 0x0004, true},
     {"SmallHighEpsonCorrected", true, true, Protocol::kEpsonCorrected, 0xFFFE, false},
     {"SmallHighEpsonUncorrected", true, true, Protocol::kEpsonUncorrected, 0x000A, false},
-    {"SmallMediumLa50", true, false, Protocol::kLa50, 0xFFFE, false},
-    {"SmallMediumLa100", true, false, Protocol::kLa100, 0x8421, false},
+    {"SmallMediumLa50", true, false, kLa50, 0xFFFE, false},
+    {"SmallMediumLa100", true, false, kLa100, 0x8421, false},
     {"SmallMediumEpsonCorrected", true, false, Protocol::kEpsonCorrected, 0x00F0, true},
     {"SmallMediumEpsonUncorrected", true, false, Protocol::kEpsonUncorrected, 0xFFFE, false},
-    {"LargeHighLa50", false, true, Protocol::kLa50, 0xFFFE, false},
-    {"LargeHighLa100", false, true, Protocol::kLa100, 0xFFFE, true},
+    {"LargeHighLa50", false, true, kLa50, 0xFFFE, false},
+    {"LargeHighLa100", false, true, kLa100, 0xFFFE, true},
     {"LargeHighEpsonCorrected", false, true, Protocol::kEpsonCorrected, 0x0006, false},
     {"LargeHighEpsonUncorrected", false, true, Protocol::kEpsonUncorrected, 0xFFFE, false},
-    {"LargeMediumLa50", false, false, Protocol::kLa50, 0xFFFE, false},
-    {"LargeMediumLa100", false, false, Protocol::kLa100, 0x5555, false},
+    {"LargeMediumLa50", false, false, kLa50, 0xFFFE, false},
+    {"LargeMediumLa100", false, false, kLa100, 0x5555, false},
     {"LargeMediumEpsonCorrected", false, false, Protocol::kEpsonCorrected, 0xFFFE, false},
     {"LargeMediumEpsonUncorrected", false, false, Protocol::kEpsonUncorrected, 0x0F0F, true},
 };
@@ -140,24 +140,23 @@ class WholeDumpTest : public DumpTest, public ::testing::WithParamInterface<Dump
 
 TEST_P(WholeDumpTest, StreamIsFramedAndCarriesThePicture) {
   const DumpCase& c = GetParam();
-  const bool sixel = c.protocol == Protocol::kLa50 || c.protocol == Protocol::kLa100;
+  const bool sixel = IsSixel(c.protocol);
   if (sixel && !SixelDecoderPresent())
     GTEST_SKIP() << "sixel2png (Debian package libsixel-bin) is not installed";
-  for (int i = 0; i < 16; ++i) ColourSelection[i] = (c.selection >> i) & 1;
-  DumpSettings.Negative = c.negative;
+  SelectColours(plan, c.selection);
+  plan.negative = c.negative;
   Prepare(c.small, c.high, c.protocol);
-  Dump();
-  EXPECT_FALSE(Aborted);
+  EXPECT_EQ(Dump(), DumpEnd::kCompleted);
   const std::string out = Output();
   const int lines = LinesPerDump(c.small, c.high);
 
-  DotImage paper = ExpectedPaper(tap_.option, c.small, c.high, ColourSelection, c.negative);
+  DotImage paper = ExpectedPaper(tap_.option, c.small, c.high, plan.colour_selection, c.negative);
   if (sixel) {
     ASSERT_EQ(out.substr(0, 3), "\x1bPq");
     ASSERT_EQ(out.substr(out.size() - 2), "\x1b\\");
     EXPECT_EQ(out.find_first_of("\r\n"), std::string::npos);
-    const std::string prefix = c.small ? (c.protocol == Protocol::kLa100 ? "!227?" : "!182?")
-                                       : (c.protocol == Protocol::kLa100 ? "!113?" : "!96?");
+    const std::string prefix = c.small ? (c.protocol == kLa100 ? "!227?" : "!182?")
+                                       : (c.protocol == kLa100 ? "!113?" : "!96?");
     const std::string body = out.substr(3, out.size() - 5);
     int count = 0;
     for (size_t at = 0; at < body.size(); ++count) {
@@ -167,7 +166,7 @@ TEST_P(WholeDumpTest, StreamIsFramedAndCarriesThePicture) {
       at = end + 1;
     }
     EXPECT_EQ(count, lines);
-    if (c.protocol == Protocol::kLa100) paper = StretchedForLa100(paper);
+    if (c.protocol == kLa100) paper = StretchedForLa100(paper);
     const std::optional<DotImage> decoded = DecodeSixel(out);
     ASSERT_TRUE(decoded.has_value()) << "sixel2png did not read the stream";
     const int margin = std::stoi(prefix.substr(1));
@@ -192,7 +191,7 @@ TEST_F(DumpTest, SmallScanReadsScanLinesTopToBottomAndShowsEachBandsPercentage) 
     SCOPED_TRACE(high ? "high" : "medium");
     tap_.reads.clear();
     tap_.percentages.clear();
-    Prepare(true, high, Protocol::kLa50);
+    Prepare(true, high, kLa50);
     Dump();
     const int planes = high ? 2 : 4;
     ASSERT_EQ(tap_.reads.size(), 40u * 6 * planes);
@@ -225,7 +224,7 @@ TEST_F(DumpTest, LargeScanReadsByteColumnsFromTheRight) {
     SCOPED_TRACE(c.high ? "high" : "medium");
     tap_.reads.clear();
     tap_.percentages.clear();
-    Prepare(false, c.high, Protocol::kLa50);
+    Prepare(false, c.high, kLa50);
     Dump();
     const size_t planes = c.high ? 2 : 4;
     ASSERT_EQ(tap_.reads.size(), c.columns * planes);
@@ -255,11 +254,11 @@ TEST_F(DumpTest, AbortEndsAfterTheLastCompleteBand) {
     const char* keys;
     int lines;
   } cases[] = {
-      {"small before the first band", true, Protocol::kLa50, 0, "\x1b[21~", 0},
-      {"large before the first column", false, Protocol::kLa50, 0, "\x1b[21~", 0},
+      {"small before the first band", true, kLa50, 0, "\x1b[21~", 0},
+      {"large before the first column", false, kLa50, 0, "\x1b[21~", 0},
       {"Epson before the first band", true, Protocol::kEpsonUncorrected, 0, "\x1b[19~", 0},
-      {"small after three bands", true, Protocol::kLa50, 3 * 12, "\x1b[19~", 3},
-      {"large before the second column of a band", false, Protocol::kLa50, 3 * 2 + 2, "\x1b[21~", 4},
+      {"small after three bands", true, kLa50, 3 * 12, "\x1b[19~", 3},
+      {"large before the second column of a band", false, kLa50, 3 * 2 + 2, "\x1b[21~", 4},
       {"large before the third column of a band", false, Protocol::kEpsonCorrected, 3 * 2 + 4,
        "\x1b[21~", 4},
   };
@@ -269,10 +268,9 @@ TEST_F(DumpTest, AbortEndsAfterTheLastCompleteBand) {
     tap_.percentages.clear();
     Prepare(c.small, true, c.protocol);
     tap_.PressAfterReads(c.press_after_reads, c.keys);
-    Dump();
-    EXPECT_TRUE(Aborted);
+    EXPECT_EQ(Dump(), DumpEnd::kAborted);
     const std::string out = Output();
-    if (c.protocol == Protocol::kLa50) {
+    if (c.protocol == kLa50) {
       ASSERT_EQ(out.substr(0, 3), "\x1bPq");
       EXPECT_EQ(out.substr(out.size() - 2), "\x1b\\");
       EXPECT_EQ(static_cast<int>(std::count(out.begin(), out.end(), '-')), c.lines);

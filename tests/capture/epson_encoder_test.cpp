@@ -1,3 +1,4 @@
+// The code table, bit mirroring, the correction, count bytes, one write per record.
 #include "capture/epson_encoder.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "capture/buffers.h"
 #include "support/capture_fakes.h"
 
 namespace pixspool::testing {
@@ -18,7 +18,9 @@ std::string Record(const std::string& pins) {
 }
 
 TEST(EpsonCodeTableTest, MapsCodesToMirroredPins) {
-  FillEpsonCodeTable();
+  MemorySink sink;
+  EpsonEncoder encoder(sink, true);
+  const uint8_t* EpsonCodeTable = encoder.EpsonCodeTable();
   struct Case {
     int code;
     uint8_t pins;
@@ -45,13 +47,7 @@ TEST(EpsonCodeTableTest, ReverseBitsMirrorsEvenInPlace) {
   }
 }
 
-class EpsonEncoderTest : public CaptureTest {
- protected:
-  void SetUp() override {
-    CaptureTest::SetUp();
-    DumpSettings.SixelProtocol = false;
-  }
-};
+using EpsonEncoderTest = CaptureTest;
 
 TEST_F(EpsonEncoderTest, CorrectionMergesEverySixthColumnIntoTheFifth) {
   struct Case {
@@ -67,10 +63,10 @@ TEST_F(EpsonEncoderTest, CorrectionMergesEverySixthColumnIntoTheFifth) {
   };
   std::string expected = "";
   for (const Case& c : cases) {
-    DumpSettings.EpsonCorrected = c.corrected;
+    EpsonEncoder encoder(sink, c.corrected);
     LoadLine(c.codes);
-    EncodeEpsonLine();
-    EXPECT_EQ(LineLength, c.codes.size());
+    EXPECT_EQ(encoder.EncodeLine(line), 0);
+    EXPECT_EQ(line.LineLength, c.codes.size());
     expected += Record(c.pins);
   }
   EXPECT_EQ(Output(), expected);
@@ -87,9 +83,9 @@ TEST_F(EpsonEncoderTest, CountBytesOfEachMode) {
   };
   size_t at = 0;
   for (const Case& c : cases) {
-    DumpSettings.EpsonCorrected = c.corrected;
+    EpsonEncoder encoder(sink, c.corrected);
     LoadLine(std::string(c.length, '~'));
-    EncodeEpsonLine();
+    EXPECT_EQ(encoder.EncodeLine(line), 0);
   }
   const std::string out = Output();
   for (const Case& c : cases) {
@@ -103,6 +99,13 @@ TEST_F(EpsonEncoderTest, CountBytesOfEachMode) {
     at += 8 + count;
   }
   EXPECT_EQ(at, out.size());
+}
+
+TEST_F(EpsonEncoderTest, PrologueOnlyAndNothingAtTheEnd) {
+  EpsonEncoder encoder(sink, true);
+  EXPECT_EQ(encoder.BeginGraphics(), 0);
+  EXPECT_EQ(encoder.EndGraphics(), 0);
+  EXPECT_EQ(Output(), "\x1b@");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Small and large bands to lines, margin prefixes.
 #include "capture/line_builders.h"
 
 #include <gtest/gtest.h>
@@ -6,39 +7,38 @@
 #include <string>
 #include <vector>
 
-#include "capture/buffers.h"
-#include "capture/epson_encoder.h"
+#include "capture/sixel_encoder.h"
 #include "support/capture_fakes.h"
 
 namespace pixspool::testing {
 namespace {
 
-// Builders are tested through the uncorrected Epson hand-off with a table that prints each code
-// as itself, so every record carries the codes of one line exactly.
+/// Keeps the codes of every line it is handed.
+class RecordingEncoder : public LineEncoder {
+ public:
+  int BeginGraphics() override { return 0; }
+  int EncodeLine(const PrinterLine& line) override {
+    lines.emplace_back(reinterpret_cast<const char*>(&line.LineBuffer[1]), line.LineLength);
+    return 0;
+  }
+  int EndGraphics() override { return 0; }
+  std::vector<std::string> lines;
+};
+
 class LineBuildersTest : public CaptureTest {
  protected:
-  void SetUp() override {
-    CaptureTest::SetUp();
-    DumpSettings.SixelProtocol = false;
-    DumpSettings.EpsonCorrected = false;
-    for (int code = 63; code <= 126; ++code) EpsonCodeTable[code] = static_cast<uint8_t>(code);
-    std::memset(BandBuffer, 0, sizeof BandBuffer);
+  void SetUp() override { std::memset(BandBuffer, 0, sizeof BandBuffer); }
+  /// Builds the band's lines at the given size and resolution; returns them.
+  std::vector<std::string> Build(bool small, bool high) {
+    RecordingEncoder encoder;
+    LineBuilder builder(high, encoder);
+    if (small)
+      EXPECT_EQ(builder.BuildSmallLine(BandBuffer, high ? 50 : 24), 0);
+    else
+      EXPECT_EQ(builder.BuildLargeLines(BandBuffer), 0);
+    return encoder.lines;
   }
-  void TearDown() override { FillEpsonCodeTable(); }
-
-  std::vector<std::string> Lines() {
-    const std::string out = Output();
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at + 4 <= out.size()) {
-      EXPECT_EQ(out.substr(at, 2), "\x1bL");
-      const size_t count = static_cast<uint8_t>(out[at + 2]) + 256u * static_cast<uint8_t>(out[at + 3]);
-      lines.push_back(out.substr(at + 4, count));
-      at += 4 + count + 4;
-    }
-    EXPECT_EQ(at, out.size());
-    return lines;
-  }
+  uint8_t BandBuffer[6][240];
 };
 
 struct BandCase {
@@ -68,16 +68,9 @@ TEST_F(LineBuildersTest, BandsBecomeLines) {
   };
   for (const BandCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResolutionShift = c.high ? 2 : 1;
-    ReadCount = c.small ? (c.high ? 50 : 24) : 240;
     std::memset(BandBuffer, 0, sizeof BandBuffer);
     BandBuffer[c.row][c.position] = c.byte;
-    StartOutput();
-    if (c.small)
-      BuildSmallLine();
-    else
-      BuildLargeLines();
-    const std::vector<std::string> lines = Lines();
+    const std::vector<std::string> lines = Build(c.small, c.high);
     const size_t want_lines = c.small ? 1 : (c.high ? 4 : 8);
     const size_t want_length = c.small ? (c.high ? 800 : 768) : 960;
     ASSERT_EQ(lines.size(), want_lines);
@@ -91,7 +84,8 @@ TEST_F(LineBuildersTest, BandsBecomeLines) {
 
 // The small line as defined column by column: for each byte, bits 7 down to 0, row r giving
 // bit r of the code; each code twice at medium resolution.
-std::string SmallLineOneBitAtATime(bool medium) {
+std::string SmallLineOneBitAtATime(const uint8_t (&BandBuffer)[6][240], bool medium) {
+  const int ReadCount = medium ? 24 : 50;
   std::string line;
   for (int c = 0; c < 2 * ReadCount; ++c)
     for (int p = 7; p >= 0; --p) {
@@ -106,43 +100,36 @@ TEST_F(LineBuildersTest, SmallLineAgreesWithTheBitByBitDefinition) {
   uint32_t seed = 2024;
   for (int round = 0; round < 200; ++round) {
     const bool high = round % 2 == 0;
-    ResolutionShift = high ? 2 : 1;
-    ReadCount = high ? 50 : 24;
     for (auto& row : BandBuffer)
       for (uint8_t& byte : row) {
         seed = seed * 1103515245u + 12345u;
         byte = static_cast<uint8_t>(seed >> 16);
       }
-    StartOutput();
-    BuildSmallLine();
-    const std::vector<std::string> lines = Lines();
+    const std::vector<std::string> lines = Build(true, high);
     ASSERT_EQ(lines.size(), 1u);
-    ASSERT_EQ(lines[0], SmallLineOneBitAtATime(!high)) << "round " << round;
+    ASSERT_EQ(lines[0], SmallLineOneBitAtATime(BandBuffer, !high)) << "round " << round;
   }
 }
 
 TEST_F(LineBuildersTest, SixelLinesOpenWithTheMarginEvenWhenBlank) {
-  DumpSettings.SixelProtocol = true;
   struct Case {
     bool small, la100;
-    const char* prefix;
-    std::string line;
+    const char* line;
   } cases[] = {
-      {true, false, "!182?", "!182?!800?-"},
-      {true, true, "!227?", "!227?!1000?-"},
-      {false, false, "!96?", "!96?!960?-"},
-      {false, true, "!113?", "!113?!1200?-"},
+      {true, false, "!182?!800?-"},
+      {true, true, "!227?!1000?-"},
+      {false, false, "!96?!960?-"},
+      {false, true, "!113?!1200?-"},
   };
   std::string expected;
   for (const Case& c : cases) {
-    DumpSettings.La100Aspect = c.la100;
-    MarginPrefix = c.prefix;
-    ReadCount = c.small ? 50 : 240;
+    SixelEncoder encoder(sink, c.small, c.la100);
+    LineBuilder builder(true, encoder);
     if (c.small) {
-      BuildSmallLine();
+      EXPECT_EQ(builder.BuildSmallLine(BandBuffer, 50), 0);
       expected += c.line;
     } else {
-      BuildLargeLines();
+      EXPECT_EQ(builder.BuildLargeLines(BandBuffer), 0);
       for (int n = 0; n < 4; ++n) expected += c.line;
     }
   }

@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "capture/large_scan.h"
-#include "capture/small_scan.h"
+#include "capture/dump.h"
 #include "platform/emulated_option.h"
 #include "platform/picture.h"
 #include "platform/process.h"
+#include "rgo/graphics_option.h"
+#include "run/run_sequence.h"
 #include "support/capture_fakes.h"
 
 namespace pixspool::testing {
@@ -160,20 +161,14 @@ std::string InProcessDump(bool small, bool sixel) {
   platform::BuiltInHighPicture(*picture);
   option.Load(*picture);
   platform::InstallPorts(&option);
-  DumpSettings = DumpSettingsRecord{};
-  DumpSettings.SmallSize = small;
-  DumpSettings.SixelProtocol = sixel;
-  for (int i = 0; i < 16; ++i) ColourSelection[i] = i != 0;
-  ResolutionShift = 2;
-  FillEpsonCodeTable();
-  BindOutputFile("OUT");
-  EXPECT_EQ(CreateOutputFile(), 0);
-  if (small)
-    ScanSmall();
-  else
-    ScanLarge();
-  EXPECT_EQ(CloseOutputFile(), 0);
-  return platform.files.contents[platform.files.creations.back()];
+  DumpPlan plan;
+  plan.small_size = small;
+  plan.protocol = sixel ? Protocol::kSixelLa50 : Protocol::kEpsonCorrected;
+  OptionPlaneSource planes(true);
+  MemorySink sink;
+  NeverStop observer;
+  EXPECT_EQ(WriteDump(plan, planes, sink, observer).end, DumpEnd::kCompleted);
+  return std::string(sink.Bytes().begin(), sink.Bytes().end());
 }
 
 TEST(ProgramTest, DumpsTheBuiltInPictureToAFile) {

@@ -1,3 +1,4 @@
+// Sixel lines, the margin, the LA100 stretch, prologue and epilogue, a failed write.
 #include "capture/sixel_encoder.h"
 
 #include <gtest/gtest.h>
@@ -5,13 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "capture/buffers.h"
 #include "support/capture_fakes.h"
 
 namespace pixspool::testing {
 namespace {
-
-std::string LineCodes() { return std::string(reinterpret_cast<char*>(&LineBuffer[1]), LineLength); }
 
 using SixelEncoderTest = CaptureTest;
 
@@ -31,12 +29,13 @@ TEST_F(SixelEncoderTest, RunLengthEncodesLines) {
       {"?@?@", "?@?@-"},
       {std::string(999, '~') + "??", "!999~?" "?-"},
   };
+  SixelEncoder encoder(sink, true, false);
   std::string expected;
   for (const Case& c : cases) {
     LoadLine(c.codes);
-    EncodeSixelLine();
+    EXPECT_EQ(encoder.EncodeLine(line), 0);
     EXPECT_EQ(LineCodes(), c.codes) << "the line itself is left as it was";
-    expected += c.encoded;
+    expected += std::string(encoder.MarginPrefix()) + c.encoded;
   }
   EXPECT_EQ(Output(), expected);
 }
@@ -52,44 +51,71 @@ TEST_F(SixelEncoderTest, La100StretchDoublesEveryFourthCode) {
   };
   for (const Case& c : cases) {
     LoadLine(c.codes);
-    La100Stretch();
+    La100Stretch(line);
     EXPECT_EQ(LineCodes(), c.stretched) << c.codes;
   }
   for (int length : {800, 768, 960}) {
     LoadLine(std::string(length, '?'));
-    La100Stretch();
-    EXPECT_EQ(LineLength, length + length / 4);
+    La100Stretch(line);
+    EXPECT_EQ(line.LineLength, length + length / 4);
   }
 }
 
-TEST_F(SixelEncoderTest, PrologueAndEpilogueFollowTheProtocol) {
-  BeginGraphics();
-  EndGraphics();
-  DumpSettings.SixelProtocol = false;
-  BeginGraphics();
-  EndGraphics();
-  EXPECT_EQ(Output(), "\x1bPq\x1b\\\x1b@");
+// The encoder writes the margin, the line and "-" in one write, the stretch applied for the LA100.
+TEST_F(SixelEncoderTest, LinesOpenWithTheMarginEvenWhenBlank) {
+  struct Case {
+    bool small, la100;
+    int length;
+    const char* line;
+  } cases[] = {
+      {true, false, 800, "!182?!800?-"},
+      {true, true, 800, "!227?!1000?-"},
+      {false, false, 960, "!96?!960?-"},
+      {false, true, 960, "!113?!1200?-"},
+  };
+  for (const Case& c : cases) {
+    StartOutput();
+    SixelEncoder encoder(sink, c.small, c.la100);
+    LoadLine(std::string(c.length, '?'));
+    EXPECT_EQ(encoder.EncodeLine(line), 0);
+    EXPECT_EQ(Output(), c.line);
+    EXPECT_EQ(line.LineLength, c.length) << "the stretch works on a copy";
+  }
 }
 
-// The printer device takes every write at once, so a failing write is seen at the byte it hits.
-TEST(SixelWriteFailureTest, FailedByteEndsTheRunAndKeepsWhatWasWritten) {
-  FakePlatform platform;
-  DumpSettings = DumpSettingsRecord{};
-  BindOutputFile("PRN");
-  ASSERT_EQ(CreateOutputFile(), 0);
-  platform.files.write_limit = 5;
+TEST_F(SixelEncoderTest, PrologueAndEpilogue) {
+  SixelEncoder encoder(sink, true, false);
+  EXPECT_EQ(encoder.BeginGraphics(), 0);
+  EXPECT_EQ(encoder.EndGraphics(), 0);
+  EXPECT_EQ(Output(), "\x1bPq\x1b\\");
+}
+
+/// Takes `room` bytes, then fails every write with ENOSPC, keeping what fitted.
+class FillingSink : public ByteSink {
+ public:
+  explicit FillingSink(size_t room) : room_(room) {}
+  int Write(const uint8_t* bytes, size_t count) override {
+    ++writes;
+    for (size_t i = 0; i < count; ++i) {
+      if (kept.size() >= room_) return 28;
+      kept.push_back(static_cast<char>(bytes[i]));
+    }
+    return 0;
+  }
+  std::string kept;
+  int writes = 0;
+
+ private:
+  size_t room_;
+};
+
+TEST_F(SixelEncoderTest, FailedWriteComesBackAsItsErrorNumber) {
+  FillingSink full(5);
+  SixelEncoder encoder(full, true, false);
   LoadLine("~~?@@@" + std::string(10, 'A') + "?");
-  try {
-    EncodeSixelLine();
-    FAIL() << "the run went on after a failed write";
-  } catch (const ProcessEnded& end) {
-    EXPECT_NE(end.status, 0);
-  }
-  EXPECT_EQ(platform.files.contents["PRN"], "~~?!3");
-  std::string screen;
-  for (int row = 1; row <= 24; ++row) screen += platform.console.RowText(row) + "\n";
-  EXPECT_NE(screen.find("ERROR   Disk full error writing sixel file: PRN"), std::string::npos)
-      << screen;
+  EXPECT_EQ(encoder.EncodeLine(line), 28);
+  EXPECT_EQ(full.writes, 1) << "one write per line";
+  EXPECT_EQ(full.kept, "!182?");
 }
 
 }  // namespace

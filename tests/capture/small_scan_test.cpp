@@ -1,14 +1,16 @@
+// Pixel-byte composition cases.
 #include "capture/small_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "capture/buffers.h"
-#include "run/settings.h"
 
 namespace pixspool {
 namespace {
+
+uint8_t PlaneBuffer[4][240];
+DumpPlan plan;
 
 void SetPlanes(int i, uint8_t p0, uint8_t p1, uint8_t p2 = 0, uint8_t p3 = 0) {
   PlaneBuffer[0][i] = p0;
@@ -18,7 +20,7 @@ void SetPlanes(int i, uint8_t p0, uint8_t p1, uint8_t p2 = 0, uint8_t p3 = 0) {
 }
 
 void Select(uint16_t colours) {
-  for (int c = 0; c < 16; ++c) ColourSelection[c] = (colours >> c) & 1;
+  for (int c = 0; c < 16; ++c) plan.colour_selection[c] = (colours >> c) & 1;
 }
 
 TEST(ComposePixelByteTest, ColourIndexFromThePlanes) {
@@ -43,10 +45,10 @@ TEST(ComposePixelByteTest, ColourIndexFromThePlanes) {
     SCOPED_TRACE(c.name);
     SetPlanes(7, c.planes[0], c.planes[1], c.planes[2], c.planes[3]);
     Select(c.selection);
-    DumpSettings.Negative = c.negative;
-    EXPECT_EQ(ComposePixelByte(7, c.last), c.pixels);
+    plan.negative = c.negative;
+    EXPECT_EQ(ComposePixelByte(PlaneBuffer, 7, c.last, plan), c.pixels);
   }
-  DumpSettings.Negative = false;
+  plan.negative = false;
 }
 
 // Pixel by pixel, as the colour index is defined.
@@ -55,9 +57,9 @@ uint8_t OnePixelAtATime(int i, int last) {
   for (int b = 0; b < 8; ++b) {
     int colour = 0;
     for (int q = 0; q <= last; ++q) colour |= ((PlaneBuffer[q][i] >> b) & 1) << q;
-    if (ColourSelection[colour & 0x0F]) pixels = static_cast<uint8_t>(pixels | (1 << b));
+    if (plan.colour_selection[colour & 0x0F]) pixels = static_cast<uint8_t>(pixels | (1 << b));
   }
-  return DumpSettings.Negative ? static_cast<uint8_t>(~pixels) : pixels;
+  return plan.negative ? static_cast<uint8_t>(~pixels) : pixels;
 }
 
 TEST(ComposePixelByteTest, AgreesWithThePixelByPixelDefinition) {
@@ -69,11 +71,11 @@ TEST(ComposePixelByteTest, AgreesWithThePixelByPixelDefinition) {
   for (int round = 0; round < 4000; ++round) {
     SetPlanes(0, next(), next(), next(), next());
     Select(static_cast<uint16_t>(next() | next() << 8));
-    DumpSettings.Negative = round % 3 == 0;
+    plan.negative = round % 3 == 0;
     for (int last = 0; last <= 3; ++last)
-      ASSERT_EQ(ComposePixelByte(0, last), OnePixelAtATime(0, last)) << "round " << round;
+      ASSERT_EQ(ComposePixelByte(PlaneBuffer, 0, last, plan), OnePixelAtATime(0, last)) << "round " << round;
   }
-  DumpSettings.Negative = false;
+  plan.negative = false;
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "capture/epson_encoder.h"
 #include "run/settings.h"
 #include "support/fakes.h"
 
@@ -530,7 +529,9 @@ TEST_F(OptionsMenuTest, SettingsOnEntryChooseTheShownTexts) {
   EXPECT_TRUE(DumpSettings.Preview);
 }
 
-TEST_F(OptionsMenuTest, EpsonFillsTheCodeTableSixelLeavesIt) {
+// The Epson encoder fills its own code table when an Epson dump is made; the screen only has to
+// leave the protocol chosen.
+TEST_F(OptionsMenuTest, TheProtocolChosenIsTheOneLeft) {
   const struct {
     bool start_immediately;
     bool sixel_on_entry;
@@ -547,12 +548,8 @@ TEST_F(OptionsMenuTest, EpsonFillsTheCodeTableSixelLeavesIt) {
     DumpSettings = DumpSettingsRecord{};
     DumpSettings.StartImmediately = c.start_immediately;
     DumpSettings.SixelProtocol = c.sixel_on_entry;
-    std::memset(EpsonCodeTable, 0xA5, sizeof EpsonCodeTable);
     Run(c.keys);
-    for (int code = 63; code <= 126; ++code) {
-      uint8_t expected = c.filled ? EpsonPinByte(static_cast<uint8_t>(code)) : 0xA5;
-      EXPECT_EQ(EpsonCodeTable[code], expected) << code;
-    }
+    EXPECT_EQ(DumpSettings.SixelProtocol, !c.filled);
   }
 }
 

@@ -1,3 +1,4 @@
+// Port sequences byte for byte, the preview, plane reads checked against the built-in pictures.
 #include "rgo/graphics_option.h"
 
 #include <gtest/gtest.h>
@@ -5,12 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "capture/buffers.h"
 #include "platform/emulated_option.h"
 #include "platform/picture.h"
 #include "rgo/preview.h"
-#include "run/run_sequence.h"
-#include "run/settings.h"
 #include "support/fakes.h"
 
 namespace pixspool::testing {
@@ -25,7 +23,6 @@ class GraphicsOptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::InstallPorts(&ports_);
-    ResolutionShift = 2;
   }
   RecordingPorts ports_;
 };
@@ -72,8 +69,7 @@ TEST_F(GraphicsOptionTest, SetCursorBytes) {
   ports_.Default(0x56, 0x04);
   for (const Case& c : cases) {
     ports_.log.clear();
-    ResolutionShift = c.shift;
-    SetCursor(c.x, c.y);
+    SetCursor(c.x, c.y, c.shift);
     std::vector<Access> expected = {In(0x56, 0x04),    Out(0x57, 0x0D), In(0x56, 0x04),
                                     Out(0x57, 0x0D),   In(0x56, 0x04),  Out(0x57, 0x49),
                                     Out(0x56, c.low),  Out(0x56, c.high), Out(0x56, c.dot)};
@@ -103,15 +99,9 @@ TEST_F(GraphicsOptionTest, ReadyWaitGivesUpOnAStuckController) {
   EXPECT_EQ(StatusByte, 0x02);
 }
 
-std::vector<uint8_t> g_sunk;
-void Sink(int k, uint8_t byte) {
-  EXPECT_EQ(k, static_cast<int>(g_sunk.size()));
-  g_sunk.push_back(byte);
-}
 
 TEST_F(GraphicsOptionTest, PlaneReadOfPlane2AtMediumResolution) {
-  ResolutionShift = 1;
-  ReadCount = 24;
+
   // Status answers in the order the sequence reads them: vertical sync (clear, then set), the
   // three ready phases, the second sync, the ready phases again, then data ready every other read.
   ports_.Script(0x56, {0x04, 0x24, 0x04, 0x04, 0x04, 0x04, 0x24, 0x04, 0x04, 0x04});
@@ -121,8 +111,8 @@ TEST_F(GraphicsOptionTest, PlaneReadOfPlane2AtMediumResolution) {
     data.push_back(static_cast<uint8_t>(3 * k + 1));
     ports_.Script(0x57, {data.back()});
   }
-  g_sunk.clear();
-  ReadPlaneBytes(2, 0, 6, 0x02, 0xA0, 48, Sink);
+  std::vector<uint8_t> read(48);
+  ReadPlaneBytes(1, 2, 0, 6, 0x02, 0xA0, 24, read);
 
   std::vector<Access> expected_writes = {
       Out(0x53, 0xBF), Out(0x51, 0x68), Out(0x57, 0x0D), Out(0x57, 0x0D), Out(0x57, 0x49),
@@ -130,7 +120,7 @@ TEST_F(GraphicsOptionTest, PlaneReadOfPlane2AtMediumResolution) {
       Out(0x57, 0x4A), Out(0x56, 0xFF), Out(0x56, 0xFF), Out(0x57, 0x4C), Out(0x56, 0x02),
       Out(0x56, 0x18), Out(0x56, 0x00), Out(0x57, 0x0D), Out(0x57, 0x0D), Out(0x57, 0xA0)};
   EXPECT_EQ(ports_.Writes(), expected_writes);
-  EXPECT_EQ(g_sunk, data);
+  EXPECT_EQ(read, data);
   EXPECT_EQ(RegisterBFValue, 0x68);
   EXPECT_EQ(RegisterEFValue, 0x0F);
 
@@ -157,10 +147,8 @@ TEST_F(GraphicsOptionTest, PlaneReadRegisterValues) {
     option.Load(*picture);
     delete picture;
     platform::InstallPorts(&option);
-    ResolutionShift = c.shift;
-    ReadCount = 1;
-    g_sunk.clear();
-    ReadPlaneBytes(c.plane, 0, 0, 0x02, 0xB0, 1, Sink);
+    std::vector<uint8_t> read(1);
+    ReadPlaneBytes(c.shift, c.plane, 0, 0, 0x02, 0xB0, 1, read);
     EXPECT_EQ(RegisterBFValue, c.value);
     EXPECT_EQ(option.ModeRegister(), c.value);
     platform::InstallPorts(&ports_);
@@ -192,10 +180,7 @@ TEST(PreviewTest, PortWritesAtBothResolutions) {
     platform::InstallClock(&clock);
     SyncingPorts ports;
     platform::InstallPorts(&ports);
-    ResolutionShift = c.shift;
-    DumpSettings = DumpSettingsRecord{};
-    DumpSettings.PreviewMillis = 300;
-    PreviewPicture();
+    PreviewPicture(c.shift == 2, 300);
     std::vector<Access> expected = {
         Out(0x57, 0x0D), Out(0x57, 0x0D), Out(0x0A, 0x87), Out(0x54, 0x00), Out(0x55, 0x00),
         Out(0x53, 0xEF), Out(0x51, 0x0F), Out(0x53, 0xBF), Out(0x51, c.on),  Out(0x57, 0x0D),
@@ -213,8 +198,7 @@ TEST(PreviewTest, PauseComesBetweenBeginAndEnd) {
   platform::InstallClock(&clock);
   SyncingPorts ports;
   platform::InstallPorts(&ports);
-  ResolutionShift = 2;
-  BeginPreview();
+  BeginPreview(true);
   size_t begin_writes = ports.Writes().size();
   EXPECT_EQ(clock.readings, 0);
   EndPreview();
@@ -255,13 +239,12 @@ TEST_P(EmulatedReadTest, BytesMatchThePicture) {
   platform::EmulatedGraphicsOption option;
   option.Load(*picture);
   platform::InstallPorts(&option);
-  ResolutionShift = c.high ? 2 : 1;
-  ReadCount = c.read_count;
 
   for (int plane = 0; plane < (c.high ? 2 : 4); ++plane) {
-    g_sunk.clear();
-    ReadPlaneBytes(static_cast<uint8_t>(plane), c.x, c.y, c.direction, c.command, c.n, Sink);
-    ASSERT_EQ(g_sunk.size(), static_cast<size_t>(c.n));
+    std::vector<uint8_t> read(c.n);
+    ReadPlaneBytes(c.high ? 2 : 1, static_cast<uint8_t>(plane), c.x, c.y, c.direction, c.command,
+                   c.read_count, read);
+    ASSERT_EQ(read.size(), static_cast<size_t>(c.n));
     std::vector<uint8_t> expected;
     int word = c.x / 16, y = c.y;
     while (static_cast<int>(expected.size()) < c.n) {
@@ -271,7 +254,7 @@ TEST_P(EmulatedReadTest, BytesMatchThePicture) {
       else ++y;
     }
     expected.resize(c.n);
-    EXPECT_EQ(g_sunk, expected) << "plane " << plane;
+    EXPECT_EQ(read, expected) << "plane " << plane;
   }
   EXPECT_EQ(option.UnknownCommands(), 0);
 }

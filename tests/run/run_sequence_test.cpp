@@ -12,7 +12,9 @@
 #include "console/firmware.h"
 #include "platform/emulated_option.h"
 #include "platform/picture.h"
+#include "rgo/graphics_option.h"
 #include "run/settings.h"
+#include "run/size_estimate.h"
 #include "support/fakes.h"
 
 namespace pixspool::testing {
@@ -171,7 +173,8 @@ TEST_F(RunSequenceTest, ToThePrinterOneCreationAndNoSpaceTest) {
   EXPECT_TRUE(files_.free_queries.empty());
   EXPECT_EQ(std::string(69, ' '), WarningLine);
   EXPECT_EQ(0u, files_.contents["PRN"].find("\x1bPq"));
-  EXPECT_EQ(2, ResolutionShift);
+  // The planes were read at high resolution: the mode register of the last read, plane 1.
+  EXPECT_EQ(0x65, RegisterBFValue);
   // The cursor is on around the binding, the creation and the closing, off otherwise.
   EXPECT_EQ("off on off on create off on close off on ", log_);
   EXPECT_TRUE(EndsWith(std::string(kNormal) + kClear));
@@ -184,13 +187,14 @@ TEST_F(RunSequenceTest, AFileIsCreatedTwiceAroundTheSpaceTest) {
   EXPECT_EQ("OUT.SIX", files_.creations[0]);
   EXPECT_EQ("OUT.SIX", files_.creations[1]);
   EXPECT_EQ(1u, files_.free_queries.size());
-  EXPECT_EQ(1, ResolutionShift);
+  // The planes were read at medium resolution: the mode register of the last read, plane 3.
+  EXPECT_EQ(0x6C, RegisterBFValue);
   EXPECT_EQ("off on off on create off on close create off on close off on ", log_);
 }
 
 TEST_F(RunSequenceTest, TheWarningOnlyWhenTheSpaceIsShort) {
   ASSERT_EQ(0, Run("-g -fout.six"));
-  const double estimate = SizeEstimate;
+  const double estimate = ChooseSizeEstimate(DumpSettings);
   ASSERT_GT(estimate, 0);
   const std::string kWarning = "            WARNING: May not be enough disk space          ";
   struct Case {

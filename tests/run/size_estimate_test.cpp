@@ -8,7 +8,6 @@
 #include <string>
 
 #include "console/panels.h"
-#include "run/run_sequence.h"
 #include "run/settings.h"
 #include "support/fakes.h"
 
@@ -19,23 +18,18 @@ const std::string kWarning = "            WARNING: May not be enough disk space 
 
 enum class Protocol { La50, La100, EpsonCorrected, EpsonUncorrected };
 
-void Choose(bool small, bool high, Protocol protocol) {
-  DumpSettings = DumpSettingsRecord{};
-  DumpSettings.SmallSize = small;
-  DumpSettings.HighResolution = high;
-  DumpSettings.SixelProtocol = protocol == Protocol::La50 || protocol == Protocol::La100;
-  DumpSettings.La100Aspect = protocol == Protocol::La100;
-  DumpSettings.EpsonCorrected = protocol != Protocol::EpsonUncorrected;
-  ChooseSizeEstimate();
+DumpSettingsRecord Settings(bool small, bool high, Protocol protocol) {
+  DumpSettingsRecord settings;
+  settings.SmallSize = small;
+  settings.HighResolution = high;
+  settings.SixelProtocol = protocol == Protocol::La50 || protocol == Protocol::La100;
+  settings.La100Aspect = protocol == Protocol::La100;
+  settings.EpsonCorrected = protocol != Protocol::EpsonUncorrected;
+  return settings;
 }
 
 class SizeEstimateTest : public ::testing::Test {
  protected:
-  SizeEstimateTest() {
-    DumpSettings = DumpSettingsRecord{};
-    WarningLine = std::string(69, ' ');
-    FillBaseEstimates();
-  }
   FakePlatform fake_;
 };
 
@@ -61,15 +55,14 @@ TEST_F(SizeEstimateTest, EstimateForEachMode) {
       {false, true, Protocol::EpsonCorrected, 96.563},
   };
   for (const Case& c : kCases) {
-    Choose(c.small, c.high, c.protocol);
-    EXPECT_NEAR(SizeEstimate, c.kilobytes, 1e-9)
+    EXPECT_NEAR(ChooseSizeEstimate(Settings(c.small, c.high, c.protocol)), c.kilobytes, 1e-9)
         << c.small << c.high << static_cast<int>(c.protocol);
   }
   // The LA100 aspect counts only for Sixel.
-  DumpSettings.SixelProtocol = false;
-  DumpSettings.La100Aspect = true;
-  ChooseSizeEstimate();
-  EXPECT_NEAR(SizeEstimate, 96.563, 1e-9);
+  DumpSettingsRecord settings = Settings(false, true, Protocol::La50);
+  settings.SixelProtocol = false;
+  settings.La100Aspect = true;
+  EXPECT_NEAR(ChooseSizeEstimate(settings), 96.563, 1e-9);
 }
 
 TEST_F(SizeEstimateTest, TheDriveMeasured) {
@@ -87,8 +80,7 @@ TEST_F(SizeEstimateTest, TheDriveMeasured) {
   for (const Case& c : kCases) {
     fake_.files.free_queries.clear();
     fake_.files.free_kilobytes = 123.5;
-    DumpSettings.OutputName = c.output_name;
-    EXPECT_DOUBLE_EQ(FreeDiskKilobytes(), 123.5);
+    EXPECT_DOUBLE_EQ(FreeDiskKilobytes(c.output_name), 123.5);
     ASSERT_EQ(fake_.files.free_queries.size(), 1u) << c.output_name;
     EXPECT_EQ(fake_.files.free_queries[0], c.measured) << c.output_name;
   }
@@ -107,12 +99,10 @@ TEST_F(SizeEstimateTest, WarningExactlyWhenLessIsFree) {
     FakePlatform fake;
     // The attributes of row 21 are not the warning's business.
     HighlightCells(21, 1, 79);
-    WarningLine = std::string(69, ' ');
-    Choose(false, true, Protocol::La100);
-    DumpSettings.ToPrinter = false;
-    DumpSettings.OutputName = "OUT.SIX";
+    std::string WarningLine(69, ' ');
+    const double estimate = ChooseSizeEstimate(Settings(false, true, Protocol::La100));
     fake.files.free_kilobytes = c.free_kilobytes;
-    CheckFreeDiskSpace();
+    CheckFreeDiskSpace("OUT.SIX", estimate, WarningLine);
     EXPECT_EQ(WarningLine, c.warned ? kWarning : std::string(69, ' ')) << c.free_kilobytes;
     std::string row21 = c.warned ? "    " + kWarning + std::string(17, ' ') : std::string(80, ' ');
     EXPECT_EQ(fake.console.RowText(21), row21) << c.free_kilobytes;
@@ -121,28 +111,17 @@ TEST_F(SizeEstimateTest, WarningExactlyWhenLessIsFree) {
   }
 }
 
-TEST_F(SizeEstimateTest, ChosenFromTheSettingsAsTheyStandThen) {
-  Choose(true, true, Protocol::La50);
-  EXPECT_NEAR(SizeEstimate, 31.528, 1e-9);
-  // A change made on the options screen counts once the estimate is chosen again.
-  DumpSettings.SmallSize = false;
-  EXPECT_NEAR(SizeEstimate, 31.528, 1e-9);
-  ChooseSizeEstimate();
-  EXPECT_NEAR(SizeEstimate, 96.563, 1e-9);
-}
-
 TEST(FreeDiskKilobytesPosixTest, MeasuresTheFileSystemOfTheOutput) {
   namespace fs = std::filesystem;
   FakePlatform fake;
   platform::InstallFiles(&platform::PosixFiles());
   fs::path dir = fs::temp_directory_path();
-  DumpSettings = DumpSettingsRecord{};
-  DumpSettings.OutputName = (dir / "pixspool-free-space-probe.six").string();
+  const std::string name = (dir / "pixspool-free-space-probe.six").string();
   struct statvfs vfs;
   ASSERT_EQ(statvfs(dir.c_str(), &vfs), 0);
   double expected = static_cast<double>(vfs.f_bavail) * vfs.f_frsize / 1024;
   // Other programs write there too: a wide margin.
-  EXPECT_NEAR(FreeDiskKilobytes(), expected, expected * 0.05 + 1024);
+  EXPECT_NEAR(FreeDiskKilobytes(name), expected, expected * 0.05 + 1024);
   platform::InstallFiles(&fake.files);
 }
 

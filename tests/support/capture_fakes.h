@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for the capture tests: a fixture with the output bound to memory, the picture each dump
+// Helpers for the capture tests: a fixture with the output kept in memory, the picture each dump
 // should carry, and decoders for the two printer streams (Sixel through libsixel's sixel2png, Epson
 // by a small reader of its records).
 #include <gtest/gtest.h>
@@ -18,13 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "capture/buffers.h"
-#include "capture/epson_encoder.h"
+#include "capture/byte_sink.h"
+#include "capture/dump.h"
+#include "capture/line_encoder.h"
 #include "platform/emulated_option.h"
 #include "platform/picture.h"
-#include "run/output_file.h"
-#include "run/run_sequence.h"
-#include "run/settings.h"
 #include "support/fakes.h"
 
 namespace pixspool::testing {
@@ -40,42 +38,34 @@ struct DotImage {
   void Set(int x, int y, bool on) { dots[static_cast<size_t>(y) * width + x] = on; }
 };
 
-/// The fake platform, default settings and an output file "OUT.SIX" kept in memory.
+/// The fake platform, the default plan, an output kept in memory and one printer line.
 class CaptureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    DumpSettings = DumpSettingsRecord{};
-    for (int i = 0; i < 16; ++i) ColourSelection[i] = i != 0;
-    ResolutionShift = 2;
-    Aborted = false;
-    FillEpsonCodeTable();
-    StartOutput();
+  /// A fresh, empty output.
+  void StartOutput() { sink.Clear(); }
+  /// All that was written to the output.
+  std::string Output() const {
+    return std::string(sink.Bytes().begin(), sink.Bytes().end());
   }
-  /// Binds and creates a fresh output file.
-  void StartOutput(const std::string& name = "OUT.SIX") {
-    BindOutputFile(name);
-    ASSERT_EQ(CreateOutputFile(), 0);
-    closed_ = false;
+  /// Puts `codes` into the line from position 1; the rest of it holds 0.
+  void LoadLine(const std::string& codes) {
+    line.LineLength = static_cast<uint16_t>(codes.size());
+    std::memset(line.LineBuffer, 0, sizeof line.LineBuffer);
+    std::memcpy(&line.LineBuffer[1], codes.data(), codes.size());
   }
-  /// Closes the output (once) and returns all that reached the file.
-  std::string Output() {
-    if (!closed_) {
-      EXPECT_EQ(CloseOutputFile(), 0);
-      closed_ = true;
-    }
-    return platform.files.contents[platform.files.creations.back()];
+  /// The codes of the line, positions 1 to LineLength.
+  std::string LineCodes() const {
+    return std::string(reinterpret_cast<const char*>(&line.LineBuffer[1]), line.LineLength);
   }
   FakePlatform platform;
-
- private:
-  bool closed_ = false;
+  DumpPlan plan;
+  MemorySink sink;
+  PrinterLine line;
 };
 
-/// Puts `codes` into LineBuffer from position 1 as one printer line; the rest of it holds 0.
-inline void LoadLine(const std::string& codes) {
-  LineLength = static_cast<uint16_t>(codes.size());
-  std::memset(LineBuffer, 0, sizeof LineBuffer);
-  std::memcpy(&LineBuffer[1], codes.data(), codes.size());
+/// A selection table from a bit set: bit i set means colour i prints black.
+inline void SelectColours(DumpPlan& plan, uint16_t colours) {
+  for (int i = 0; i < 16; ++i) plan.colour_selection[i] = (colours >> i) & 1;
 }
 
 inline bool SixelDecoderPresent() {

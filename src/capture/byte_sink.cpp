@@ -1,0 +1,11 @@
+// The memory byte sink.
+#include "capture/byte_sink.h"
+
+namespace pixspool {
+
+int MemorySink::Write(const uint8_t* bytes, size_t count) {
+  bytes_.insert(bytes_.end(), bytes, bytes + count);
+  return 0;
+}
+
+}  // namespace pixspool

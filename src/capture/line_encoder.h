@@ -1,0 +1,29 @@
+#pragma once
+// A printer protocol as the dump drives it: a prologue, one printer line of six-dot column codes
+// at a time, an epilogue. Every call returns the I/O result of its writes (0 for success).
+#include <cstdint>
+
+namespace pixspool {
+
+/// The most column codes one printer line holds (the large LA100 line: 960 codes stretched).
+constexpr int kLineCapacity = 1250;
+
+/// One printer line: column codes 63 to 126 (63 plus six dots, bit 0 the top one) at positions
+/// 1 to LineLength of LineBuffer; position 0 is unused.
+struct PrinterLine {
+  uint8_t LineBuffer[kLineCapacity + 1];
+  uint16_t LineLength = 0;
+};
+
+class LineEncoder {
+ public:
+  virtual ~LineEncoder() = default;
+  /// Writes the protocol's prologue.
+  virtual int BeginGraphics() = 0;
+  /// Writes one line; `line` is left as it was.
+  virtual int EncodeLine(const PrinterLine& line) = 0;
+  /// Writes the protocol's epilogue, if it has one.
+  virtual int EndGraphics() = 0;
+};
+
+}  // namespace pixspool

@@ -1,0 +1,18 @@
+#pragma once
+// The interactive dump's observer: the progress panel, and between bands the 200 ms pause in
+// which EXIT or CANCEL stops the output.
+#include "capture/dump.h"
+
+namespace pixspool {
+
+class ProgressPanelObserver final : public DumpObserver {
+ public:
+  /// Draws the progress panel.
+  void DumpBegins() override;
+  /// AbortRequested: pauses 200 ms, then true when EXIT or CANCEL was pressed.
+  bool StopRequested() override;
+  /// Shows the percentage on the panel.
+  void ShowPercent(double percent) override;
+};
+
+}  // namespace pixspool
