@@ -1,0 +1,83 @@
+// The built program's whole dumps of the built-in pictures in all 16 modes, each byte for byte as
+// the program has always written it. The 32 runs go side by side: each mostly waits in its pauses.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/golden_dumps.h"
+
+namespace pixspool::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> OptionsFor(const GoldenDump& g) {
+  std::vector<std::string> options = {"-g", g.high_resolution ? "-r2" : "-r1",
+                                      g.small_size ? "-ss" : "-sl", "-fout.bin"};
+  switch (g.protocol) {
+    case Protocol::kSixelLa50: break;
+    case Protocol::kSixelLa100: options.push_back("-l"); break;
+    case Protocol::kEpsonCorrected: options.push_back("-e"); break;
+    case Protocol::kEpsonUncorrected: options.push_back("-ei"); break;
+  }
+  return options;
+}
+
+// Starts the program in `dir` with no terminal: input and output are /dev/null.
+pid_t Start(const GoldenDump& g, const fs::path& dir) {
+  std::vector<std::string> args = OptionsFor(g);
+  args.insert(args.begin(), PIXSPOOL_BINARY);
+  const pid_t child = fork();
+  if (child != 0) return child;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int null = open("/dev/null", O_RDWR);
+  if (null < 0 || chdir(dir.c_str()) != 0) _exit(126);
+  dup2(null, 0);
+  dup2(null, 1);
+  dup2(null, 2);
+  unsetenv("PIXSHADE");
+  if (g.high_picture)
+    unsetenv("PIXSPOOL_PICTURE");
+  else
+    setenv("PIXSPOOL_PICTURE", "@medium", 1);
+  execv(PIXSPOOL_BINARY, argv.data());
+  _exit(127);
+}
+
+TEST(GoldenProgramTest, EveryModeOfBothPicturesAsEver) {
+  const std::string tmp = fs::temp_directory_path().string() + "/pixspool-golden-XXXXXX";
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back('\0');
+  ASSERT_NE(mkdtemp(name.data()), nullptr);
+  const fs::path top = name.data();
+  std::vector<pid_t> children;
+  for (size_t i = 0; i < std::size(kGoldenDumps); ++i) {
+    fs::create_directory(top / std::to_string(i));
+    children.push_back(Start(kGoldenDumps[i], top / std::to_string(i)));
+  }
+  for (size_t i = 0; i < children.size(); ++i) {
+    int status = 0;
+    ASSERT_EQ(waitpid(children[i], &status, 0), children[i]);
+    const GoldenDump& g = kGoldenDumps[i];
+    SCOPED_TRACE(GoldenName(g));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::ifstream in(top / std::to_string(i) / "OUT.BIN", std::ios::binary);
+    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(out.size(), g.length);
+    EXPECT_EQ(Fnv1a(out), g.hash);
+  }
+  fs::remove_all(top);
+}
+
+}  // namespace
+}  // namespace pixspool::testing
