@@ -7,7 +7,7 @@ namespace pixspool {
 
 DumpOutcome ScanLarge(const DumpPlan& plan, PlaneSource& planes, LineBuilder& lines,
                       DumpObserver& observer) {
-  uint8_t PlaneBuffer[4][240];
+  uint8_t PlaneBuffer[4][240] = {};
   uint8_t BandBuffer[6][240] = {};
   const int PlaneCount = plan.high_resolution ? 2 : 4;
   // At high resolution the rightmost byte column (pixels 792 to 799) is left out: 100 is no
@@ -26,8 +26,7 @@ DumpOutcome ScanLarge(const DumpPlan& plan, PlaneSource& planes, LineBuilder& li
       const int c = 3 * BandIndex - 1 - column;
       for (int plane = 0; plane < PlaneCount; ++plane)
         planes.ReadByteColumn(plane, c, ReadLowByte, std::span<uint8_t>(PlaneBuffer[plane], 240));
-      for (int k = 0; k < 240; ++k)
-        BandBuffer[column][k] = ComposePixelByte(PlaneBuffer, k, PlaneCount - 1, plan);
+      ComposePixelRow(PlaneBuffer, 240, PlaneCount - 1, plan, BandBuffer[column]);
     }
     if (int result = lines.BuildLargeLines(BandBuffer); result != 0)
       return {DumpEnd::kWriteFailed, result};

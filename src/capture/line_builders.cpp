@@ -2,6 +2,7 @@
 #include "capture/line_builders.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace pixspool {
@@ -50,6 +51,11 @@ int LineBuilder::BuildSmallLine(const BandRows& BandBuffer, int read_count) {
     uint64_t lanes = 0;
     for (int r = 0; r < 6; ++r) lanes |= kPixelLanes[BandBuffer[r][c]] << r;
     lanes += kCodeBase;
+    if (high_resolution_ && std::endian::native == std::endian::little) {
+      std::memcpy(&codes[length + 1], &lanes, sizeof lanes);  // lane 0 is the lowest byte
+      length = static_cast<uint16_t>(length + 8);
+      continue;
+    }
     for (int k = 0; k < 8; ++k) {
       const uint8_t code = static_cast<uint8_t>(lanes >> (8 * k));
       codes[++length] = code;

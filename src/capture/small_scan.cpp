@@ -1,6 +1,8 @@
 // The small dot-for-dot scan in 40 bands; the pixel-byte composition.
 #include "capture/small_scan.h"
 
+#include <cstring>
+
 namespace pixspool {
 namespace {
 
@@ -36,10 +38,42 @@ uint8_t ComposePixelByte(const PlaneBytes& PlaneBuffer, int i, int last, const D
   return pixels;
 }
 
+void ComposePixelRow(const PlaneBytes& PlaneBuffer, int count, int last, const DumpPlan& plan,
+                     uint8_t (&BandRow)[240]) {
+  // ComposePixelByte on eight positions at once: the same bit operations on 64-bit words.
+  uint64_t selected[16];
+  for (int colour = 0; colour < 16; ++colour)
+    selected[colour] = plan.colour_selection[colour] ? ~uint64_t{0} : 0;
+  const uint64_t negative = plan.negative ? ~uint64_t{0} : 0;
+  auto load = [&PlaneBuffer](int plane, int i) {
+    uint64_t word;
+    std::memcpy(&word, &PlaneBuffer[plane][i], sizeof word);
+    return word;
+  };
+  for (int i = 0; i < count && i + 8 <= 240; i += 8) {
+    const uint64_t p0 = load(0, i);
+    const uint64_t p1 = last >= 1 ? load(1, i) : 0;
+    const uint64_t by_low[4] = {~(p0 | p1), p0 & ~p1, ~p0 & p1, p0 & p1};
+    uint64_t pixels = 0;
+    if (last <= 1) {
+      pixels = (selected[0] & by_low[0]) | (selected[1] & by_low[1]) |
+               (selected[2] & by_low[2]) | (selected[3] & by_low[3]);
+    } else {
+      const uint64_t p2 = load(2, i);
+      const uint64_t p3 = last >= 3 ? load(3, i) : 0;
+      const uint64_t by_high[4] = {~(p2 | p3), p2 & ~p3, ~p2 & p3, p2 & p3};
+      for (int colour = 0; colour < 16; ++colour)
+        pixels |= selected[colour] & by_low[colour & 3] & by_high[colour >> 2];
+    }
+    pixels ^= negative;
+    std::memcpy(&BandRow[i], &pixels, sizeof pixels);
+  }
+}
+
 DumpOutcome ScanSmall(const DumpPlan& plan, PlaneSource& planes, LineBuilder& lines,
                       DumpObserver& observer) {
-  uint8_t PlaneBuffer[4][240];
-  uint8_t BandBuffer[6][240];
+  uint8_t PlaneBuffer[4][240] = {};
+  uint8_t BandBuffer[6][240] = {};
   const int ReadCount = plan.high_resolution ? 50 : 24;  // words per scan line
   const int PlaneCount = plan.high_resolution ? 2 : 4;
   const int line_bytes = 2 * ReadCount;
@@ -50,8 +84,7 @@ DumpOutcome ScanSmall(const DumpPlan& plan, PlaneSource& planes, LineBuilder& li
       const int y = 6 * BandIndex + row;
       for (int plane = 0; plane < PlaneCount; ++plane)
         planes.ReadScanLine(plane, y, std::span<uint8_t>(PlaneBuffer[plane], line_bytes));
-      for (int i = 0; i < line_bytes; ++i)
-        BandBuffer[row][i] = ComposePixelByte(PlaneBuffer, i, PlaneCount - 1, plan);
+      ComposePixelRow(PlaneBuffer, line_bytes, PlaneCount - 1, plan, BandBuffer[row]);
     }
     if (int result = lines.BuildSmallLine(BandBuffer, ReadCount); result != 0)
       return {DumpEnd::kWriteFailed, result};

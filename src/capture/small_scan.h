@@ -15,6 +15,11 @@ using PlaneBytes = uint8_t[4][240];
 /// plan's colour selection and negative setting: bit b set when pixel b prints black.
 uint8_t ComposePixelByte(const PlaneBytes& PlaneBuffer, int i, int last, const DumpPlan& plan);
 
+/// BandRow[i] := ComposePixelByte(PlaneBuffer, i, last, plan) for i from 0 to count - 1; may
+/// also write positions up to the next multiple of 8 (PlaneBuffer's 240 are always read).
+void ComposePixelRow(const PlaneBytes& PlaneBuffer, int count, int last, const DumpPlan& plan,
+                     uint8_t (&BandRow)[240]);
+
 /// The small dump's bands, from the observer's first question to the last band's line.
 /// kAborted when the observer stopped it; the epilogue is the caller's.
 DumpOutcome ScanSmall(const DumpPlan& plan, PlaneSource& planes, LineBuilder& lines,
