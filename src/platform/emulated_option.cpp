@@ -368,24 +368,9 @@ uint16_t EmulatedGraphicsOption::WriteMask() const {
 bool EmulatedGraphicsOption::DisplayEnabled() const { return state_->display_enabled; }
 const MapColour* EmulatedGraphicsOption::ColourMap() const { return state_->colour_map; }
 
-void InstallEmulatedOption() {
+void InstallEmulatedOption(const Picture* picture) {
   static EmulatedGraphicsOption option;
-  static auto picture = std::make_unique<Picture>();
-  std::string name;
-  if (!LookupEnvironment("PIXSPOOL_PICTURE", name)) name.clear();
-  bool have_picture = true;
-  if (name.empty()) {
-    BuiltInHighPicture(*picture);
-  } else if (name == "@medium") {
-    BuiltInMediumPicture(*picture);
-  } else if (name == "@none") {
-    have_picture = false;
-  } else {
-    std::string error;
-    have_picture = LoadPngPicture(name, *picture, error);
-    if (!have_picture) ReportError("pixspool: picture " + name + ": " + error);
-  }
-  if (have_picture)
+  if (picture != nullptr)
     option.Load(*picture);
   else
     option.Unload();

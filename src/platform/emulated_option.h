@@ -43,9 +43,8 @@ class EmulatedGraphicsOption final : public PortBus {
   State* state_;
 };
 
-/// Reads PIXSPOOL_PICTURE, fills the emulated option's memory with the picture it names (or
-/// leaves the option unfitted, after one line on standard error when the picture cannot be
-/// read), and installs it as the port bus.
-void InstallEmulatedOption();
+/// Installs the emulated option as the port bus, fitted and holding `picture`, or not fitted
+/// when `picture` is null.
+void InstallEmulatedOption(const Picture* picture);
 
 }  // namespace pixspool::platform

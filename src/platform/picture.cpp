@@ -1,13 +1,7 @@
+// The built-in test pictures, drawn with a 5 x 7 font, and the default colour map.
 #include "platform/picture.h"
 
-#include <png.h>
-
-#include <cerrno>
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace pixspool::platform {
 
@@ -22,18 +16,6 @@ constexpr MapColour kDefaultMap[16] = {
     {85, 85, 85},    {255, 128, 128}, {128, 255, 128}, {170, 170, 170},  // 8-11
     {128, 128, 255}, {255, 128, 255}, {128, 255, 255}, {255, 255, 128},  // 12-15
 };
-
-void SetDefaultMap(Picture& picture) {
-  for (int i = 0; i < 16; ++i) picture.colour_map[i] = kDefaultMap[i];
-}
-
-void Clear(Picture& picture, bool high) {
-  for (auto& row : picture.colour) std::memset(row, 0, sizeof row);
-  picture.high_resolution = high;
-  picture.width = high ? 800 : 384;
-  picture.height = 240;
-  SetDefaultMap(picture);
-}
 
 // ---- Drawing ----------------------------------------------------------------------------------
 
@@ -168,189 +150,18 @@ void Ruler(Picture& p, uint8_t colour) {
   }
 }
 
-// ---- PNG reading -------------------------------------------------------------------------------
-
-// Pictures are read row by row and folded into the 800 x 240 (or 384 x 240) result as they come,
-// so memory stays at one source row whatever the size; the bound only refuses absurd files.
-constexpr uint32_t kMaxPngSide = 65535;
-
-// Luminance of an RGBA pixel laid over a white background, 0 (black) to 255 (white).
-int Luminance(const uint8_t* rgba) {
-  int y = (299 * rgba[0] + 587 * rgba[1] + 114 * rgba[2] + 500) / 1000;
-  int a = rgba[3];
-  return (y * a + 255 * (255 - a) + 127) / 255;
-}
-
-// Where each pixel of the result comes from: the source area [x0, x1) x [y0, y1) that grey and
-// colour pictures average, and the source pixel under its centre that palette pictures take.
-// Plain data only: a libpng error leaves by longjmp.
-struct Scaling {
-  uint32_t x0[800], x1[800], centre_x[800];
-  uint32_t y0[240], y1[240], centre_y[240];
-  uint64_t sum[240][800];  // luminance summed over each area
-};
-
-void FillScaling(uint32_t source, int size, uint32_t* from, uint32_t* to, uint32_t* centre) {
-  for (int i = 0; i < size; ++i) {
-    from[i] = static_cast<uint32_t>(uint64_t{source} * i / size);
-    to[i] = static_cast<uint32_t>(uint64_t{source} * (i + 1) / size);
-    if (to[i] <= from[i]) to[i] = from[i] + 1;
-    centre[i] = static_cast<uint32_t>((2 * uint64_t(i) + 1) * source / (2 * uint64_t(size)));
-  }
-}
-
-struct PngReadContext {
-  std::FILE* file = nullptr;
-  char message[200] = {};
-  uint8_t* row = nullptr;  // one source row, freed by the caller
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-};
-
-[[noreturn]] void PngFail(png_structp png, const char* message) {
-  auto* ctx = static_cast<PngReadContext*>(png_get_error_ptr(png));
-  std::snprintf(ctx->message, sizeof ctx->message, "%s", message);
-  png_longjmp(png, 1);
-}
-
-void PngError(png_structp png, png_const_charp message) {
-  char text[200];
-  std::snprintf(text, sizeof text, "not a valid PNG file: %s", message);
-  PngFail(png, text);
-}
-void PngWarning(png_structp, png_const_charp) {}
-
-void PngRead(png_structp png, png_bytep data, png_size_t length) {
-  auto* ctx = static_cast<PngReadContext*>(png_get_io_ptr(png));
-  size_t got = std::fread(data, 1, length, ctx->file);
-  if (got == length) return;
-  if (std::ferror(ctx->file)) PngFail(png, std::strerror(errno));
-  PngFail(png, "not a valid PNG file: the file ends too early (truncated)");
-}
-
-// Folds one source row into the result: `count` pixels at x = first, first + step, ... of
-// source row y (an interlaced file gives each row in several passes).
-void AddRow(png_structp png, Picture& p, Scaling& s, bool palette, int max_colour, uint32_t y,
-            uint32_t first, uint32_t step, uint32_t count, uint8_t* data) {
-  if (palette) {
-    for (uint32_t i = 0; i < count; ++i) {
-      if (data[i] <= max_colour) continue;
-      char text[200];
-      std::snprintf(text, sizeof text,
-                    "colour index %d is above %d, the highest a %s-resolution picture holds",
-                    data[i], max_colour, max_colour == 15 ? "medium" : "high");
-      PngFail(png, text);
-    }
-    for (int oy = 0; oy < p.height; ++oy) {
-      if (s.centre_y[oy] != y) continue;
-      for (int ox = 0; ox < p.width; ++ox) {
-        uint32_t sx = s.centre_x[ox];
-        if (sx >= first && (sx - first) % step == 0) p.colour[oy][ox] = data[(sx - first) / step];
-      }
-    }
-    return;
-  }
-  for (uint32_t i = 0; i < count; ++i) data[i] = static_cast<uint8_t>(Luminance(&data[4 * i]));
-  for (int oy = 0; oy < p.height; ++oy) {
-    if (y < s.y0[oy] || y >= s.y1[oy]) continue;
-    for (int ox = 0; ox < p.width; ++ox) {
-      // The pixels of this row inside the area: first + k * step for k from ka up to kb.
-      uint32_t lo = s.x0[ox], hi = s.x1[ox];
-      uint32_t ka = lo <= first ? 0 : (lo - first + step - 1) / step;
-      uint32_t kb = hi <= first ? 0 : (hi - first + step - 1) / step;
-      if (kb > count) kb = count;
-      for (uint32_t k = ka; k < kb; ++k) s.sum[oy][ox] += data[k];
-    }
-  }
-}
-
-// Reads the file into `p`. Only plain data lives in this frame and in the context, so the
-// longjmp of a libpng error skips no destructor.
-bool ReadPng(PngReadContext& ctx, Picture& p, Scaling& s) {
-  ctx.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, PngWarning);
-  if (ctx.png != nullptr) ctx.info = png_create_info_struct(ctx.png);
-  if (ctx.png == nullptr || ctx.info == nullptr) {
-    std::snprintf(ctx.message, sizeof ctx.message, "out of memory");
-    return false;
-  }
-  png_structp png = ctx.png;
-  png_infop info = ctx.info;
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_read_fn(png, &ctx, PngRead);
-  png_read_info(png, info);
-
-  const uint32_t width = png_get_image_width(png, info);
-  const uint32_t height = png_get_image_height(png, info);
-  if (width > kMaxPngSide || height > kMaxPngSide)
-    PngFail(png, "the picture is wider or taller than 65535 pixels");
-  const bool palette = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
-  const int colour_type = png_get_color_type(png, info);
-  const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
-
-  // 800 x 240 and 384 x 240 load pixel for pixel; any other size is scaled to 800 x 240.
-  const bool medium = width == 384 && height == 240;
-  Clear(p, !medium);
-  const int max_colour = medium ? 15 : 3;
-  FillScaling(width, p.width, s.x0, s.x1, s.centre_x);
-  FillScaling(height, p.height, s.y0, s.y1, s.centre_y);
-  std::memset(s.sum, 0, sizeof s.sum);
-
-  if (palette) {
-    png_set_packing(png);  // 1, 2 and 4-bit indexes to one byte each
-    png_colorp entries = nullptr;
-    int count = 0;
-    if (png_get_PLTE(png, info, &entries, &count) != 0)
-      for (int i = 0; i < count && i < 16; ++i)
-        p.colour_map[i] = {entries[i].red, entries[i].green, entries[i].blue};
-  } else {
-    png_set_expand(png);  // low-depth grey to 8 bits, tRNS to alpha
-    png_set_strip_16(png);
-    if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
-      png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  }
-  png_read_update_info(png, info);
-  const size_t row_bytes = png_get_rowbytes(png, info);
-  if (row_bytes != (palette ? width : width * size_t{4})) PngFail(png, "unsupported pixel format");
-  ctx.row = static_cast<uint8_t*>(std::malloc(row_bytes));
-  if (ctx.row == nullptr) PngFail(png, "out of memory");
-
-  // Without libpng's interlace handling an interlaced file comes as seven smaller images.
-  for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
-    const uint32_t columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
-    const uint32_t rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
-    if (columns == 0 || rows == 0) continue;
-    const uint32_t first_x = interlaced ? PNG_PASS_START_COL(pass) : 0;
-    const uint32_t step_x = interlaced ? 1u << PNG_PASS_COL_SHIFT(pass) : 1;
-    for (uint32_t r = 0; r < rows; ++r) {
-      png_read_row(png, ctx.row, nullptr);
-      const uint32_t y = interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass) : r;
-      AddRow(png, p, s, palette, max_colour, y, first_x, step_x, columns, ctx.row);
-    }
-  }
-  png_read_end(png, nullptr);
-
-  if (!palette) {
-    // Grey levels by luminance, the lightest level colour 0.
-    const int levels = max_colour + 1;
-    for (int c = 0; c < levels; ++c) {
-      auto grey = static_cast<uint8_t>(255 - c * 255 / (levels - 1));
-      p.colour_map[c] = {grey, grey, grey};
-    }
-    for (int oy = 0; oy < p.height; ++oy)
-      for (int ox = 0; ox < p.width; ++ox) {
-        uint64_t area = uint64_t{s.y1[oy] - s.y0[oy]} * (s.x1[ox] - s.x0[ox]);
-        int lum = static_cast<int>((s.sum[oy][ox] + area / 2) / area);
-        p.colour[oy][ox] = static_cast<uint8_t>(((255 - lum) * (levels - 1) + 127) / 255);
-      }
-  }
-  return true;
-}
-
 }  // namespace
 
+void ClearPicture(Picture& picture, bool high_resolution) {
+  for (auto& row : picture.colour) std::memset(row, 0, sizeof row);
+  picture.high_resolution = high_resolution;
+  picture.width = high_resolution ? 800 : 384;
+  picture.height = 240;
+  for (int i = 0; i < 16; ++i) picture.colour_map[i] = kDefaultMap[i];
+}
+
 void BuiltInHighPicture(Picture& p) {
-  Clear(p, true);
+  ClearPicture(p, true);
   OutlineRect(p, 0, 0, 800, 240, 3);
   Text(p, 8, 5, "PIXSPOOL TEST PICTURE  HIGH RESOLUTION 800 X 240  COLOURS 0-3", 2, 1, 3);
   Text(p, 8, 16, "TOP LEFT", 2, 1, 1);
@@ -393,7 +204,7 @@ void BuiltInHighPicture(Picture& p) {
 }
 
 void BuiltInMediumPicture(Picture& p) {
-  Clear(p, false);
+  ClearPicture(p, false);
   OutlineRect(p, 0, 0, 384, 240, 15);
   Text(p, 5, 4, "PIXSPOOL MEDIUM 384 X 240  0-15", 1, 1, 15);
   Text(p, 5, 14, "TOP LEFT", 1, 1, 9);
@@ -423,35 +234,6 @@ void BuiltInMediumPicture(Picture& p) {
   Text(p, 5, 220, "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ", 1, 1, 11);
   Text(p, 384 - 5 - TextWidth("BOTTOM RIGHT", 1), 220, "BOTTOM RIGHT", 1, 1, 7);
   Ruler(p, 15);
-}
-
-bool LoadPngPicture(const std::string& path, Picture& picture, std::string& error) {
-  PngReadContext ctx;
-  ctx.file = std::fopen(path.c_str(), "rb");
-  if (ctx.file == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
-  uint8_t signature[8] = {};
-  size_t got = std::fread(signature, 1, sizeof signature, ctx.file);
-  if (got != sizeof signature && std::ferror(ctx.file)) {
-    error = std::strerror(errno);
-    std::fclose(ctx.file);
-    return false;
-  }
-  if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
-    std::fclose(ctx.file);
-    error = "not a PNG file";
-    return false;
-  }
-  std::rewind(ctx.file);
-  auto scaling = std::make_unique<Scaling>();
-  bool read = ReadPng(ctx, picture, *scaling);
-  png_destroy_read_struct(&ctx.png, &ctx.info, nullptr);
-  std::free(ctx.row);
-  std::fclose(ctx.file);
-  if (!read) error = ctx.message;
-  return read;
 }
 
 }  // namespace pixspool::platform

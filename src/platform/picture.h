@@ -1,7 +1,6 @@
 #pragma once
-// Pictures for the emulated option's bitmap memory: the built-in test pictures and PNG files.
+// Pictures in the emulated option's terms, and the built-in test pictures.
 #include <cstdint>
-#include <string>
 
 namespace pixspool::platform {
 
@@ -19,11 +18,11 @@ struct Picture {
   MapColour colour_map[16];
 };
 
+/// Makes `picture` all colour 0 at the given resolution, with the default colour map.
+void ClearPicture(Picture& picture, bool high_resolution);
 /// The built-in high-resolution test picture (800 x 240, colours 0 to 3).
 void BuiltInHighPicture(Picture& picture);
 /// The built-in medium-resolution picture (384 x 240, colours 0 to 15).
 void BuiltInMediumPicture(Picture& picture);
-/// Loads a PNG file as the option would hold it; false with `error` naming the reason.
-bool LoadPngPicture(const std::string& path, Picture& picture, std::string& error);
 
 }  // namespace pixspool::platform

@@ -1,15 +1,30 @@
-// The program's entry: sets up the Linux stand-ins for the Rainbow and DOS, then runs.
+// The program's entry: chooses the emulated option's picture, sets up the Linux stand-ins for the
+// Rainbow and DOS, then runs.
+#include <memory>
+#include <string>
+
 #include "platform/emulated_option.h"
+#include "platform/picture_choice.h"
 #include "platform/process.h"
 #include "platform/terminal_console.h"
 #include "run/run_sequence.h"
 
 int main(int argc, char** argv) {
   using namespace pixspool;
+  // Read before the terminal is taken, so that Ctrl-C ends a long read the usual way; a picture
+  // that cannot be read ends the program here.
+  auto picture = std::make_unique<platform::Picture>();
+  std::string error;
+  const platform::PictureChoice choice = platform::ChoosePicture(*picture, error);
+  if (choice == platform::PictureChoice::kRefused) {
+    platform::ReportError("pixspool: " + error);
+    return 1;
+  }
   platform::SetCommandTail(argc, argv);
   platform::BeginSession();
   platform::InstallPosixServices();
   platform::InstallTerminalConsole();
-  platform::InstallEmulatedOption();
+  platform::InstallEmulatedOption(choice == platform::PictureChoice::kPicture ? picture.get()
+                                                                              : nullptr);
   RunPixspool();  // every end goes through platform::EndProcess
 }

@@ -347,35 +347,14 @@ TEST_F(EmulatedOptionTest, RegistersAndControlWritesAreRemembered) {
   EXPECT_EQ(option_.UnknownCommands(), 0);
 }
 
-TEST(InstallEmulatedOptionTest, PictureSetting) {
-  struct Case {
-    const char* value;  // nullptr: unset
-    bool fitted;
-    bool error_line;
-  } cases[] = {{nullptr, true, false},
-               {"", true, false},
-               {"@medium", true, false},
-               {"@none", false, false},
-               {"/nonexistent/picture.png", false, true}};
-  for (const Case& c : cases) {
-    if (c.value == nullptr)
-      unsetenv("PIXSPOOL_PICTURE");
-    else
-      setenv("PIXSPOOL_PICTURE", c.value, 1);
-    ::testing::internal::CaptureStderr();
-    InstallEmulatedOption();
-    std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ((Ports().In(0x08) & 0x04) == 0, c.fitted) << (c.value ? c.value : "unset");
-    if (c.error_line) {
-      EXPECT_NE(err.find("/nonexistent/picture.png"), std::string::npos) << err;
-      EXPECT_NE(err.find("No such file"), std::string::npos) << err;
-      EXPECT_EQ(err.back(), '\n');
-      EXPECT_EQ(err.find('\n'), err.size() - 1);  // one line
-    } else {
-      EXPECT_EQ(err, "");
-    }
+TEST(InstallEmulatedOptionTest, FittedExactlyWhenGivenAPicture) {
+  auto picture = std::make_unique<Picture>();
+  BuiltInMediumPicture(*picture);
+  for (const Picture* given : {static_cast<const Picture*>(picture.get()),
+                               static_cast<const Picture*>(nullptr)}) {
+    InstallEmulatedOption(given);
+    EXPECT_EQ((Ports().In(0x08) & 0x04) == 0, given != nullptr);
   }
-  unsetenv("PIXSPOOL_PICTURE");
 }
 
 }  // namespace

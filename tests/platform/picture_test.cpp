@@ -1,4 +1,6 @@
 #include "platform/picture.h"
+#include "platform/picture_choice.h"
+#include "platform/picture_reader.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -93,11 +95,12 @@ class PictureTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
   bool Load(const PngFixture& fixture, const std::string& name = "p.png") {
     WritePng(dir_ / name, fixture);
-    return LoadPngPicture((dir_ / name).string(), *picture_, error_);
+    return ReadPictureFile((dir_ / name).string(), load_, *picture_, error_);
   }
   fs::path dir_;
   std::unique_ptr<Picture> picture_;
   std::string error_;
+  PictureLoad load_;  // the interactive program's: no dither, stretched
 };
 
 TEST_F(PictureTest, PalettePicturesKeepTheirIndexes) {
@@ -241,9 +244,238 @@ TEST_F(PictureTest, UnreadableFilesAreRefusedWithAReason) {
                {"", "Is a directory"}};
   for (const Case& c : cases) {
     fs::path path = dir_ / c.name;
-    EXPECT_FALSE(LoadPngPicture(path.string(), *picture_, error_)) << c.name;
+    EXPECT_FALSE(ReadPictureFile(path.string(), load_, *picture_, error_)) << c.name;
     EXPECT_NE(error_.find(c.reason), std::string::npos) << c.name << ": " << error_;
   }
+}
+
+// A PNM file of the given format ('1' to '6') whose pixel (x, y) has grey level `level` (0-255,
+// taken as black or white in PBM), with samples scaled to `maxval`.
+std::string Pnm(char format, int width, int height, int maxval,
+                const std::function<int(int, int)>& level) {
+  const bool plain = format <= '3', bitmap = format == '1' || format == '4';
+  const int channels = format == '3' || format == '6' ? 3 : 1;
+  std::string file = std::string("P") + format + "\n# a comment\n" + std::to_string(width) + " " +
+                     std::to_string(height) + "\n";
+  if (!bitmap) file += std::to_string(maxval) + "\n";
+  for (int y = 0; y < height; ++y) {
+    uint8_t bits = 0;
+    for (int x = 0; x < width; ++x) {
+      if (bitmap) {
+        const int black = level(x, y) < 128;
+        if (plain) file += black ? "1" : "0";  // no blanks between plain PBM pixels
+        bits = static_cast<uint8_t>(bits | black << (7 - x % 8));
+        if (!plain && (x % 8 == 7 || x == width - 1)) {
+          file += static_cast<char>(bits);
+          bits = 0;
+        }
+        continue;
+      }
+      const int sample = (level(x, y) * maxval + 127) / 255;
+      for (int ch = 0; ch < channels; ++ch) {
+        if (plain) {
+          file += std::to_string(sample) + " ";
+        } else {
+          if (maxval > 255) file += static_cast<char>(sample >> 8);
+          file += static_cast<char>(sample & 0xFF);
+        }
+      }
+    }
+    if (plain) file += "\n";
+  }
+  return file;
+}
+
+class PnmTest : public PictureTest {
+ protected:
+  bool LoadText(const std::string& text, const std::string& name = "p.pnm") {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return ReadPictureFile((dir_ / name).string(), load_, *picture_, error_);
+  }
+};
+
+TEST_F(PnmTest, EveryFormatReadsItsPixels) {
+  const int levels[] = {255, 170, 85, 0};
+  auto grey = [&](int x, int y) { return levels[(x + y / 3) % 4]; };
+  auto two = [](int x, int y) { return (x / 3 + y) % 2 ? 0 : 255; };
+  struct Case {
+    char format;
+    int maxval;
+    bool bitmap;
+  } cases[] = {{'1', 1, true}, {'4', 1, true},    {'2', 255, false}, {'5', 255, false},
+               {'5', 65535, false}, {'2', 1000, false}, {'3', 255, false}, {'6', 65535, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("P") + c.format + " maxval " + std::to_string(c.maxval));
+    const auto& level = c.bitmap ? std::function<int(int, int)>(two) : std::function<int(int, int)>(grey);
+    ASSERT_TRUE(LoadText(Pnm(c.format, 800, 240, c.maxval, level))) << error_;
+    EXPECT_TRUE(picture_->high_resolution);
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 800; ++x)
+        ASSERT_EQ(picture_->colour[y][x], 3 - level(x, y) / 85) << x << "," << y;
+  }
+  // 384 x 240 is medium resolution, as for PNG.
+  ASSERT_TRUE(LoadText(Pnm('5', 384, 240, 255, [](int x, int) { return 255 - 17 * (x % 16); })));
+  EXPECT_FALSE(picture_->high_resolution);
+  for (int x = 0; x < 32; ++x) EXPECT_EQ(picture_->colour[100][x], x % 16);
+}
+
+TEST_F(PnmTest, BrokenFilesAreRefusedWithAReason) {
+  std::string whole = Pnm('6', 40, 30, 255, [](int x, int) { return x * 6; });
+  struct Case {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {whole.substr(0, whole.size() - 5), "truncated"},
+      {"P5 10", "truncated"},
+      {"P2 2 2 255\n1 2 3 300\n", "above the maximum value"},
+      {"P2 2 2 0\n", "maximum value is not 1 to 65535"},
+      {"P5 2 x 255 ", "no height"},
+      {"P1 2 1\n0 2\n", "neither 0 nor 1"},
+      {"P4 0 10\n", "no pixels"},
+      {"P4 9000 9000\n", "9000 x 9000 pixels, more than the 67108864 (8192 x 8192)"},
+      {"P7\nWIDTH 1\n", "not a PNG or PNM picture"},
+      {"", "not a PNG or PNM picture"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(LoadText(c.text)) << c.text;
+    EXPECT_NE(error_.find(c.reason), std::string::npos) << c.text << ": " << error_;
+  }
+}
+
+// The share of the layout's pixels that are of colour `colour`.
+double Share(const Picture& p, int colour) {
+  int count = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) count += p.colour[y][x] == colour;
+  return static_cast<double>(count) / (p.width * p.height);
+}
+
+TEST_F(PictureTest, DitheringMakesHalftonesOfBlackAndWhite) {
+  for (Dither dither : {Dither::kAuto, Dither::kFloydSteinberg, Dither::kOrdered}) {
+    load_.dither = dither;
+    for (int grey : {128, 64, 200}) {
+      // Of another size than the layout, so scaled too.
+      ASSERT_TRUE(Load(Grey(1000, 300, [&](int, int) { return grey; }))) << error_;
+      const double black = Share(*picture_, 3);
+      EXPECT_NEAR(black, (255 - grey) / 255.0, 0.02) << int(dither) << " grey " << grey;
+      EXPECT_NEAR(Share(*picture_, 0) + black, 1.0, 1e-9) << "only white and black";
+    }
+  }
+  // Medium resolution's black is colour 15.
+  load_.dither = Dither::kFloydSteinberg;
+  ASSERT_TRUE(Load(Grey(384, 240, [](int, int) { return 128; }))) << error_;
+  EXPECT_NEAR(Share(*picture_, 15), 0.5, 0.02);
+}
+
+TEST_F(PictureTest, DitheringKeepsTwoLevelPicturesAndAutoKeepsPalettes) {
+  auto two = [](int x, int y) { return (x * 3 + y * 7) % 5 < 2 ? 0 : 255; };
+  for (Dither dither : {Dither::kAuto, Dither::kFloydSteinberg, Dither::kOrdered}) {
+    load_.dither = dither;
+    ASSERT_TRUE(Load(Grey(800, 240, two))) << error_;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 800; ++x) ASSERT_EQ(picture_->colour[y][x], two(x, y) ? 0 : 3);
+  }
+  auto index = [](int x, int y) { return (x + y) % 4; };
+  load_.dither = Dither::kAuto;
+  ASSERT_TRUE(Load(Indexed(800, 240, 2, 4, index))) << error_;
+  EXPECT_EQ(picture_->colour[7][2], 1);
+  // Asked to dither, a palette picture goes by its colours: the palette below is black and white.
+  load_.dither = Dither::kFloydSteinberg;
+  PngFixture bw = Indexed(800, 240, 2, 4, index);
+  bw.palette = {{255, 255, 255}, {0, 0, 0}, {255, 255, 255}, {0, 0, 0}};
+  ASSERT_TRUE(Load(bw)) << error_;
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(picture_->colour[0][x], x % 2 ? 3 : 0) << x;
+}
+
+TEST_F(PictureTest, FitFillAndStretchPlaceThePicture) {
+  // 300 x 300, black in its top 50 rows: on 2:1 dots it fits 480 pixels wide, centred.
+  auto top_band = [](int, int y) { return y < 50 ? 0 : 255; };
+  struct Case {
+    Fit fit;
+    double aspect;
+    int printed_width;
+    Layout layout;
+    int first_column, end_column;  // black columns in row 0
+    int black_rows;                // black rows in the middle column
+  } cases[] = {
+      {Fit::kFit, 2.0, 0, Layout::kHigh, 160, 640, 40},
+      {Fit::kFit, 2.0, 792, Layout::kHigh, 156, 636, 40},
+      {Fit::kFit, 1.0, 0, Layout::kMedium, 72, 312, 40},
+      {Fit::kFill, 2.0, 0, Layout::kHigh, 0, 0, 0},  // rows 60-240 of the picture shown
+      {Fit::kStretch, 2.0, 0, Layout::kHigh, 0, 800, 40},
+      {Fit::kStretch, 2.0, 792, Layout::kHigh, 0, 792, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.fit)) + " aspect " + std::to_string(c.aspect));
+    load_ = PictureLoad{c.layout, Dither::kNone, c.fit, c.aspect, c.printed_width};
+    ASSERT_TRUE(Load(Grey(300, 300, top_band))) << error_;
+    for (int x = 0; x < picture_->width; ++x)
+      ASSERT_EQ(picture_->colour[0][x] != 0, x >= c.first_column && x < c.end_column) << x;
+    int rows = 0;
+    for (int y = 0; y < 240; ++y) rows += picture_->colour[y][picture_->width / 2] != 0;
+    EXPECT_EQ(rows, c.black_rows);
+  }
+  // A wide picture fits the whole width, its height cut to keep its proportions.
+  load_ = PictureLoad{Layout::kHigh, Dither::kNone, Fit::kFit, 2.0, 0};
+  ASSERT_TRUE(Load(Grey(1000, 100, [](int, int) { return 0; }))) << error_;
+  EXPECT_NEAR(Share(*picture_, 3), 40.0 / 240, 1e-9);  // 800 / 10 / 2 = 40 rows
+  // The layout's own size is taken pixel for pixel whatever the fit.
+  load_.fit = Fit::kFill;
+  ASSERT_TRUE(Load(Grey(800, 240, top_band))) << error_;
+  EXPECT_NEAR(Share(*picture_, 3), 50.0 / 240, 1e-9);
+}
+
+TEST_F(PictureTest, ChoiceFollowsTheEnvironment) {
+  WritePng(dir_ / "square.png", Grey(300, 300, [](int, int) { return 100; }));
+  const std::string square = (dir_ / "square.png").string();
+  struct Case {
+    const char* picture;  // nullptr: unset
+    const char* dither;
+    const char* fit;
+    PictureChoice choice;
+    const char* error;      // part of the error line
+    int black_at_column_0;  // -1: not looked at
+  } cases[] = {
+      {nullptr, nullptr, nullptr, PictureChoice::kPicture, "", -1},
+      {"", nullptr, nullptr, PictureChoice::kPicture, "", -1},
+      {"@medium", nullptr, nullptr, PictureChoice::kPicture, "", -1},
+      {"@none", nullptr, nullptr, PictureChoice::kNone, "", -1},
+      {"/nonexistent/picture.png", nullptr, nullptr, PictureChoice::kRefused,
+       "picture /nonexistent/picture.png: No such file", -1},
+      {square.c_str(), "sharp", nullptr, PictureChoice::kRefused,
+       "PIXSPOOL_DITHER sharp: not auto, none, floyd-steinberg or ordered", -1},
+      {square.c_str(), nullptr, nullptr, PictureChoice::kPicture, "", 2},  // stretched, 4 levels
+      {square.c_str(), nullptr, "fit", PictureChoice::kPicture, "", 0},    // paper white beside
+      {square.c_str(), "ordered", "stretch", PictureChoice::kPicture, "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture ? c.picture : "unset");
+    auto set = [](const char* name, const char* value) {
+      if (value == nullptr)
+        unsetenv(name);
+      else
+        setenv(name, value, 1);
+    };
+    set("PIXSPOOL_PICTURE", c.picture);
+    set("PIXSPOOL_DITHER", c.dither);
+    set("PIXSPOOL_FIT", c.fit);
+    std::string error;
+    EXPECT_EQ(ChoosePicture(*picture_, error), c.choice);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    if (c.choice != PictureChoice::kRefused) {
+      EXPECT_EQ(error, "");
+    }
+    if (c.black_at_column_0 >= 0) {
+      EXPECT_EQ(picture_->colour[120][0], c.black_at_column_0);
+    }
+    if (c.dither != nullptr && c.choice == PictureChoice::kPicture) {
+      EXPECT_NEAR(Share(*picture_, 3) + Share(*picture_, 0), 1.0, 1e-9);
+    }
+  }
+  for (const char* name : {"PIXSPOOL_PICTURE", "PIXSPOOL_DITHER", "PIXSPOOL_FIT"}) unsetenv(name);
+  // The built-in pictures.
+  ASSERT_EQ(ChoosePicture(*picture_, error_), PictureChoice::kPicture);
+  EXPECT_TRUE(picture_->high_resolution);
 }
 
 TEST(BuiltInPictureTest, FramedInRangeAndNotSymmetric) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -268,7 +269,7 @@ TEST(Program, InvalidTimeEndsAfterClearingTheScreen) {
 TEST(Program, NoOptionFittedWinsOverTheHelp) {
   Launch launch;
   launch.args = {"-h"};
-  launch.env = {{"PIXSPOOL_PICTURE", "/nonexistent/picture.png"}};
+  launch.env = {{"PIXSPOOL_PICTURE", "@none"}};
   Outcome run = RunProgram(launch);
   EXPECT_EQ(1, run.status);
   EXPECT_NE(std::string::npos,
@@ -277,6 +278,39 @@ TEST(Program, NoOptionFittedWinsOverTheHelp) {
       << run.terminal;
   EXPECT_EQ(std::string::npos, run.terminal.find("PIXSPOOL [-r"));
   EXPECT_TRUE(run.terminal_put_back);
+}
+
+TEST(Program, APictureThatCannotBeReadEndsAtOnceWithItsOneLine) {
+  std::string pattern = (fs::temp_directory_path() / "pixspool-refused-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  std::ofstream(dir / "text.png") << "no picture here\n";
+  std::ofstream(dir / "huge.pbm") << "P4 9000 9000\n";
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string line;  // standard error, whole
+  } cases[] = {
+      {{{"PIXSPOOL_PICTURE", "/nonexistent/picture.png"}},
+       "pixspool: picture /nonexistent/picture.png: No such file or directory\n"},
+      {{{"PIXSPOOL_PICTURE", (dir / "text.png").string()}},
+       "pixspool: picture " + (dir / "text.png").string() + ": not a PNG or PNM picture\n"},
+      {{{"PIXSPOOL_PICTURE", (dir / "huge.pbm").string()}},
+       "pixspool: picture " + (dir / "huge.pbm").string() +
+           ": the picture has 9000 x 9000 pixels, more than the 67108864 (8192 x 8192) a picture "
+           "may have\n"},
+      {{{"PIXSPOOL_PICTURE", (dir / "text.png").string()}, {"PIXSPOOL_FIT", "squash"}},
+       "pixspool: PIXSPOOL_FIT squash: not fit, fill or stretch\n"},
+  };
+  for (const Case& c : cases) {
+    Launch launch;
+    launch.args = {"-h"};
+    launch.env = c.env;
+    Outcome run = RunProgram(launch);
+    EXPECT_EQ(1, run.status) << c.line;
+    EXPECT_EQ(c.line, run.err);
+    EXPECT_EQ("", run.terminal) << "nothing drawn, the terminal never taken";
+  }
+  fs::remove_all(dir);
 }
 
 TEST(Program, EndingSignalsPutTheTerminalBack) {

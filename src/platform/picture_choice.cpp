@@ -1,0 +1,53 @@
+// The choice of the emulated option's picture from PIXSPOOL_PICTURE, PIXSPOOL_DITHER and
+// PIXSPOOL_FIT.
+#include "platform/picture_choice.h"
+
+#include "platform/picture_reader.h"
+#include "platform/process.h"
+
+namespace pixspool::platform {
+
+namespace {
+
+// The setting `name`, or "" when it is not set.
+std::string Setting(const char* name) {
+  std::string value;
+  if (!LookupEnvironment(name, value)) value.clear();
+  return value;
+}
+
+}  // namespace
+
+PictureChoice ChoosePicture(Picture& picture, std::string& error) {
+  const std::string name = Setting("PIXSPOOL_PICTURE");
+  if (name.empty()) {
+    BuiltInHighPicture(picture);
+    return PictureChoice::kPicture;
+  }
+  if (name == "@medium") {
+    BuiltInMediumPicture(picture);
+    return PictureChoice::kPicture;
+  }
+  if (name == "@none") return PictureChoice::kNone;
+
+  // Pictures of other sizes than the option's are fitted for the 2:1 dots of the LA50, the
+  // LA100 (whose lines are widened to match) and the corrected Epson output.
+  PictureLoad load;
+  const std::string dither = Setting("PIXSPOOL_DITHER"), fit = Setting("PIXSPOOL_FIT");
+  if (!dither.empty() && !ParseDither(dither, load.dither)) {
+    error = "PIXSPOOL_DITHER " + dither + ": not auto, none, floyd-steinberg or ordered";
+    return PictureChoice::kRefused;
+  }
+  if (!fit.empty() && !ParseFit(fit, load.fit)) {
+    error = "PIXSPOOL_FIT " + fit + ": not fit, fill or stretch";
+    return PictureChoice::kRefused;
+  }
+  std::string cause;
+  if (!ReadPictureFile(name, load, picture, cause)) {
+    error = "picture " + name + ": " + cause;
+    return PictureChoice::kRefused;
+  }
+  return PictureChoice::kPicture;
+}
+
+}  // namespace pixspool::platform

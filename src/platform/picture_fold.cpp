@@ -1,0 +1,219 @@
+// A picture file's rows folded into the option's layout: placement under the fit, area averages
+// and centre samples, then grey levels or dithering.
+#include "platform/picture_fold.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pixspool::platform {
+
+namespace {
+
+// Fills the spans so that `size` layout pixels cover source pixels [start, start + length).
+void FillAxis(uint32_t start, uint32_t length, int size, std::vector<uint32_t>& from,
+              std::vector<uint32_t>& to, std::vector<uint32_t>& centre) {
+  from.resize(size);
+  to.resize(size);
+  centre.resize(size);
+  for (int i = 0; i < size; ++i) {
+    from[i] = start + static_cast<uint32_t>(uint64_t{length} * i / size);
+    to[i] = start + static_cast<uint32_t>(uint64_t{length} * (i + 1) / size);
+    if (to[i] <= from[i]) to[i] = from[i] + 1;
+    centre[i] = start + static_cast<uint32_t>((2 * uint64_t(i) + 1) * length / (2 * uint64_t(size)));
+  }
+}
+
+int AtLeastOne(double value) { return std::max(1, static_cast<int>(std::lround(value))); }
+
+// The classic 8 x 8 ordered-dither matrix, values 0 to 63.
+int BayerValue(int x, int y) {
+  int value = 0;
+  for (int bit = 0; bit < 3; ++bit) {
+    const int xb = (x >> bit) & 1, yb = (y >> bit) & 1;
+    value |= ((xb ^ yb) << (5 - 2 * bit)) | (yb << (4 - 2 * bit));
+  }
+  return value;
+}
+
+}  // namespace
+
+int LuminanceOverWhite(const uint8_t* rgba) {
+  int y = (299 * rgba[0] + 587 * rgba[1] + 114 * rgba[2] + 500) / 1000;
+  int a = rgba[3];
+  return (y * a + 255 * (255 - a) + 127) / 255;
+}
+
+bool PictureFold::KeepsIndexes(const PictureLoad& load) {
+  return load.dither == Dither::kAuto || load.dither == Dither::kNone;
+}
+
+bool PictureFold::Begin(uint32_t width, uint32_t height, bool indexed, const PictureLoad& load,
+                        Picture& picture, std::string& error) {
+  if (width == 0 || height == 0) {
+    error = "the picture has no pixels";
+    return false;
+  }
+  if (width > kMaxPictureSide || height > kMaxPictureSide) {
+    error = "the picture is wider or taller than 65535 pixels";
+    return false;
+  }
+  if (uint64_t{width} * height > kMaxPicturePixels) {
+    error = "the picture has " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels, more than the " + std::to_string(kMaxPicturePixels) +
+            " (8192 x 8192) a picture may have";
+    return false;
+  }
+  const bool high = load.layout == Layout::kHigh ||
+                    (load.layout == Layout::kBySize && !(width == 384 && height == 240));
+  ClearPicture(picture, high);
+  picture_ = &picture;
+  load_ = load;
+  indexed_ = indexed;
+  max_colour_ = high ? 3 : 15;
+
+  const int layout_width = picture.width, layout_height = picture.height;
+  const int printed = load.printed_width > 0 && load.printed_width < layout_width
+                          ? load.printed_width
+                          : layout_width;
+  // The placed area in the layout and the part of the source it shows.
+  int area_width = printed, area_height = layout_height;
+  uint32_t crop_x = 0, crop_y = 0, crop_width = width, crop_height = height;
+  if (width == static_cast<uint32_t>(layout_width) && height == static_cast<uint32_t>(layout_height)) {
+    area_width = layout_width;  // the layout's own size: pixel for pixel
+  } else if (load.fit != Fit::kStretch) {
+    // Proportions on paper: the picture's width over height against the area's.
+    const double picture_ratio = static_cast<double>(width) / height;
+    const double area_ratio = printed / (layout_height * load.pixel_aspect);
+    const bool wider = picture_ratio > area_ratio;
+    if (load.fit == Fit::kFit) {
+      if (wider)
+        area_height = std::min(layout_height, AtLeastOne(printed / (picture_ratio * load.pixel_aspect)));
+      else
+        area_width = std::min(printed, AtLeastOne(layout_height * load.pixel_aspect * picture_ratio));
+    } else if (wider) {
+      crop_width = std::min(width, static_cast<uint32_t>(AtLeastOne(height * area_ratio)));
+      crop_x = (width - crop_width) / 2;
+    } else {
+      crop_height = std::min(height, static_cast<uint32_t>(AtLeastOne(width / area_ratio)));
+      crop_y = (height - crop_height) / 2;
+    }
+  }
+  x_.offset = (printed - area_width) / 2;
+  y_.offset = (layout_height - area_height) / 2;
+  FillAxis(crop_x, crop_width, area_width, x_.from, x_.to, x_.centre);
+  FillAxis(crop_y, crop_height, area_height, y_.from, y_.to, y_.centre);
+  if (!indexed_) sums_.assign(static_cast<size_t>(area_width) * area_height, 0);
+  return true;
+}
+
+void PictureFold::SetMapColour(int index, MapColour colour) {
+  if (index >= 0 && index < 16) picture_->colour_map[index] = colour;
+}
+
+bool PictureFold::AddIndexes(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+                             const uint8_t* indexes, std::string& error) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (indexes[i] <= max_colour_) continue;
+    error = "colour index " + std::to_string(indexes[i]) + " is above " +
+            std::to_string(max_colour_) + ", the highest a " +
+            (max_colour_ == 15 ? "medium" : "high") + "-resolution picture holds";
+    return false;
+  }
+  const int rows = static_cast<int>(y_.centre.size()), columns = static_cast<int>(x_.centre.size());
+  for (int r = 0; r < rows; ++r) {
+    if (y_.centre[r] != y) continue;
+    uint8_t* out = &picture_->colour[y_.offset + r][x_.offset];
+    for (int c = 0; c < columns; ++c) {
+      const uint32_t sx = x_.centre[c];
+      if (sx < first || (sx - first) % step != 0) continue;
+      const uint32_t k = (sx - first) / step;
+      if (k < count) out[c] = indexes[k];
+    }
+  }
+  return true;
+}
+
+void PictureFold::AddLuminance(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+                               const uint8_t* luminance) {
+  const int rows = static_cast<int>(y_.from.size()), columns = static_cast<int>(x_.from.size());
+  int r = 0;
+  while (r < rows && y_.to[r] <= y) ++r;
+  if (r == rows || y_.from[r] > y) return;  // a row outside the shown part
+  for (; r < rows && y_.from[r] <= y; ++r) {
+    uint64_t* sums = &sums_[static_cast<size_t>(r) * columns];
+    for (int c = 0; c < columns; ++c) {
+      // The pixels of this row inside the area: first + k * step for k from ka up to kb.
+      const uint32_t lo = x_.from[c], hi = x_.to[c];
+      const uint32_t ka = lo <= first ? 0 : (lo - first + step - 1) / step;
+      uint32_t kb = hi <= first ? 0 : (hi - first + step - 1) / step;
+      if (kb > count) kb = count;
+      uint32_t sum = 0;
+      for (uint32_t k = ka; k < kb; ++k) sum += luminance[k];
+      sums[c] += sum;
+    }
+  }
+}
+
+void PictureFold::Finish() {
+  if (indexed_) return;
+  Picture& p = *picture_;
+  const int levels = max_colour_ + 1;
+  for (int c = 0; c < levels; ++c) {
+    auto grey = static_cast<uint8_t>(255 - c * 255 / (levels - 1));
+    p.colour_map[c] = {grey, grey, grey};
+  }
+  // The luminance of every pixel of the layout; paper white outside the placed area.
+  const int width = p.width, height = p.height;
+  std::vector<int> light(static_cast<size_t>(width) * height, 255);
+  const int rows = static_cast<int>(y_.from.size()), columns = static_cast<int>(x_.from.size());
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const uint64_t area = uint64_t{y_.to[r] - y_.from[r]} * (x_.to[c] - x_.from[c]);
+      const uint64_t sum = sums_[static_cast<size_t>(r) * columns + c];
+      light[static_cast<size_t>(y_.offset + r) * width + x_.offset + c] =
+          static_cast<int>((sum + area / 2) / area);
+    }
+
+  const auto black = static_cast<uint8_t>(max_colour_);
+  switch (load_.dither) {
+    case Dither::kNone:
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          p.colour[y][x] = static_cast<uint8_t>(((255 - light[y * width + x]) * max_colour_ + 127) / 255);
+      break;
+    case Dither::kOrdered:
+      // Darkness against 64 thresholds spread evenly over 0-255: a grey of darkness d prints
+      // about d / 255 of its dots.
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          p.colour[y][x] =
+              (255 - light[y * width + x]) * 128 > (2 * BayerValue(x, y) + 1) * 255 ? black : 0;
+      break;
+    case Dither::kAuto:
+    case Dither::kFloydSteinberg: {
+      // Serpentine error diffusion: each pixel's error goes 7/16 ahead, 3/16, 5/16 and 1/16 to
+      // the row below.
+      std::vector<int> here(width + 2, 0), below(width + 2, 0);
+      for (int y = 0; y < height; ++y) {
+        const bool ahead_right = y % 2 == 0;
+        const int dir = ahead_right ? 1 : -1;
+        for (int i = 0; i < width; ++i) {
+          const int x = ahead_right ? i : width - 1 - i;
+          const int value = light[y * width + x] + here[x + 1] / 16;
+          const bool dark = value < 128;
+          p.colour[y][x] = dark ? black : 0;
+          const int err = value - (dark ? 0 : 255);
+          here[x + 1 + dir] += err * 7;
+          below[x + 1 - dir] += err * 3;
+          below[x + 1] += err * 5;
+          below[x + 1 + dir] += err;
+        }
+        here.swap(below);
+        std::fill(below.begin(), below.end(), 0);
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace pixspool::platform

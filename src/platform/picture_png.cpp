@@ -1,0 +1,145 @@
+// The PNG reader: rows read one at a time with libpng and handed to the picture fold.
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/picture_fold.h"
+
+namespace pixspool::platform {
+
+namespace {
+
+// Plain data only: a libpng error leaves by longjmp.
+struct PngReadContext {
+  std::FILE* file = nullptr;
+  PictureFold* fold = nullptr;
+  const PictureLoad* load = nullptr;
+  Picture* picture = nullptr;
+  std::string* error = nullptr;  // the fold's refusals; `message` otherwise
+  char message[200] = {};
+  uint8_t* row = nullptr;  // one source row, freed by the caller
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+};
+
+[[noreturn]] void PngFail(png_structp png, const char* message) {
+  auto* ctx = static_cast<PngReadContext*>(png_get_error_ptr(png));
+  std::snprintf(ctx->message, sizeof ctx->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void PngError(png_structp png, png_const_charp message) {
+  char text[200];
+  std::snprintf(text, sizeof text, "not a valid PNG file: %s", message);
+  PngFail(png, text);
+}
+void PngWarning(png_structp, png_const_charp) {}
+
+void PngRead(png_structp png, png_bytep data, png_size_t length) {
+  auto* ctx = static_cast<PngReadContext*>(png_get_io_ptr(png));
+  size_t got = std::fread(data, 1, length, ctx->file);
+  if (got == length) return;
+  if (std::ferror(ctx->file)) PngFail(png, std::strerror(errno));
+  PngFail(png, "not a valid PNG file: the file ends too early (truncated)");
+}
+
+// The fold's own refusal, already in ctx.error.
+[[noreturn]] void FoldRefused(PngReadContext& ctx) {
+  std::snprintf(ctx.message, sizeof ctx.message, "%s", ctx.error->c_str());
+  png_longjmp(ctx.png, 1);
+}
+
+// Reads the file into the fold. Only plain data lives in this frame and in the context, so the
+// longjmp of a libpng error skips no destructor.
+bool ReadPng(PngReadContext& ctx) {
+  ctx.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, PngWarning);
+  if (ctx.png != nullptr) ctx.info = png_create_info_struct(ctx.png);
+  if (ctx.png == nullptr || ctx.info == nullptr) {
+    std::snprintf(ctx.message, sizeof ctx.message, "out of memory");
+    return false;
+  }
+  png_structp png = ctx.png;
+  png_infop info = ctx.info;
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, &ctx, PngRead);
+  png_set_sig_bytes(png, 8);
+  png_read_info(png, info);
+
+  const uint32_t width = png_get_image_width(png, info);
+  const uint32_t height = png_get_image_height(png, info);
+  const int colour_type = png_get_color_type(png, info);
+  const bool indexed = colour_type == PNG_COLOR_TYPE_PALETTE && PictureFold::KeepsIndexes(*ctx.load);
+  const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
+  if (!ctx.fold->Begin(width, height, indexed, *ctx.load, *ctx.picture, *ctx.error))
+    FoldRefused(ctx);
+
+  if (indexed) {
+    png_set_packing(png);  // 1, 2 and 4-bit indexes to one byte each
+    png_colorp entries = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &entries, &count) != 0)
+      for (int i = 0; i < count && i < 16; ++i)
+        ctx.fold->SetMapColour(i, {entries[i].red, entries[i].green, entries[i].blue});
+  } else {
+    png_set_expand(png);  // palettes and low-depth grey to 8 bits, tRNS to alpha
+    png_set_strip_16(png);
+    if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
+      png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  }
+  png_read_update_info(png, info);
+  const size_t row_bytes = png_get_rowbytes(png, info);
+  if (row_bytes != (indexed ? width : width * size_t{4})) PngFail(png, "unsupported pixel format");
+  ctx.row = static_cast<uint8_t*>(std::malloc(row_bytes));
+  if (ctx.row == nullptr) PngFail(png, "out of memory");
+
+  // Without libpng's interlace handling an interlaced file comes as seven smaller images.
+  for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+    const uint32_t columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
+    const uint32_t rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
+    if (columns == 0 || rows == 0) continue;
+    const uint32_t first_x = interlaced ? PNG_PASS_START_COL(pass) : 0;
+    const uint32_t step_x = interlaced ? 1u << PNG_PASS_COL_SHIFT(pass) : 1;
+    for (uint32_t r = 0; r < rows; ++r) {
+      png_read_row(png, ctx.row, nullptr);
+      const uint32_t y = interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass) : r;
+      if (indexed) {
+        if (!ctx.fold->AddIndexes(y, first_x, step_x, columns, ctx.row, *ctx.error))
+          FoldRefused(ctx);
+      } else {
+        for (uint32_t i = 0; i < columns; ++i)
+          ctx.row[i] = static_cast<uint8_t>(LuminanceOverWhite(&ctx.row[4 * i]));
+        ctx.fold->AddLuminance(y, first_x, step_x, columns, ctx.row);
+      }
+    }
+  }
+  png_read_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool ReadPngAfterSignature(std::FILE* file, const PictureLoad& load, Picture& picture,
+                           std::string& error) {
+  PictureFold fold;
+  PngReadContext ctx;
+  ctx.file = file;
+  ctx.fold = &fold;
+  ctx.load = &load;
+  ctx.picture = &picture;
+  ctx.error = &error;
+  const bool read = ReadPng(ctx);
+  png_destroy_read_struct(&ctx.png, &ctx.info, nullptr);
+  std::free(ctx.row);
+  if (!read) {
+    error = ctx.message;
+    return false;
+  }
+  fold.Finish();
+  return true;
+}
+
+}  // namespace pixspool::platform

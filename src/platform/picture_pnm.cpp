@@ -1,0 +1,137 @@
+// The PNM reader: PBM, PGM and PPM, raw and plain, read a row at a time into the picture fold.
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/picture_fold.h"
+
+namespace pixspool::platform {
+
+namespace {
+
+constexpr char kTruncated[] = "not a valid PNM file: the file ends too early (truncated)";
+
+class PnmReader {
+ public:
+  PnmReader(std::FILE* file, std::string& error) : file_(file), error_(error) {}
+
+  // Reads an unsigned decimal number after blanks and comments; false on anything else.
+  bool Number(uint32_t& value, const char* what) {
+    int c = SkipBlanks();
+    if (c == EOF) return Ended();
+    if (c < '0' || c > '9') return Invalid(std::string("no ") + what + " where one belongs");
+    uint64_t n = 0;
+    for (; c >= '0' && c <= '9'; c = std::getc(file_)) {
+      n = n * 10 + static_cast<uint64_t>(c - '0');
+      if (n > 0xFFFFFFFFu) return Invalid(std::string("the ") + what + " is too large");
+    }
+    if (c != EOF) std::ungetc(c, file_);
+    value = static_cast<uint32_t>(n);
+    return true;
+  }
+
+  // The one blank that ends a raw file's header.
+  bool HeaderEnd() {
+    int c = std::getc(file_);
+    if (c == EOF) return Ended();
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f')
+      return Invalid("no blank after the header");
+    return true;
+  }
+
+  // A plain PBM pixel: '0' or '1', blanks between them optional.
+  bool Bit(uint8_t& bit) {
+    int c = SkipBlanks();
+    if (c == EOF) return Ended();
+    if (c != '0' && c != '1') return Invalid("a PBM pixel that is neither 0 nor 1");
+    bit = static_cast<uint8_t>(c - '0');
+    return true;
+  }
+
+  bool Bytes(uint8_t* data, size_t count) {
+    if (std::fread(data, 1, count, file_) == count) return true;
+    return Ended();
+  }
+
+  bool Invalid(const std::string& what) {
+    error_ = "not a valid PNM file: " + what;
+    return false;
+  }
+
+ private:
+  int SkipBlanks() {
+    for (;;) {
+      int c = std::getc(file_);
+      if (c == '#') {
+        while (c != '\n' && c != '\r' && c != EOF) c = std::getc(file_);
+        continue;
+      }
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') continue;
+      return c;
+    }
+  }
+  bool Ended() {
+    error_ = std::ferror(file_) ? std::strerror(errno) : kTruncated;
+    return false;
+  }
+
+  std::FILE* file_;
+  std::string& error_;
+};
+
+}  // namespace
+
+bool ReadPnmAfterMagic(std::FILE* file, char format, const PictureLoad& load, Picture& picture,
+                       std::string& error) {
+  PnmReader in(file, error);
+  const bool bitmap = format == '1' || format == '4';
+  const bool plain = format <= '3';
+  const int channels = format == '3' || format == '6' ? 3 : 1;
+  uint32_t width = 0, height = 0, maxval = 1;
+  if (!in.Number(width, "width") || !in.Number(height, "height")) return false;
+  if (!bitmap) {
+    if (!in.Number(maxval, "maximum value")) return false;
+    if (maxval == 0 || maxval > 65535) return in.Invalid("the maximum value is not 1 to 65535");
+  }
+  if (!plain && !in.HeaderEnd()) return false;
+  PictureFold fold;
+  if (!fold.Begin(width, height, false, load, picture, error)) return false;
+
+  const size_t row_bytes = bitmap ? (width + 7) / 8 : size_t{width} * channels * (maxval > 255 ? 2 : 1);
+  std::vector<uint8_t> raw(plain ? 0 : row_bytes);
+  std::vector<uint8_t> light(width);
+  for (uint32_t y = 0; y < height; ++y) {
+    if (!plain && !in.Bytes(raw.data(), row_bytes)) return false;
+    for (uint32_t x = 0; x < width; ++x) {
+      if (bitmap) {
+        uint8_t bit = 0;
+        if (plain) {
+          if (!in.Bit(bit)) return false;
+        } else {
+          bit = (raw[x / 8] >> (7 - x % 8)) & 1;
+        }
+        light[x] = bit ? 0 : 255;  // 1 is black
+        continue;
+      }
+      uint8_t rgba[4] = {0, 0, 0, 255};
+      for (int ch = 0; ch < channels; ++ch) {
+        uint32_t sample = 0;
+        const size_t at = (size_t{x} * channels + ch) * (maxval > 255 ? 2 : 1);
+        if (plain) {
+          if (!in.Number(sample, "sample")) return false;
+        } else {
+          sample = maxval > 255 ? raw[at] << 8 | raw[at + 1] : raw[at];
+        }
+        if (sample > maxval) return in.Invalid("a sample above the maximum value");
+        rgba[ch] = static_cast<uint8_t>((sample * 255 + maxval / 2) / maxval);
+      }
+      if (channels == 1) rgba[1] = rgba[2] = rgba[0];
+      light[x] = static_cast<uint8_t>(LuminanceOverWhite(rgba));
+    }
+    fold.AddLuminance(y, 0, 1, width, light.data());
+  }
+  fold.Finish();
+  return true;
+}
+
+}  // namespace pixspool::platform

@@ -1,0 +1,63 @@
+#pragma once
+// Picture files (PNG; PBM, PGM and PPM, raw and plain) read into the option's picture: the
+// layout, how another size is fitted, and how continuous tone becomes the option's colours.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/picture.h"
+
+namespace pixspool::platform {
+
+/// How grey and colour pictures become the option's colours.
+enum class Dither : uint8_t {
+  kAuto,            // palette pictures keep their indexes; the rest as kFloydSteinberg
+  kNone,            // palette indexes kept; grey levels by luminance (4 or 16, lightest colour 0)
+  kFloydSteinberg,  // error diffusion to white (colour 0) and black (colour 3, or 15 at medium)
+  kOrdered,         // an 8 x 8 ordered threshold to the same two colours
+};
+
+/// How a picture of another size than the layout's becomes the layout's.
+enum class Fit : uint8_t {
+  kFit,      // proportions kept on paper, the whole picture shown, the rest paper white
+  kFill,     // proportions kept on paper, the layout filled, the picture's overflow cut off
+  kStretch,  // the picture's whole width and height to the layout's
+};
+
+/// Which of the option's layouts the picture is read into.
+enum class Layout : uint8_t {
+  kBySize,  // exactly 384 x 240: medium resolution; any other size high
+  kHigh,    // 800 x 240, colours 0-3
+  kMedium,  // 384 x 240, colours 0-15
+};
+
+/// How a picture file becomes the option's picture. The defaults are the interactive program's.
+struct PictureLoad {
+  Layout layout = Layout::kBySize;
+  Dither dither = Dither::kNone;
+  Fit fit = Fit::kStretch;
+  /// Paper height over paper width of one of the option's pixels, for kFit and kFill.
+  double pixel_aspect = 2.0;
+  /// The layout's columns that reach the paper (0: all); the picture is placed inside them.
+  int printed_width = 0;
+};
+
+/// The most pixels (width times height) a picture file may have: 8192 x 8192.
+inline constexpr uint64_t kMaxPicturePixels = uint64_t{8192} * 8192;
+/// The widest and tallest a picture file may be.
+inline constexpr uint32_t kMaxPictureSide = 65535;
+
+/// Reads a PNG or PNM picture, recognised by its first bytes, from `file` (read to its end, not
+/// closed) into `picture`. A picture of exactly the layout's size is taken pixel for pixel; any
+/// other is scaled under `load.fit`. False with `error` naming the cause when it is refused.
+bool ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture, std::string& error);
+/// ReadPicture of the file at `path`; `error` holds the system's text when it cannot be opened.
+bool ReadPictureFile(const std::string& path, const PictureLoad& load, Picture& picture,
+                     std::string& error);
+
+/// The dither a name spells ("auto", "none", "floyd-steinberg", "ordered"); false if none.
+bool ParseDither(const std::string& name, Dither& dither);
+/// The fit a name spells ("fit", "fill", "stretch"); false if none.
+bool ParseFit(const std::string& name, Fit& fit);
+
+}  // namespace pixspool::platform
