@@ -1,0 +1,33 @@
+# The CUPS driver: the PPD files made from one template (cups/printer.ppd.in).
+set(PIXSPOOL_PPD_DIR ${CMAKE_BINARY_DIR}/cups)
+if(PROJECT_VERSION)
+  set(PPD_VERSION ${PROJECT_VERSION})
+else()
+  set(PPD_VERSION 1.0)
+endif()
+file(READ ${CMAKE_SOURCE_DIR}/cups/correction.ppd.in PIXSPOOL_EPSON_OPTIONS)
+
+# pixspool_ppd(FILE MAKER PRODUCT MODEL PRINTER STREAM OPTIONS)
+function(pixspool_ppd file maker product model printer stream options)
+  set(PROJECT_VERSION ${PPD_VERSION})
+  string(TOUPPER ${file} PPD_PCFILE)
+  set(PPD_MAKER ${maker})
+  set(PPD_PRODUCT ${product})
+  set(PPD_MODEL ${model})
+  set(PPD_PRINTER ${printer})
+  set(PPD_STREAM ${stream})
+  set(PPD_PRINTER_OPTIONS "${options}")
+  configure_file(${CMAKE_SOURCE_DIR}/cups/printer.ppd.in ${PIXSPOOL_PPD_DIR}/${file} @ONLY)
+endfunction()
+pixspool_ppd(pixla50.ppd DEC LA50 "DEC LA50" la50 "DEC Sixel, 2/1 aspect" "")
+pixspool_ppd(pixla100.ppd DEC LA100 "DEC LA100" la100 "DEC Sixel, 2.5/1 aspect" "")
+pixspool_ppd(pixeps9.ppd Epson "9-pin" "Epson 9-pin" epson "Epson ESC L bit images"
+             "${PIXSPOOL_EPSON_OPTIONS}")
+if(TARGET cups_tests)
+  target_compile_definitions(cups_tests PRIVATE PIXSPOOL_PPD_DIR="${PIXSPOOL_PPD_DIR}")
+endif()
+
+# CUPS finds driver PPDs under <prefix>/share/ppd (for /usr and /usr/local alike).
+install(FILES ${PIXSPOOL_PPD_DIR}/pixla50.ppd ${PIXSPOOL_PPD_DIR}/pixla100.ppd
+              ${PIXSPOOL_PPD_DIR}/pixeps9.ppd
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/ppd/pixspool)

@@ -1,0 +1,38 @@
+// The driver's PPD files as CUPS's own checker sees them: each passes cupstestppd with every
+// warning counted as an error.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/tmux_session.h"  // Quote, Run
+
+namespace pixspool {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Quote;
+
+TEST(PpdTest, EachPassesCupstestppdWithNoWarning) {
+  ASSERT_EQ(std::system("command -v cupstestppd >/dev/null"), 0)
+      << "cupstestppd is missing: scripts/setup-debian --test";
+  // cupstestppd looks for the filter each PPD names under CUPS_SERVERBIN; it only checks that
+  // the filter is there, so any program stands for it.
+  std::string serverbin = (fs::temp_directory_path() / "pixspool-ppd-XXXXXX").string();
+  ASSERT_NE(mkdtemp(serverbin.data()), nullptr);
+  fs::create_directory(fs::path(serverbin) / "filter");
+  fs::copy_file("/bin/true", fs::path(serverbin) / "filter/imagetopixprint");
+  for (const char* name : {"pixla50.ppd", "pixla100.ppd", "pixeps9.ppd"}) {
+    SCOPED_TRACE(name);
+    const std::string ppd = std::string(PIXSPOOL_PPD_DIR) + "/" + name;
+    ASSERT_TRUE(fs::exists(ppd));
+    const std::string command =
+        "CUPS_SERVERBIN=" + Quote(serverbin) + " cupstestppd -W all " + Quote(ppd) + " 2>&1";
+    EXPECT_EQ(testing::Run(command + "; echo status $?"), ppd + ": PASS\nstatus 0\n");
+  }
+  fs::remove_all(serverbin);
+}
+
+}  // namespace
+}  // namespace pixspool
