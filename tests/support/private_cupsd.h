@@ -191,8 +191,8 @@ class PrivateCupsd {
     // The filters and backends run as the scheduler's user: they must reach into this tree.
     fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec, ec);
-    for (const char* sub : {"root", "spool", "cache", "state", "temp", "log", "serverbin",
-                            "serverbin/filter"}) {
+    for (const char* sub : {"root", "spool", "cache", "state", "temp", "log", "home",
+                            "serverbin", "serverbin/filter"}) {
       fs::create_directory(dir_ / sub, ec);
       chmod((dir_ / sub).c_str(), 0755);
     }
@@ -251,14 +251,17 @@ class PrivateCupsd {
   const std::string& Error() const { return error_; }
   /// The scheduler's socket: the value of CUPS_SERVER for its clients.
   const std::string& Socket() const { return socket_; }
-  /// A prefix for a shell command line that makes its CUPS clients talk to this scheduler
-  /// (and not to a destination named by LPDEST or PRINTER).
+  /// A prefix for a shell command line that makes its CUPS clients talk to this scheduler and
+  /// take its default queue: no destination from LPDEST or PRINTER, and an empty home, so no
+  /// user's ~/.cups/lpoptions, whose default would win.
   std::string ClientEnvironment() const {
-    return "env -u LPDEST -u PRINTER CUPS_SERVER=" + Quote(socket_) + " ";
+    return "env -u LPDEST -u PRINTER CUPS_SERVER=" + Quote(socket_) +
+           " HOME=" + Quote((dir_ / "home").string()) + " ";
   }
-  /// Sets this process's environment so that its CUPS clients talk to this scheduler.
+  /// Sets this process's environment as ClientEnvironment does, for the programs it starts.
   void UseInThisProcess() const {
     setenv("CUPS_SERVER", socket_.c_str(), 1);
+    setenv("HOME", (dir_ / "home").c_str(), 1);
     unsetenv("LPDEST");
     unsetenv("PRINTER");
   }
