@@ -138,17 +138,20 @@ std::string EntryDestinationText() {
 }
 
 void BuildColourTexts(std::string& printed, std::string& others) {
-  printed = " ";
-  others = " ";
+  // Built in new strings: GCC 12 at -O3 sees an overlap that is not there in assigning a
+  // literal to the existing settings' texts (-Wrestrict).
+  std::string texts[2] = {std::string(1, ' '), std::string(1, ' ')};  // printed, others
   for (int colour = 0; colour < 16; ++colour) {
-    std::string& text = ColourSelection[colour] ? printed : others;
+    std::string& text = texts[ColourSelection[colour] ? 0 : 1];
     text += std::to_string(colour);
     text += ',';
   }
-  for (std::string* text : {&printed, &others}) {
-    if (text->back() == ',') text->pop_back();
-    *text = Cut(*text + Blanks(46));
+  for (std::string& text : texts) {
+    if (text.back() == ',') text.pop_back();
+    text = Cut(text + Blanks(46));
   }
+  printed = std::move(texts[0]);
+  others = std::move(texts[1]);
 }
 
 std::string PreviewOnText() {

@@ -466,7 +466,10 @@ TEST_F(OptionsMenuTest, EachOfSixteenColoursAlone) {
     Run(std::string("5+") + kExit);
     std::string others;
     for (int i = 0; i < 16; ++i)
-      if (i != colour) others += (others.empty() ? " " : ",") + std::to_string(i);
+      if (i != colour) {
+        others += others.empty() ? ' ' : ',';
+        others += std::to_string(i);
+      }
     EXPECT_EQ(Shown(keyboard_.before_key.front(), 16), Pad(" " + std::to_string(colour), 44));
     EXPECT_EQ(Shown(final_, 16), Pad(others, 44));
     keyboard_.before_key.clear();
