@@ -1,5 +1,7 @@
-// The CPU a timed pause costs on the system clock: the CPU time per iteration should stay a small
-// fraction of its real time (the busy wait yields on every clock reading).
+// A 200 ms pause on the system clock: its length (the real time per iteration, at most 210 ms on
+// a clock of hundredths) and the CPU it costs (a small fraction of that: the wait yields between
+// clock readings). Pauses follow each other here, so each starts just after a new hundredth, the
+// longest case.
 #include <benchmark/benchmark.h>
 
 #include "console/terminal.h"
@@ -11,6 +13,10 @@ void BM_Delay200OnTheSystemClock(benchmark::State& state) {
   pixspool::platform::InstallClock(&pixspool::platform::PosixClock());
   for (auto _ : state) pixspool::Delay(200);
 }
-BENCHMARK(BM_Delay200OnTheSystemClock)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
+BENCHMARK(BM_Delay200OnTheSystemClock)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(10);
 
 }  // namespace

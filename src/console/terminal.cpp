@@ -34,9 +34,12 @@ double TimeOfDaySeconds() {
 
 void Delay(uint16_t milliseconds) {
   double limit = milliseconds / 1000.0;
+  platform::Clock& clock = platform::SystemClock();
   double start = TimeOfDaySeconds();
   double elapsed;
   do {
+    // Before each reading, never after the last: the wait ends at the reading that ends it.
+    clock.PauseUntilNextHundredth();
     elapsed = TimeOfDaySeconds() - start;
     if (elapsed < 0) elapsed += kSecondsPerDay;  // the clock passed midnight
     // Readings are whole hundredths; rounding away the subtraction's error keeps a reading of

@@ -1,13 +1,14 @@
-// The local time-of-day clock of the system.
+// The local time-of-day clock of the system, with hundredths.
 #include "platform/clock.h"
 
+#include <cerrno>
 #include <ctime>
 
 namespace pixspool::platform {
 namespace {
 
 constexpr long kNanosPerHundredth = 10000000;
-constexpr long kMinPauseNanos = 1000000;
+constexpr long kNanosPerSecond = 1000000000;
 
 class LocalClock final : public Clock {
  public:
@@ -20,15 +21,21 @@ class LocalClock final : public Clock {
     t.hours = static_cast<uint8_t>(local.tm_hour);
     t.minutes = static_cast<uint8_t>(local.tm_min);
     t.seconds = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);  // a leap second
-    t.hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
-    // The program busy-waits on this clock; yielding here makes its pauses cost wall time, not
-    // CPU. No reading can differ before the next hundredth, so the pause lasts until then (at
-    // least a millisecond): a wake-up costs about 10 us, and a thousand of them a second would
-    // already take 1% of a core.
-    long to_next = kNanosPerHundredth - now.tv_nsec % kNanosPerHundredth;
-    struct timespec pause = {0, to_next < kMinPauseNanos ? kMinPauseNanos : to_next};
-    nanosleep(&pause, nullptr);
+    t.hundredths = static_cast<uint8_t>(now.tv_nsec / kNanosPerHundredth);
     return t;
+  }
+
+  // One wake-up per hundredth: a wake-up costs about 10 us, so a wait costs about 0.1% of a core.
+  void PauseUntilNextHundredth() override {
+    struct timespec wake;
+    clock_gettime(CLOCK_REALTIME, &wake);
+    wake.tv_nsec = (wake.tv_nsec / kNanosPerHundredth + 1) * kNanosPerHundredth;
+    if (wake.tv_nsec >= kNanosPerSecond) {
+      wake.tv_nsec -= kNanosPerSecond;
+      ++wake.tv_sec;
+    }
+    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    }
   }
 };
 

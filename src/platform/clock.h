@@ -15,12 +15,16 @@ struct TimeOfDay {
 class Clock {
  public:
   virtual ~Clock() = default;
-  /// The time of day now. The POSIX clock yields the processor for about a millisecond on each
-  /// reading, so that busy-waiting on it costs wall time, not CPU.
+  /// The time of day now, at once.
   virtual TimeOfDay Now() = 0;
+  /// Yields the processor until a reading can differ from the last one (the next hundredth), so
+  /// that a wait on the clock costs wall time, not CPU. A clock that never waits does nothing.
+  virtual void PauseUntilNextHundredth() {}
 };
 
+/// The installed clock; main installs PosixClock.
 Clock& SystemClock();
+/// Makes `clock` the one SystemClock returns.
 void InstallClock(Clock* clock);
 
 /// The local clock of the system.

@@ -81,6 +81,19 @@ TEST_F(DelayTest, AStillClockIsReadUntilItMoves) {
   EXPECT_EQ(6, clock.readings);  // 0, 0.05, 0.10, 0.15, 0.20, 0.25
 }
 
+TEST_F(DelayTest, PausesBeforeEachReadingButTheFirstAndNeverAfterTheLast) {
+  // A pause after the reading that ends the wait would make every Delay a hundredth longer.
+  for (uint16_t millis : {0, 30, 200}) {
+    SCOPED_TRACE(millis);
+    FakeClock clock;
+    Use(clock);
+    Delay(millis);
+    std::string expected = "R";
+    for (int i = 1; i < clock.readings; ++i) expected += "PR";
+    EXPECT_EQ(expected, clock.calls);
+  }
+}
+
 TEST(ConsoleInput, ReadsWaitingCharactersWithoutEcho) {
   FakePlatform fake;
   fake.keyboard.Push("a\x1b", 0);

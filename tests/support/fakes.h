@@ -25,6 +25,7 @@ class FakeClock : public platform::Clock {
       : now_hundredths_(static_cast<long>(start_seconds * 100 + 0.5)), step_(step_hundredths) {}
   platform::TimeOfDay Now() override {
     ++readings;
+    calls += 'R';
     long t = now_hundredths_ % (86400L * 100);
     now_hundredths_ += step_;
     platform::TimeOfDay r;
@@ -34,10 +35,12 @@ class FakeClock : public platform::Clock {
     r.hundredths = static_cast<uint8_t>(t % 100);
     return r;
   }
+  void PauseUntilNextHundredth() override { calls += 'P'; }
   /// Hundredths of a second since the start reading, as the clock stands.
   long Hundredths() const { return now_hundredths_; }
   void Set(double seconds) { now_hundredths_ = static_cast<long>(seconds * 100 + 0.5); }
   int readings = 0;
+  std::string calls;  // in order: R a reading, P a pause
 
  private:
   long now_hundredths_;
