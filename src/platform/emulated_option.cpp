@@ -17,7 +17,9 @@
 #include "platform/emulated_option.h"
 
 #include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -100,6 +102,15 @@ Command Decode(uint8_t byte, ReadType& type) {
 uint16_t PixelBit(int x) {
   int i = x & 15;
   return static_cast<uint16_t>(i < 8 ? 0x0080 >> i : 0x8000 >> (i - 8));
+}
+// Bit `plane` of eight colour indexes, the first in bit 7: the byte that plane holds for them.
+uint8_t PlaneByte(const uint8_t* colours, int plane) {
+  uint64_t eight;  // colour i in byte i
+  std::memcpy(&eight, colours, sizeof eight);
+  if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
+  uint64_t bits = (eight >> plane) & 0x0101010101010101ULL;  // bit 8i: bit `plane` of colour i
+  // Moves bit 8i to bit 63 - i; no two bits of the product meet, so nothing carries.
+  return static_cast<uint8_t>((bits * 0x8040201008040201ULL) >> 56);
 }
 uint32_t WordAddress(int x, int y, int pitch) { return static_cast<uint32_t>(y * pitch + x / 16); }
 int PitchFor(bool high_resolution) { return high_resolution ? 64 : 32; }
@@ -298,14 +309,27 @@ void EmulatedGraphicsOption::Load(const Picture& picture) {
   s.loaded_high = picture.high_resolution;
   s.memory.Clear();
   const int pitch = PitchFor(s.loaded_high);
-  for (int y = 0; y < picture.height && y < 240; ++y) {
-    for (int x = 0; x < picture.width && x < 800; ++x) {
-      int colour = picture.colour[y][x];
-      uint32_t address = WordAddress(x, y, pitch);
-      for (int plane = 0; plane < (s.loaded_high ? 2 : 4); ++plane) {
-        if (((colour >> plane) & 1) == 0) continue;
-        uint16_t word = s.memory.Read(plane, address, s.loaded_high);
-        s.memory.Write(plane, address, s.loaded_high, word | PixelBit(x));
+  const int planes = s.loaded_high ? 2 : 4;
+  const int width = picture.width < 800 ? picture.width : 800;
+  const int height = picture.height < 240 ? picture.height : 240;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = picture.colour[y];
+    for (int first = 0; first < width; first += 16) {
+      // Pixels first to first + 15, blank beyond the picture's width.
+      uint8_t tail[16] = {};
+      const uint8_t* pixels = row + first;
+      if (width - first < 16) {
+        std::memcpy(tail, pixels, static_cast<size_t>(width - first));
+        pixels = tail;
+      }
+      // Merged with what is there: a row wider than the pitch runs on into the next row's words.
+      const uint32_t address = WordAddress(first, y, pitch);
+      for (int plane = 0; plane < planes; ++plane) {
+        uint16_t word = static_cast<uint16_t>(PlaneByte(pixels, plane) |
+                                              PlaneByte(pixels + 8, plane) << 8);
+        if (word == 0) continue;
+        word |= s.memory.Read(plane, address, s.loaded_high);
+        s.memory.Write(plane, address, s.loaded_high, word);
       }
     }
   }

@@ -96,6 +96,35 @@ TEST_F(EmulatedOptionTest, PixelColourGivesBackThePicture) {
     for (int x = 0; x < 384; ++x) ASSERT_EQ(option_.PixelColour(x, y), medium->colour[y][x]);
 }
 
+TEST(EmulatedOptionLoad, NarrowPicturesAndColoursBeyondThePlanes) {
+  // Widths that end inside a word leave the rest of the word blank; colour bits above the planes
+  // of the resolution are not stored.
+  struct Case {
+    bool high;
+    int width;
+  } cases[] = {{true, 800}, {true, 797}, {true, 8}, {false, 384}, {false, 390}, {false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    auto picture = std::make_unique<Picture>();
+    picture->high_resolution = c.high;
+    picture->width = c.width;
+    uint32_t seed = 99;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 800; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        picture->colour[y][x] = static_cast<uint8_t>(seed >> 16);
+      }
+    EmulatedGraphicsOption option;
+    option.Load(*picture);
+    const int mask = c.high ? 3 : 15;
+    const int row_pixels = c.high ? 1024 : 512;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < row_pixels; ++x)
+        ASSERT_EQ(option.PixelColour(x, y), x < c.width ? picture->colour[y][x] & mask : 0)
+            << x << "," << y;
+  }
+}
+
 // What sets and what clears each status bit. `before` runs first; the status is then read
 // twice: `first` and `second` are the expected states of `bit` in the two reads.
 struct StatusCase {
