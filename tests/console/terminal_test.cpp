@@ -88,9 +88,8 @@ TEST_F(DelayTest, PausesBeforeEachReadingButTheFirstAndNeverAfterTheLast) {
     FakeClock clock;
     Use(clock);
     Delay(millis);
-    std::string expected = "R";
-    for (int i = 1; i < clock.readings; ++i) expected += "PR";
-    EXPECT_EQ(expected, clock.calls);
+    EXPECT_EQ(0, clock.irregular_readings);
+    EXPECT_EQ(0, clock.unread_pauses);
   }
 }
 

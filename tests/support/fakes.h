@@ -24,8 +24,9 @@ class FakeClock : public platform::Clock {
   explicit FakeClock(double start_seconds = 12 * 3600.0, int step_hundredths = 1)
       : now_hundredths_(static_cast<long>(start_seconds * 100 + 0.5)), step_(step_hundredths) {}
   platform::TimeOfDay Now() override {
+    if (unread_pauses != (readings == 0 ? 0 : 1)) ++irregular_readings;
+    unread_pauses = 0;
     ++readings;
-    calls += 'R';
     long t = now_hundredths_ % (86400L * 100);
     now_hundredths_ += step_;
     platform::TimeOfDay r;
@@ -35,12 +36,13 @@ class FakeClock : public platform::Clock {
     r.hundredths = static_cast<uint8_t>(t % 100);
     return r;
   }
-  void PauseUntilNextHundredth() override { calls += 'P'; }
+  void PauseUntilNextHundredth() override { ++unread_pauses; }
   /// Hundredths of a second since the start reading, as the clock stands.
   long Hundredths() const { return now_hundredths_; }
   void Set(double seconds) { now_hundredths_ = static_cast<long>(seconds * 100 + 0.5); }
   int readings = 0;
-  std::string calls;  // in order: R a reading, P a pause
+  int unread_pauses = 0;       // pauses since the last reading
+  int irregular_readings = 0;  // readings after a pause when first, or not after one pause later
 
  private:
   long now_hundredths_;
