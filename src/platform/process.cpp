@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -86,6 +87,14 @@ class FileDescriptorOne final : public StandardOutput {
       bytes += n;
       count -= static_cast<size_t>(n);
     }
+  }
+  bool WindowSize(int& rows, int& columns) override {
+    struct winsize size;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+      return false;
+    rows = size.ws_row;
+    columns = size.ws_col;
+    return true;
   }
 };
 

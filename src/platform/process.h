@@ -17,6 +17,9 @@ class StandardOutput {
   virtual void Write(const char* bytes, size_t count) = 0;
   /// The terminal itself showed these bytes (the echo of line input); nothing is written.
   virtual void NoteEcho(const char* /*bytes*/, size_t /*count*/) {}
+  /// The size of the terminal the bytes go to; false when they go to no terminal, or one that
+  /// does not tell its size.
+  virtual bool WindowSize(int& /*rows*/, int& /*columns*/) { return false; }
 };
 
 StandardOutput& Stdout();

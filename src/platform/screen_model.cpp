@@ -50,6 +50,13 @@ LineSize ScreenModel::SizeOf(int row) const {
   return sizes_[row - 1];
 }
 
+void ScreenModel::CopyRowFrom(const ScreenModel& other, int row) {
+  if (row < 1 || row > kScreenRows) return;
+  std::copy(std::begin(other.chars_[row - 1]), std::end(other.chars_[row - 1]), chars_[row - 1]);
+  std::copy(std::begin(other.attrs_[row - 1]), std::end(other.attrs_[row - 1]), attrs_[row - 1]);
+  sizes_[row - 1] = other.sizes_[row - 1];
+}
+
 void ScreenModel::Feed(const char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     uint8_t ch = static_cast<uint8_t>(bytes[i]);

@@ -37,6 +37,8 @@ class ScreenModel {
   bool CursorVisible() const { return cursor_visible_; }
   void SetCursorVisible(bool visible) { cursor_visible_ = visible; }
   LineSize SizeOf(int row) const;
+  /// Makes row `row` (1-24) hold the cells and line size of that row of `other`.
+  void CopyRowFrom(const ScreenModel& other, int row);
   /// The SGR parameters the stream has set since its last reset; empty for normal rendition.
   const std::string& Rendition() const { return rendition_; }
   /// True while the stream has the DEC special graphics set in G0 (ESC ( 0).

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -36,6 +37,10 @@ Look LookOf(uint8_t attr) {
 
 int Digits(int n) { return n >= 10 ? 2 : 1; }
 
+// Set by SIGWINCH: the terminal's size changed, and what it shows may have moved or gone.
+volatile sig_atomic_t terminal_resized = 0;
+void OnResize(int) { terminal_resized = 1; }
+
 bool LocaleIsUtf8() {
   // The first of these that is set and not empty decides, as for the C library.
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -65,6 +70,13 @@ struct TerminalConsole::State {
   bool look_known = false;
   Look look = Look::Plain;
   bool graphics_set = false;
+
+  // Line input being echoed by the terminal: the model as it was before, and the rows touched.
+  bool echoing = false;
+  ScreenModel before_echo{};
+  int echo_first_row = 0;
+  int echo_last_row = 0;
+  bool echo_scrolled = false;
 
   void Flush() {
     if (!out.empty() && terminal != nullptr) terminal->Write(out.data(), out.size());
@@ -150,11 +162,7 @@ struct TerminalConsole::State {
   // Draws the cells of `row` from `first` to `last` that differ from the saved ones.
   void DrawChanges(int row, int first, int last, const uint8_t* old_chars,
                    const uint8_t* old_attrs) {
-    // With a wrap pending, where the next cell would go is the terminal's business: move first.
-    at_row = screen.WrapPending() ? 0 : screen.CursorRow();
-    at_column = screen.CursorColumn();
-    look_known = false;
-    graphics_set = screen.LineDrawingSet();
+    BeginDrawing();
     bool drew = false;
     for (int column = first; column <= last; ++column) {
       int i = column - first;
@@ -171,8 +179,20 @@ struct TerminalConsole::State {
       DrawCell(row, column);
       drew = true;
     }
-    if (!drew) return;
-    // Back to where the standard output stream left the terminal.
+    if (drew) ReturnToStream();
+  }
+
+  // What the terminal stands at when the standard output stream has left it.
+  void BeginDrawing() {
+    // With a wrap pending, where the next cell would go is the terminal's business: move first.
+    at_row = screen.WrapPending() ? 0 : screen.CursorRow();
+    at_column = screen.CursorColumn();
+    look_known = false;
+    graphics_set = screen.LineDrawingSet();
+  }
+
+  // Back to where the standard output stream left the terminal, and the drawing sent.
+  void ReturnToStream() {
     int row_now = screen.CursorRow();
     if (screen.WrapPending()) {
       // The last cell written again leaves the terminal's wrap pending, as the stream left it.
@@ -190,6 +210,65 @@ struct TerminalConsole::State {
       MoveTo(row_now, screen.CursorColumn());
     Flush();
   }
+
+  // Draws every cell of rows `first` to `last` as the model holds them, with each row's size;
+  // `clear` erases the whole terminal first (after a resize, what lies outside the 24 x 80 too).
+  void RedrawRows(int first, int last, bool clear) {
+    BeginDrawing();
+    if (clear) {
+      SetLook(Look::Plain);
+      out += "\x1b[H\x1b[2J";  // home, erase the display
+      at_row = 1;
+      at_column = 1;
+    }
+    for (int row = first; row <= last; ++row) {
+      MoveTo(row, 1);
+      LineSize size = screen.SizeOf(row);
+      // ESC # 3 double-height top, 4 bottom, 5 single, 6 double-width
+      out += size == LineSize::DoubleTop      ? "\x1b#3"
+             : size == LineSize::DoubleBottom ? "\x1b#4"
+             : size == LineSize::DoubleWidth  ? "\x1b#6"
+                                              : "\x1b#5";
+      int columns = size == LineSize::Single ? kScreenColumns : kScreenColumns / 2;
+      for (int column = 1; column <= columns; ++column) DrawCell(row, column);
+      at_row = 0;  // after a half-width row the terminal's column is not the model's
+    }
+    if (clear) out += screen.CursorVisible() ? "\x1b[?25h" : "\x1b[?25l";  // DECTCEM
+    ReturnToStream();
+  }
+
+  // The echo of line input is the terminal's, not the program's: once the line has been read,
+  // the rows it touched get back what the program had put there, on the model and the terminal.
+  void NoteEchoByte(uint8_t ch) {
+    if (!echoing) {
+      echoing = true;
+      before_echo = screen;
+      echo_first_row = echo_last_row = screen.CursorRow();
+      echo_scrolled = false;
+    }
+    bool at_bottom = screen.CursorRow() == kScreenRows;
+    bool line_feed = ch == '\n' || (ch >= 0x20 && screen.WrapPending());
+    if (at_bottom && line_feed) echo_scrolled = true;
+    char byte = static_cast<char>(ch);
+    screen.Feed(&byte, 1);
+    if (screen.CursorRow() < echo_first_row) echo_first_row = screen.CursorRow();
+    if (screen.CursorRow() > echo_last_row) echo_last_row = screen.CursorRow();
+  }
+
+  void FinishEcho() {
+    if (!echoing) return;
+    echoing = false;
+    int first = echo_scrolled ? 1 : echo_first_row;
+    int last = echo_scrolled ? kScreenRows : echo_last_row;
+    for (int row = first; row <= last; ++row) screen.CopyRowFrom(before_echo, row);
+    if (draw) RedrawRows(first, last, echo_scrolled);
+  }
+
+  void RedrawIfResized() {
+    if (!draw || !terminal_resized) return;
+    terminal_resized = 0;
+    RedrawRows(1, kScreenRows, true);
+  }
 };
 
 TerminalConsole::TerminalConsole(Keyboard& keyboard, StandardOutput* terminal, bool draw, bool utf8)
@@ -199,7 +278,10 @@ TerminalConsole::TerminalConsole(Keyboard& keyboard, StandardOutput* terminal, b
 
 TerminalConsole::~TerminalConsole() { delete state_; }
 
-bool TerminalConsole::KeyWaiting() { return state_->keyboard.ByteWaiting(); }
+bool TerminalConsole::KeyWaiting() {
+  state_->RedrawIfResized();
+  return state_->keyboard.ByteWaiting();
+}
 
 bool TerminalConsole::TakeKey(uint8_t& ch) {
   if (!state_->keyboard.ByteWaiting()) return false;
@@ -209,14 +291,19 @@ bool TerminalConsole::TakeKey(uint8_t& ch) {
   return true;
 }
 
-KeyPoll TerminalConsole::PollKey() { return DecodeKey(state_->keyboard); }
+KeyPoll TerminalConsole::PollKey() {
+  state_->RedrawIfResized();
+  return DecodeKey(state_->keyboard);
+}
 
 void TerminalConsole::CursorOff() {
+  state_->FinishEcho();
   state_->screen.SetCursorVisible(false);
   if (state_->draw) state_->terminal->Write("\x1b[?25l", 6);  // DECTCEM off
 }
 
 void TerminalConsole::CursorOn() {
+  state_->FinishEcho();
   state_->screen.SetCursorVisible(true);
   if (state_->draw) state_->terminal->Write("\x1b[?25h", 6);  // DECTCEM on
 }
@@ -224,6 +311,8 @@ void TerminalConsole::CursorOn() {
 void TerminalConsole::WriteCells(uint16_t mode, uint8_t row, uint8_t column, uint16_t count,
                                  const uint8_t* chars, const uint8_t* attrs) {
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns || count == 0) return;
+  state_->FinishEcho();
+  state_->RedrawIfResized();
   int last = column + count - 1;
   if (last > kScreenColumns) last = kScreenColumns;
   ScreenModel& screen = state_->screen;
@@ -240,12 +329,22 @@ void TerminalConsole::WriteCells(uint16_t mode, uint8_t row, uint8_t column, uin
 }
 
 void TerminalConsole::Write(const char* bytes, size_t count) {
+  state_->FinishEcho();
+  state_->RedrawIfResized();
   state_->screen.Feed(bytes, count);
   if (state_->terminal != nullptr) state_->terminal->Write(bytes, count);
 }
 
 void TerminalConsole::NoteEcho(const char* bytes, size_t count) {
-  state_->screen.Feed(bytes, count);
+  for (size_t i = 0; i < count; ++i) state_->NoteEchoByte(static_cast<uint8_t>(bytes[i]));
+}
+
+bool TerminalConsole::WindowSize(int& rows, int& columns) {
+  return state_->terminal != nullptr && state_->terminal->WindowSize(rows, columns);
+}
+
+void TerminalConsole::Redraw() {
+  if (state_->draw) state_->RedrawRows(1, kScreenRows, true);
 }
 
 uint8_t TerminalConsole::CharAt(int row, int column) const {
@@ -271,6 +370,12 @@ void InstallTerminalConsole() {
                                  LocaleIsUtf8());
   InstallFirmwareConsole(&console);
   InstallStdout(&console);
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = &OnResize;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGWINCH, &action, nullptr);
 }
 
 }  // namespace pixspool::platform

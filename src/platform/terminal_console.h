@@ -28,7 +28,12 @@ class TerminalConsole final : public FirmwareConsole, public StandardOutput {
   void WriteCells(uint16_t mode, uint8_t row, uint8_t column, uint16_t count, const uint8_t* chars,
                   const uint8_t* attrs) override;
   void Write(const char* bytes, size_t count) override;
+  /// The terminal's echo of line input: followed on the model until the next output, when the
+  /// rows it touched are given back what the program had put there and drawn again.
   void NoteEcho(const char* bytes, size_t count) override;
+  bool WindowSize(int& rows, int& columns) override;
+  /// Draws the whole screen again from the model (after the terminal was resized).
+  void Redraw();
 
   /// The model, rows 1-24 and columns 1-80.
   uint8_t CharAt(int row, int column) const;
@@ -45,7 +50,8 @@ class TerminalConsole final : public FirmwareConsole, public StandardOutput {
 };
 
 /// Creates the console for the process's own terminal (standard output, when it is one) and
-/// installs it as both the firmware console and standard output.
+/// installs it as both the firmware console and standard output; a resized terminal is drawn
+/// again at the console's next key poll or output.
 void InstallTerminalConsole();
 
 }  // namespace pixspool::platform

@@ -7,6 +7,7 @@
 #include "console/progress_panel.h"
 #include "console/terminal.h"
 #include "platform/process.h"
+#include "platform/screen_model.h"
 #include "rgo/graphics_option.h"
 #include "rgo/preview.h"
 #include "run/help_text.h"
@@ -52,6 +53,15 @@ void WriteLineWithName(const std::string& text) { WriteLine(text + DumpSettings.
   WriteLine("        Halting PIXSPOOL");
   NormalVideo();
   CursorOn();
+  CommonEnding(kStatusError);
+}
+
+// A terminal smaller than the screen would garble it: the run ends before anything is drawn.
+[[noreturn]] void EndTerminalTooSmall(int rows, int columns) {
+  platform::ReportError("pixspool: the terminal is " + std::to_string(columns) + " x " +
+                        std::to_string(rows) + "; the screen needs at least " +
+                        std::to_string(platform::kScreenColumns) + " x " +
+                        std::to_string(platform::kScreenRows) + " (columns x rows)");
   CommonEnding(kStatusError);
 }
 
@@ -127,6 +137,10 @@ void RunPixspool() {
   if (!GraphicsOptionPresent()) EndNoGraphicsOption();
   ParseOptions();
   if (DumpSettings.ShowHelp) EndHelp();
+  int rows = 0, columns = 0;
+  if (platform::Stdout().WindowSize(rows, columns) &&
+      (rows < platform::kScreenRows || columns < platform::kScreenColumns))
+    EndTerminalTooSmall(rows, columns);
 
   CursorOff();
   const uint16_t MenuKey = RunOptionsMenu();

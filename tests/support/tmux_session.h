@@ -70,11 +70,13 @@ class TmuxSession {
     return "env LANG=" + lang + " PIXSPOOL_PRINTER=" + Quote(Printer().string()) + " " +
            Quote(PIXSPOOL_BINARY) + " " + args;
   }
-  /// Runs `command` in the work directory; the pane stays after it ends, its status in a file.
-  bool Start(const std::string& command) {
+  /// Runs `command` in the work directory in a pane of `columns` x `rows`; the pane stays after
+  /// it ends, its status in a file.
+  bool Start(const std::string& command, int columns = 80, int rows = 24) {
     std::string line = "cd " + Quote(work_.string()) + " && " + command + "; echo $? > " +
                        Quote(StatusFile().string()) + "; exec sleep 600";
-    return Tmux("new-session -d -x 80 -y 24 -s pix " + Quote(line)) == 0;
+    return Tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+                " -s pix " + Quote(line)) == 0;
   }
   /// Runs `command` as the pane's own process (for its processor time).
   bool Exec(const std::string& command) {

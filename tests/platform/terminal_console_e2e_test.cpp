@@ -1,0 +1,148 @@
+// The built program on a real terminal emulator (tmux) whose size is not the screen's: a terminal
+// too small is refused before anything is drawn, a resized one is drawn again, and the echo of a
+// long file name leaves nothing behind on the panel's rows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/tmux_session.h"
+
+namespace pixspool {
+namespace {
+
+using testing::ReadFile;
+using testing::TmuxSession;
+
+/// The pane's rows, trailing blanks removed.
+std::vector<std::string> Rows(const std::string& pane) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  while (start < pane.size()) {
+    size_t end = pane.find('\n', start);
+    if (end == std::string::npos) end = pane.size();
+    std::string row = pane.substr(start, end - start);
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+    start = end + 1;
+  }
+  return rows;
+}
+
+std::string Row(const std::vector<std::string>& rows, int row) {
+  return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class TerminalConsoleE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(session_.Ok());
+  }
+  std::vector<std::string> WaitForRows(bool (*ready)(const std::vector<std::string>&)) {
+    return TmuxSession::WaitFor([&] { return Rows(session_.Pane()); }, ready, 30, 50);
+  }
+  static bool MenuShown(const std::vector<std::string>& rows) {
+    return Contains(Row(rows, 24), "<EXIT>/<CANCEL>                    to quit PIXSPOOL");
+  }
+  static bool PanelShown(const std::vector<std::string>& rows) {
+    return Contains(Row(rows, 22), "Percent done =") &&
+           Contains(Row(rows, 24), "Press <EXIT> or <CANCEL> to quit PIXSPOOL");
+  }
+  TmuxSession session_{"terminal", true};
+};
+
+TEST_F(TerminalConsoleE2eTest, TerminalSmallerThanTheScreenIsRefusedBeforeAnythingIsDrawn) {
+  const struct {
+    int columns, rows;
+    const char* message;
+  } cases[] = {
+      {79, 24, "pixspool: the terminal is 79 x 24; the screen needs at least 80 x 24 (columns x rows)"},
+      {80, 23, "pixspool: the terminal is 80 x 23; the screen needs at least 80 x 24 (columns x rows)"},
+      {40, 10, "pixspool: the terminal is 40 x 10; the screen needs at least 80 x 24 (columns x rows)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    TmuxSession session("small", true);
+    ASSERT_TRUE(session.Ok());
+    std::string errors = (session.Work() / "errors").string();
+    ASSERT_TRUE(session.Start(session.Program("-g -ftest.six 2>" + testing::Quote(errors)),
+                              c.columns, c.rows));
+    EXPECT_EQ(session.WaitForStatus(30), 1);
+    EXPECT_EQ(ReadFile(errors), std::string(c.message) + "\n");
+    for (const std::string& row : Rows(session.Pane())) EXPECT_EQ(row, "");
+    EXPECT_FALSE(std::filesystem::exists(session.Work() / "TEST.SIX"));
+  }
+}
+
+TEST_F(TerminalConsoleE2eTest, HelpNeedsNoScreenAndIsGivenOnASmallTerminal) {
+  ASSERT_TRUE(session_.Start(session_.Program("-h"), 60, 20));
+  EXPECT_EQ(session_.WaitForStatus(30), 0);
+}
+
+TEST_F(TerminalConsoleE2eTest, ResizedTerminalGetsTheScreenDrawnAgain) {
+  ASSERT_TRUE(session_.Start(session_.Program("")));
+  std::string before = TmuxSession::WaitFor(
+      [&] { return session_.Pane(true); },
+      [](const std::string& pane) { return MenuShown(Rows(pane)); }, 30, 50);
+  ASSERT_TRUE(MenuShown(Rows(before)));
+  // The terminal forgets what it showed (a reset), then changes size: only a redraw brings the
+  // screen back.
+  session_.Tmux("send-keys -R -t pix");
+  auto blank = [](const std::vector<std::string>& rows) { return Row(rows, 24).empty(); };
+  ASSERT_TRUE(blank(TmuxSession::WaitFor([&] { return Rows(session_.Pane()); }, blank, 30, 50)));
+  session_.Tmux("resize-window -t pix -x 100 -y 30");
+  std::string after = TmuxSession::WaitFor(
+      [&] { return session_.Pane(true); },
+      [](const std::string& pane) { return MenuShown(Rows(pane)); }, 30, 50);
+  std::vector<std::string> was = Rows(before), is = Rows(after);
+  ASSERT_GE(is.size(), 24u);
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(Row(is, row), Row(was, row)) << "row " << row;
+  session_.Keys("F10");
+  EXPECT_EQ(session_.WaitForStatus(30), 0);
+}
+
+TEST_F(TerminalConsoleE2eTest, LongFileNameLeavesNoEchoOnThePanelRows) {
+  // 72 characters wrap from row 21 to row 22; 300 run off the bottom and scroll the terminal.
+  for (size_t length : {72u, 300u}) {
+    SCOPED_TRACE(std::to_string(length) + " characters");
+    TmuxSession session("echo", true);
+    ASSERT_TRUE(session.Ok());
+    ASSERT_TRUE(session.Start(session.Program("")));
+    auto look = [&] { return Rows(session.Pane()); };
+    ASSERT_TRUE(MenuShown(TmuxSession::WaitFor(look, MenuShown, 30, 50)));
+    std::vector<std::string> menu = look();
+    session.Keys("3 Right End");  // File, then SELECT
+    auto prompt = [](const std::vector<std::string>& rows) {
+      return Contains(Row(rows, 21), "Filename <RET>:");
+    };
+    ASSERT_TRUE(prompt(TmuxSession::WaitFor(look, prompt, 30, 50)));
+    ASSERT_TRUE(TmuxSession::WaitFor([&] { return session.Cursor(); },
+                                     [](const std::string& at) { return at == "29,21"; }, 30, 50) ==
+                "29,21");
+    std::string name;
+    for (size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
+    session.Keys("-l " + testing::Quote(name));
+    session.Keys("Enter");
+    ASSERT_TRUE(MenuShown(TmuxSession::WaitFor(look, MenuShown, 30, 50)));
+    session.Keys("F12");  // DO
+    std::vector<std::string> panel = TmuxSession::WaitFor(look, PanelShown, 30, 50);
+    ASSERT_TRUE(PanelShown(panel));
+    EXPECT_EQ(Row(panel, 21), "");
+    EXPECT_EQ(Row(panel, 22).substr(0, 26), std::string(26, ' '));
+    EXPECT_EQ(Row(panel, 23), "");
+    EXPECT_EQ(Row(panel, 24), "                Press <EXIT> or <CANCEL> to quit PIXSPOOL");
+    // Nothing above moved: the title and the frame are where they were.
+    for (int row : {1, 2, 4, 6, 10, 14, 16, 18, 20}) EXPECT_EQ(Row(panel, row), Row(menu, row));
+    session.Keys("F10");
+    EXPECT_EQ(session.WaitForStatus(60), 0);
+  }
+}
+
+}  // namespace
+}  // namespace pixspool
