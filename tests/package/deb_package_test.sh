@@ -52,7 +52,8 @@ done
 dpkg-deb -c "$package" | awk '{print $6}' | sed -e 's|^\./|/|' -e 's|/$||' | grep -v '^$' |
   sort >"$scratch/contents"
 for path in /usr/bin/pixspool /usr/share/man/man1/pixspool.1 /usr/share/doc/pixspool/README.md \
-            /usr/share/doc/pixspool/docs/dump-small.png; do
+            /usr/share/doc/pixspool/docs/dump-small.png /usr/share/ppd/pixspool/pixla50.ppd \
+            /usr/share/ppd/pixspool/pixla100.ppd /usr/share/ppd/pixspool/pixeps9.ppd; do
   grep -qx "$path" "$scratch/contents" || fail "the package lacks $path"
 done
 while read -r path; do
@@ -62,7 +63,10 @@ while read -r path; do
   [ -d "$path" ] || fail "$path is on this machine before the install"
 done <"$scratch/before"
 
-$sudo dpkg -i "$package" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -i"; }
+# Minimal images tell dpkg to leave out manual pages and documents; this package's are installed all
+# the same, since they are what is checked.
+$sudo dpkg --path-include='/usr/share/man/man1/pix*' --path-include='/usr/share/doc/pixspool/*' \
+  -i "$package" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -i"; }
 installed=yes
 
 # The installed files themselves, not the build's.
