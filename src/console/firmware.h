@@ -4,17 +4,20 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/cell_attributes.h"
+#include "platform/rainbow_keys.h"
+
 namespace pixspool {
 
-constexpr uint8_t AttrNormal = 14;
-constexpr uint8_t AttrMarked = 12;
-constexpr uint8_t AttrSelected = 13;
+using platform::AttrMarked;
+using platform::AttrNormal;
+using platform::AttrSelected;
 
 enum class KeyPollStatus { NoKey, Ignored, KeyCode };
 
 /// The sequences of the EXIT (F10) and CANCEL (F8) keys.
-constexpr std::string_view AbortSequenceExit = "\x1b[21~";
-constexpr std::string_view AbortSequenceCancel = "\x1b[19~";
+constexpr std::string_view AbortSequenceExit = platform::kExitKeySequence;
+constexpr std::string_view AbortSequenceCancel = platform::kCancelKeySequence;
 
 bool KeyWaiting();
 /// True and the character in `ch` when one was taken; false and `ch` untouched otherwise.

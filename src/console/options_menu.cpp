@@ -9,6 +9,7 @@
 #include "console/terminal.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/rainbow_keys.h"
 #include "run/settings.h"
 
 namespace pixspool {
@@ -26,21 +27,7 @@ constexpr int16_t kFirstRow = 8;
 constexpr int16_t kLastRow = 18;
 constexpr int16_t kFileRow = 12;
 
-// Key codes of the firmware keyboard.
-constexpr uint16_t kKeyDo = 1;
-constexpr uint16_t kKeyExit = 11;
-constexpr uint16_t kKeyReturn = 13;
-constexpr uint16_t kKeyCancel = 15;
-constexpr uint16_t kKeySpace = 32;
-constexpr uint16_t kKeySelect = 33;
-constexpr uint16_t kKeyUpAlt = 35;
-constexpr uint16_t kKeyDownAlt = 37;
-constexpr uint16_t kKeyUp = 39;
-constexpr uint16_t kKeyDown = 41;
-constexpr uint16_t kKeyRight = 43;
-constexpr uint16_t kKeyLeft = 45;
-constexpr uint16_t kKeyDigit1 = 49;
-constexpr uint16_t kKeyDigit6 = 54;
+using namespace platform;  // the Rainbow key codes
 
 // Cell codes of the line-drawing set.
 constexpr uint8_t kCellBlank = 0;
@@ -266,12 +253,12 @@ void RunKeyLoop(uint16_t& key) {
     } else if (key == kKeyRight || key == kKeySpace) {
       option.Choice = option.Choice == 2 ? 1 : 2;
       ShowChoice(CurrentRow);
-    } else if (key == kKeyUp || key == kKeyUpAlt) {
+    } else if (key == kKeyUp || key == kKeyUpAlternate) {
       MoveTo(CurrentRow == kFirstRow ? kLastRow : static_cast<int16_t>(CurrentRow - 2));
-    } else if (key == kKeyDown || key == kKeyReturn || key == kKeyDownAlt) {
+    } else if (key == kKeyDown || key == kKeyReturn || key == kKeyDownAlternate) {
       MoveTo(CurrentRow == kLastRow ? kFirstRow : static_cast<int16_t>(CurrentRow + 2));
     } else if (key >= kKeyDigit1 && key <= kKeyDigit6) {
-      MoveTo(static_cast<int16_t>((key - 48) * 2 + 6));
+      MoveTo(static_cast<int16_t>((key - kKeyDigit1 + 1) * 2 + 6));
     } else if (key == kKeySelect && CurrentRow == kFileRow && option.Choice == 2) {
       EnterFileName();
     }

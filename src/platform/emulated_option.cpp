@@ -23,49 +23,20 @@
 #include <memory>
 #include <string>
 
+#include "platform/option_ports.h"
 #include "platform/process.h"
 
 namespace pixspool::platform {
 
 namespace {
 
-// Ports.
-constexpr uint16_t kOptionPresentPort = 0x08;
-constexpr uint16_t kVideoControlPort = 0x0A;
-constexpr uint16_t kRegisterValuePort = 0x51;
-constexpr uint16_t kRegisterSelectPort = 0x53;
-constexpr uint16_t kWriteMaskLowPort = 0x54;
-constexpr uint16_t kWriteMaskHighPort = 0x55;
-constexpr uint16_t kStatusParameterPort = 0x56;
-constexpr uint16_t kCommandDataPort = 0x57;
-
-constexpr uint8_t kOptionFlagsFitted = 0xF8;  // bit 2 clear: the option is there
-constexpr uint8_t kOptionAbsentBit = 0x04;
+// What only the emulation needs; the ports, bits and commands are in option_ports.h.
+constexpr uint8_t kOptionFlagsFitted = 0xF8;  // port 08h with the option there and nothing missing
 constexpr uint8_t kFloatingBus = 0xFF;
-
-// Option register selects (one-hot inverted).
-constexpr uint8_t kSelectMode = 0xBF;
-constexpr uint8_t kSelectAlu = 0xEF;
-
-// Mode register bits.
-constexpr uint8_t kModeHighResolution = 0x01;
-constexpr int kModePlaneShift = 2;
-
-// Controller status bits.
-constexpr uint8_t kStatusDataReady = 0x01;
-constexpr uint8_t kStatusFifoFull = 0x02;
-constexpr uint8_t kStatusFifoEmpty = 0x04;
-constexpr uint8_t kStatusVerticalSync = 0x20;
 
 constexpr int kFifoDepth = 16;
 constexpr int kStatusReadsPerSyncPhase = 2;
 
-// Controller command bytes.
-constexpr uint8_t kCommandBlank = 0x0C;
-constexpr uint8_t kCommandEnable = 0x0D;
-constexpr uint8_t kCommandCurs = 0x49;
-constexpr uint8_t kCommandMask = 0x4A;
-constexpr uint8_t kCommandFigs = 0x4C;
 constexpr uint8_t kRdatPatternMask = 0xE4;  // RDAT is 101TT0MM
 constexpr uint8_t kRdatPattern = 0xA0;
 
@@ -287,10 +258,10 @@ struct EmulatedGraphicsOption::State {
   }
 
   void RegisterValue(uint8_t value) {
-    if (register_select == kSelectMode) {
+    if (register_select == kSelectModeRegister) {
       mode = value;
       RefreshReadPath();
-    } else if (register_select == kSelectAlu) {
+    } else if (register_select == kSelectAluRegister) {
       alu = value;
     } else {
       for (int bit = 0; bit < 8; ++bit)

@@ -1,25 +1,18 @@
 // Terminal key sequences to Rainbow key words.
 #include "platform/key_decoder.h"
 
-#include <cstring>
+#include <string_view>
+
+#include "platform/rainbow_keys.h"
 
 namespace pixspool::platform {
 namespace {
 
 constexpr int kEsc = 0x1B;
-constexpr uint8_t kKeyDo = 1;
-constexpr uint8_t kKeyExit = 11;
-constexpr uint8_t kKeyCancel = 15;
-constexpr uint8_t kKeySelect = 33;
-constexpr uint8_t kKeyUp = 39;
-constexpr uint8_t kKeyDown = 41;
-constexpr uint8_t kKeyRight = 43;
-constexpr uint8_t kKeyLeft = 45;
-constexpr uint16_t kFunctionKey = 0x0100;
 constexpr size_t kMaxSequence = 16;
 
 struct SequenceKey {
-  const char* sequence;  // after the ESC
+  std::string_view sequence;  // after the ESC
   uint8_t code;
 };
 
@@ -28,7 +21,8 @@ constexpr SequenceKey kSequenceKeys[] = {
     {"[C", kKeyRight},    {"OC", kKeyRight},  {"[D", kKeyLeft},   {"OD", kKeyLeft},
     {"[4~", kKeySelect},  {"[F", kKeySelect}, {"OF", kKeySelect},  // Select, and End's forms
     {"[29~", kKeyDo},     {"[24~", kKeyDo},                        // Do, and F12 for it
-    {"[19~", kKeyCancel}, {"[21~", kKeyExit},                      // F8 CANCEL, F10 EXIT
+    {kCancelKeySequence.substr(1), kKeyCancel},                    // F8
+    {kExitKeySequence.substr(1), kKeyExit},                        // F10
 };
 
 KeyPoll Key(uint16_t word) { return KeyPoll{2, word}; }
@@ -44,20 +38,20 @@ int NextByte(Keyboard& keyboard) {
 
 KeyPoll DecodeKey(Keyboard& keyboard) {
   if (!keyboard.ByteWaiting()) {
-    if (keyboard.InputEnded()) return Key(kFunctionKey | kKeyExit);
+    if (keyboard.InputEnded()) return Key(kFunctionKeyWord | kKeyExit);
     if (!keyboard.WaitForByte(kIdlePollMillis))
-      return keyboard.InputEnded() ? Key(kFunctionKey | kKeyExit) : KeyPoll{};
+      return keyboard.InputEnded() ? Key(kFunctionKeyWord | kKeyExit) : KeyPoll{};
   }
   int first = keyboard.ReadByte();
-  if (first < 0) return Key(kFunctionKey | kKeyExit);
+  if (first < 0) return Key(kFunctionKeyWord | kKeyExit);
   if (first != kEsc) return Key(static_cast<uint16_t>(first));
 
   int introducer = NextByte(keyboard);
   // Escape alone, or pressed twice: EXIT.
-  if (introducer < 0 || introducer == kEsc) return Key(kFunctionKey | kKeyExit);
+  if (introducer < 0 || introducer == kEsc) return Key(kFunctionKeyWord | kKeyExit);
   if (introducer != '[' && introducer != 'O') return Ignored();
 
-  char sequence[kMaxSequence + 1];
+  char sequence[kMaxSequence];
   size_t length = 0;
   sequence[length++] = static_cast<char>(introducer);
   for (;;) {
@@ -67,9 +61,8 @@ KeyPoll DecodeKey(Keyboard& keyboard) {
     // SS3 takes one byte; a control sequence ends with a byte from 40h to 7Eh.
     if (introducer == 'O' || (ch >= 0x40 && ch <= 0x7E)) break;
   }
-  sequence[length] = '\0';
   for (const SequenceKey& key : kSequenceKeys)
-    if (std::strcmp(sequence, key.sequence) == 0) return Key(kFunctionKey | key.code);
+    if (std::string_view(sequence, length) == key.sequence) return Key(kFunctionKeyWord | key.code);
   return Ignored();
 }
 

@@ -21,7 +21,7 @@ int Clamp(int value, int low, int high) { return std::max(low, std::min(high, va
 
 ScreenModel::ScreenModel() {
   std::memset(chars_, kBlank, sizeof chars_);
-  std::memset(attrs_, kAttrPlainCell, sizeof attrs_);
+  std::memset(attrs_, AttrNormal, sizeof attrs_);
   std::fill(std::begin(sizes_), std::end(sizes_), LineSize::Single);
 }
 
@@ -31,7 +31,7 @@ uint8_t ScreenModel::Char(int row, int column) const {
 }
 
 uint8_t ScreenModel::Attr(int row, int column) const {
-  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) return kAttrPlainCell;
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) return AttrNormal;
   return attrs_[row - 1][column - 1];
 }
 
@@ -124,7 +124,7 @@ void ScreenModel::Text(uint8_t ch) {
   }
   if (line_drawing_ && ch >= kFirstGraphic && ch <= kLastGraphic) ch = ch - kFirstGraphic;
   chars_[row_ - 1][column_ - 1] = ch;
-  attrs_[row_ - 1][column_ - 1] = kAttrPlainCell;
+  attrs_[row_ - 1][column_ - 1] = AttrNormal;
   if (column_ == kScreenColumns)
     wrap_pending_ = true;  // like the VT100: the wrap happens with the next character
   else
@@ -286,7 +286,7 @@ void ScreenModel::LineFeed() {
   std::memmove(attrs_[0], attrs_[1], sizeof attrs_[0] * (kScreenRows - 1));
   std::copy(sizes_ + 1, sizes_ + kScreenRows, sizes_);
   std::memset(chars_[kScreenRows - 1], kBlank, kScreenColumns);
-  std::memset(attrs_[kScreenRows - 1], kAttrPlainCell, kScreenColumns);
+  std::memset(attrs_[kScreenRows - 1], AttrNormal, kScreenColumns);
   sizes_[kScreenRows - 1] = LineSize::Single;
 }
 
@@ -300,14 +300,14 @@ void ScreenModel::ReverseLineFeed() {
   std::memmove(attrs_[1], attrs_[0], sizeof attrs_[0] * (kScreenRows - 1));
   std::copy_backward(sizes_, sizes_ + kScreenRows - 1, sizes_ + kScreenRows);
   std::memset(chars_[0], kBlank, kScreenColumns);
-  std::memset(attrs_[0], kAttrPlainCell, kScreenColumns);
+  std::memset(attrs_[0], AttrNormal, kScreenColumns);
   sizes_[0] = LineSize::Single;
 }
 
 void ScreenModel::EraseCells(int row, int first, int last) {
   for (int column = first; column <= last; ++column) {
     chars_[row - 1][column - 1] = kBlank;
-    attrs_[row - 1][column - 1] = kAttrPlainCell;
+    attrs_[row - 1][column - 1] = AttrNormal;
   }
   // A line erased as a whole is single-size again.
   if (first == 1 && last == kScreenColumns) sizes_[row - 1] = LineSize::Single;

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/cell_attributes.h"
+
 namespace pixspool::platform {
 
 constexpr int kScreenRows = 24;
 constexpr int kScreenColumns = 80;
-/// The attribute of an erased cell and of text written through the terminal.
-constexpr uint8_t kAttrPlainCell = 14;
 
 /// The line's size as ESC # 3, 4, 5, 6 set it.
 enum class LineSize : uint8_t { Single, DoubleTop, DoubleBottom, DoubleWidth };

@@ -10,14 +10,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/cell_attributes.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_model.h"
 
 namespace pixspool::platform {
 namespace {
 
-constexpr uint8_t kAttrBold = 12;
-constexpr uint8_t kAttrReverse = 13;
 constexpr uint8_t kLastLineCode = 31;
 constexpr size_t kOutputReserve = 4096;
 
@@ -26,12 +25,12 @@ constexpr const char* kLineDrawingUtf8[32] = {" ", "◆", "▒", "␉", "␌", "
                                               "┘", "┐", "┌", "└", "┼", "⎺", "⎻", "─", "⎼", "⎽", "├",
                                               "┤", "┴", "┬", "│", "≤", "≥", "π", "≠", "£", "·"};
 
-// Renditions the cells are drawn with: attribute 14 plain, 12 bold, 13 reverse video.
+// Renditions the cells are drawn with: AttrNormal plain, AttrMarked bold, AttrSelected reverse video.
 enum class Look : uint8_t { Plain, Bold, Reverse };
 
 Look LookOf(uint8_t attr) {
-  if (attr == kAttrBold) return Look::Bold;
-  if (attr == kAttrReverse) return Look::Reverse;
+  if (attr == AttrMarked) return Look::Bold;
+  if (attr == AttrSelected) return Look::Reverse;
   return Look::Plain;
 }
 

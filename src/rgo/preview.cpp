@@ -2,17 +2,12 @@
 #include "rgo/preview.h"
 
 #include "console/terminal.h"
+#include "platform/option_ports.h"
 #include "rgo/graphics_option.h"
 
 namespace pixspool {
 
-namespace {
-
-constexpr uint16_t kVideoControlPort = 0x0A;
-constexpr uint8_t kShowGraphics = 0x87;  // the option's picture on the monitor
-constexpr uint8_t kShowText = 0x83;      // the monitor back to the text screen
-
-}  // namespace
+using namespace platform;  // the option's ports and bits
 
 void PreviewPicture(bool high_resolution, int16_t preview_millis) {
   BeginPreview(high_resolution);
@@ -22,13 +17,13 @@ void PreviewPicture(bool high_resolution, int16_t preview_millis) {
 
 void BeginPreview(bool high_resolution) {
   WaitControllerReady();
-  PortOut(kVideoControlPort, kShowGraphics);
-  RegisterEFValue = 0x0F;
-  RegisterBFValue = 0xA0;
+  PortOut(kVideoControlPort, kVideoShowGraphics);
+  RegisterEFValue = kAluInhibitAllPlanes;
+  RegisterBFValue = kModeColourOn | kModeScrollMapProtect;
   if (!high_resolution) {
-    ClearBit(0, RegisterBFValue);
+    ClearBit(kModeHighResolutionBit, RegisterBFValue);
   } else {
-    SetBit(0, RegisterBFValue);
+    SetBit(kModeHighResolutionBit, RegisterBFValue);
   }
   WritePorts54And55(0, 0);
   WriteRegisterEF();
@@ -37,9 +32,9 @@ void BeginPreview(bool high_resolution) {
 
 void EndPreview() {
   WaitControllerReady();
-  ClearBit(7, RegisterBFValue);
+  ClearBit(kModeColourOnBit, RegisterBFValue);
   WriteRegisterBF();
-  PortOut(kVideoControlPort, kShowText);
+  PortOut(kVideoControlPort, kVideoShowText);
   DisplayOff();
 }
 

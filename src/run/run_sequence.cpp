@@ -7,6 +7,7 @@
 #include "console/progress_panel.h"
 #include "console/terminal.h"
 #include "platform/process.h"
+#include "platform/rainbow_keys.h"
 #include "platform/screen_model.h"
 #include "rgo/graphics_option.h"
 #include "rgo/preview.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int kStatusNormal = 0;
 constexpr int kStatusError = 1;
-constexpr uint16_t kKeyExit = 11;
-constexpr uint16_t kKeyCancel = 15;
 
 platform::CtrlCHandlerFn SavedCtrlCVector = nullptr;
 uint8_t SavedBreakState = 0;
@@ -144,7 +143,7 @@ void RunPixspool() {
 
   CursorOff();
   const uint16_t MenuKey = RunOptionsMenu();
-  if (MenuKey == kKeyExit || MenuKey == kKeyCancel) EndQuit();
+  if (MenuKey == platform::kKeyExit || MenuKey == platform::kKeyCancel) EndQuit();
 
   const DumpPlan plan = PlanFor(DumpSettings, ColourSelection);
   const double size_estimate = ChooseSizeEstimate(DumpSettings);
