@@ -98,7 +98,7 @@ bool PictureFold::Begin(uint32_t width, uint32_t height, bool indexed, const Pic
       crop_y = (height - crop_height) / 2;
     }
   }
-  x_.offset = (printed - area_width) / 2;
+  x_.offset = std::max(0, (printed - area_width) / 2);
   y_.offset = (layout_height - area_height) / 2;
   FillAxis(crop_x, crop_width, area_width, x_.from, x_.to, x_.centre);
   FillAxis(crop_y, crop_height, area_height, y_.from, y_.to, y_.centre);

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for the capture tests: a fixture with the output kept in memory, the picture each dump
 // should carry, and decoders for the two printer streams (Sixel through libsixel's sixel2png, Epson
-// by a small reader of its records).
+// through pixprint's reader of its records).
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -22,21 +22,14 @@
 #include "capture/dump.h"
 #include "capture/line_encoder.h"
 #include "platform/emulated_option.h"
+#include "pixprint/render.h"
 #include "platform/picture.h"
 #include "support/fakes.h"
 
 namespace pixspool::testing {
 
 /// A black-and-white picture: true is a printed dot.
-struct DotImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> dots;
-  DotImage() = default;
-  DotImage(int w, int h) : width(w), height(h), dots(static_cast<size_t>(w) * h, 0) {}
-  bool At(int x, int y) const { return dots[static_cast<size_t>(y) * width + x] != 0; }
-  void Set(int x, int y, bool on) { dots[static_cast<size_t>(y) * width + x] = on; }
-};
+using DotImage = pixprint::DotPage;
 
 /// The fake platform, the default plan, an output kept in memory and one printer line.
 class CaptureTest : public ::testing::Test {
@@ -125,50 +118,13 @@ inline std::optional<DotImage> DecodeSixel(const std::string& stream) {
   return ReadPngDots(out);
 }
 
-/// Reads an Epson stream of line records: ESC @, then per record ESC L nL nH, the pin bytes and
-/// ESC J 12h CR. Each record gives six rows (pins 7 down to 2). Empty on any other byte.
+/// Reads an Epson stream of line records with pixprint's decoder: ESC @, then per record ESC L
+/// nL nH, the pin bytes and ESC J 12h CR. Empty, with `fault`, on any other byte.
 inline std::optional<DotImage> DecodeEpson(const std::string& stream, std::string& fault) {
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(stream[i]); };
-  if (stream.size() < 2 || byte(0) != 0x1B || byte(1) != '@') {
-    fault = "no ESC @ at the start";
-    return std::nullopt;
-  }
-  std::vector<std::vector<uint8_t>> records;
-  size_t at = 2;
-  while (at < stream.size()) {
-    if (at + 4 > stream.size() || byte(at) != 0x1B || byte(at + 1) != 'L') {
-      fault = "no ESC L at offset " + std::to_string(at);
-      return std::nullopt;
-    }
-    const size_t count = byte(at + 2) + 256u * byte(at + 3);
-    at += 4;
-    if (at + count + 4 > stream.size()) {
-      fault = "record cut short at offset " + std::to_string(at);
-      return std::nullopt;
-    }
-    records.emplace_back(stream.begin() + at, stream.begin() + at + count);
-    at += count;
-    if (byte(at) != 0x1B || byte(at + 1) != 'J' || byte(at + 2) != 0x12 || byte(at + 3) != 0x0D) {
-      fault = "no ESC J 18 CR at offset " + std::to_string(at);
-      return std::nullopt;
-    }
-    at += 4;
-  }
-  size_t width = 0;
-  for (const auto& r : records) width = std::max(width, r.size());
-  DotImage dots(static_cast<int>(width), static_cast<int>(records.size() * 6));
-  for (size_t n = 0; n < records.size(); ++n) {
-    for (size_t x = 0; x < records[n].size(); ++x) {
-      const uint8_t pins = records[n][x];
-      if (pins & 0x03) {
-        fault = "pin 1 or 0 fired in record " + std::to_string(n);
-        return std::nullopt;
-      }
-      for (int dot = 0; dot < 6; ++dot)
-        dots.Set(static_cast<int>(x), static_cast<int>(n * 6 + dot), (pins >> (7 - dot)) & 1);
-    }
-  }
-  return dots;
+  DotImage page;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
+  if (!pixprint::DecodeEpson(bytes, stream.size(), page, fault)) return std::nullopt;
+  return page;
 }
 
 /// The dots the printer lays down for the picture in the option, before any protocol's width

@@ -1,0 +1,164 @@
+// pixprint's command line, read with getopt_long, and its help text.
+#include "pixprint/options.h"
+
+#include <getopt.h>
+
+namespace pixspool::pixprint {
+
+namespace {
+
+constexpr int kRenderOption = 256;
+
+constexpr option kLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},   {"printer", required_argument, nullptr, 'p'},
+    {"size", required_argument, nullptr, 's'},     {"resolution", required_argument, nullptr, 'r'},
+    {"colours", required_argument, nullptr, 'c'},  {"negative", no_argument, nullptr, 'n'},
+    {"dither", required_argument, nullptr, 'd'},   {"fit", required_argument, nullptr, 'f'},
+    {"render", no_argument, nullptr, kRenderOption}, {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0},
+};
+constexpr char kShortOptions[] = ":o:p:s:r:c:nd:f:hV";
+
+bool ParsePrinter(const std::string& value, Protocol& protocol) {
+  if (value == "la50") protocol = Protocol::kSixelLa50;
+  else if (value == "la100") protocol = Protocol::kSixelLa100;
+  else if (value == "epson") protocol = Protocol::kEpsonCorrected;
+  else if (value == "epson-uncorrected") protocol = Protocol::kEpsonUncorrected;
+  else return false;
+  return true;
+}
+
+// Hexadecimal digits, each a colour that prints black; at least one, nothing else.
+bool ParseColours(const std::string& value, bool (&selection)[16]) {
+  bool chosen[16] = {};
+  for (char c : value) {
+    int colour = c >= '0' && c <= '9' ? c - '0'
+                 : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                 : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                        : -1;
+    if (colour < 0) return false;
+    chosen[colour] = true;
+  }
+  if (value.empty()) return false;
+  for (int i = 0; i < 16; ++i) selection[i] = chosen[i];
+  return true;
+}
+
+// The option's name as the user gave it, for messages: "-p" or "--printer".
+std::string OptionName(int short_name, int long_index) {
+  if (long_index >= 0) return std::string("--") + kLongOptions[long_index].name;
+  return std::string("-") + static_cast<char>(short_name);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+  CommandLine line;
+  ConvertSettings& s = line.settings;
+  bool picture_options = false;  // options that only a conversion takes
+  auto usage = [&](const std::string& what) {
+    line.action = CommandLine::Action::kUsageError;
+    line.error = what;
+    return line;
+  };
+  optind = 0;  // a fresh scan
+  opterr = 0;
+  bool help = false, version = false, render = false;
+  for (;;) {
+    int long_index = -1;
+    const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, &long_index);
+    if (c == -1) break;
+    const std::string value = optarg != nullptr ? optarg : "";
+    const std::string name = OptionName(c, long_index);
+    auto bad_value = [&](const char* choices) {
+      return usage(name + ": '" + value + "' is not " + choices);
+    };
+    switch (c) {
+      case 'o': line.output = value; break;
+      case 'p':
+        if (!ParsePrinter(value, s.plan.protocol)) return bad_value("la50, la100, epson or epson-uncorrected");
+        break;
+      case 's':
+        if (value != "small" && value != "large") return bad_value("small or large");
+        s.plan.small_size = value == "small";
+        picture_options = true;
+        break;
+      case 'r':
+        if (value != "high" && value != "medium") return bad_value("high or medium");
+        s.plan.high_resolution = value == "high";
+        picture_options = true;
+        break;
+      case 'c':
+        if (!ParseColours(value, s.plan.colour_selection)) return bad_value("hexadecimal colour digits");
+        picture_options = true;
+        break;
+      case 'n':
+        s.plan.negative = true;
+        picture_options = true;
+        break;
+      case 'd':
+        if (!platform::ParseDither(value, s.dither)) return bad_value("auto, none, floyd-steinberg or ordered");
+        picture_options = true;
+        break;
+      case 'f':
+        if (!platform::ParseFit(value, s.fit)) return bad_value("fit, fill or stretch");
+        picture_options = true;
+        break;
+      case kRenderOption: render = true; break;
+      case 'h': help = true; break;
+      case 'V': version = true; break;
+      case ':':
+        return usage("option '" + std::string(argv[optind - 1]) + "' needs a value");
+      default: {
+        // A long option's text is in argv; a short one in optopt. A known long option with
+        // optopt set was given a value it does not take.
+        const std::string last = argv[optind - 1];
+        const bool long_form = last.rfind("--", 0) == 0;
+        const std::string given =
+            long_form ? last.substr(0, last.find('=')) : std::string("-") + static_cast<char>(optopt);
+        if (long_form && optopt != 0) return usage("option '" + given + "' takes no value");
+        return usage("unknown option '" + given + "'");
+      }
+    }
+  }
+  if (help) {
+    line.action = CommandLine::Action::kHelp;
+    return line;
+  }
+  if (version) {
+    line.action = CommandLine::Action::kVersion;
+    return line;
+  }
+  if (argc - optind > 1) return usage("more than one input file ('" + std::string(argv[optind + 1]) + "')");
+  if (optind < argc) line.input = argv[optind];
+  if (render) {
+    if (picture_options) return usage("--render takes only --printer and --output");
+    line.action = CommandLine::Action::kRender;
+  }
+  return line;
+}
+
+const char* HelpText() {
+  return "Usage: pixprint [OPTION]... [PICTURE]\n"
+         "       pixprint --render [-p PRINTER] [-o FILE] [STREAM]\n"
+         "Print a PNG or PNM picture on a DEC LA50 or LA100 (Sixel) or an Epson-compatible printer,\n"
+         "through the Rainbow Graphics Option's layout, or show what a printer stream prints.\n"
+         "PICTURE (or STREAM) absent or '-' is standard input; the output goes to standard output.\n"
+         "\n"
+         "  -o, --output=FILE         write to FILE, replaced only once the whole output is made\n"
+         "  -p, --printer=PRINTER     la50 (default), la100, epson, epson-uncorrected\n"
+         "  -s, --size=SIZE           small: dot for dot (default); large: a full page, turned\n"
+         "  -r, --resolution=RES      high: 800 x 240 in 4 colours (default); medium: 384 x 240 in 16\n"
+         "  -c, --colours=HEX         the colours that print black (default: all but 0)\n"
+         "  -n, --negative            print the other colours black\n"
+         "  -d, --dither=DITHER       auto (default), none, floyd-steinberg, ordered\n"
+         "  -f, --fit=FIT             fit (default): proportions kept on paper; fill; stretch\n"
+         "      --render              read a printer stream, write a PNG of the paper\n"
+         "  -h, --help                show this help and end\n"
+         "  -V, --version             show the version and end\n"
+         "\n"
+         "Exit status: 0 when the whole output was written, 1 when the input could not be read or\n"
+         "was refused or the output could not be written, 2 for a bad option.\n";
+}
+
+}  // namespace pixspool::pixprint

@@ -1,0 +1,24 @@
+#pragma once
+// pixprint's command line: its options and their values, the help text.
+#include <string>
+
+#include "pixprint/convert.h"
+
+namespace pixspool::pixprint {
+
+struct CommandLine {
+  enum class Action { kConvert, kRender, kHelp, kVersion, kUsageError };
+  Action action = Action::kConvert;
+  ConvertSettings settings;  // kRender uses only the protocol
+  std::string input;         // "" or "-": standard input
+  std::string output;        // "" or "-": standard output
+  std::string error;         // kUsageError: what is wrong, as one line's text
+};
+
+/// Reads pixprint's arguments with getopt_long; later options override earlier ones.
+CommandLine ParseCommandLine(int argc, char** argv);
+
+/// The text of --help.
+const char* HelpText();
+
+}  // namespace pixspool::pixprint

@@ -1,0 +1,184 @@
+// The built pixprint: its options and their errors, its inputs (files, standard input, PNG and
+// PNM) and outputs (standard output, -o, failing devices), each failure one line and its status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pixprint_support.h"
+
+namespace pixspool::testing {
+namespace {
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    picture_ = (dir_.path() / "picture.png").string();
+    WriteGreyPng(400, 300, [](int x, int y) { return (x * 3 + y) % 256; }, picture_);
+  }
+  ToolRun Run(std::vector<std::string> args, const std::string& stdin_path = "/dev/null") {
+    ToolLaunch launch;
+    launch.args = std::move(args);
+    launch.stdin_path = stdin_path;
+    launch.dir = dir_.path();
+    return RunTool(launch, scratch_.path());
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  TempDir dir_, scratch_;
+  std::string picture_;
+};
+
+TEST_F(CommandLineTest, BadOptionsEndWithStatus2AndOneLine) {
+  const std::string hint = " (see pixprint --help)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;  // without "pixprint: " and the hint
+  } cases[] = {
+      {{"--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--negative=yes"}, "option '--negative' takes no value"},
+      {{"-o"}, "option '-o' needs a value"},
+      {{"--printer"}, "option '--printer' needs a value"},
+      {{"-p", "la75"}, "-p: 'la75' is not la50, la100, epson or epson-uncorrected"},
+      {{"--size=huge"}, "--size: 'huge' is not small or large"},
+      {{"-r", "low"}, "-r: 'low' is not high or medium"},
+      {{"-c", "12G"}, "-c: '12G' is not hexadecimal colour digits"},
+      {{"--colours="}, "--colours: '' is not hexadecimal colour digits"},
+      {{"-d", "random"}, "-d: 'random' is not auto, none, floyd-steinberg or ordered"},
+      {{"--fit", "crop"}, "--fit: 'crop' is not fit, fill or stretch"},
+      {{"a.png", "b.png"}, "more than one input file ('b.png')"},
+      {{"--render", "-s", "large"}, "--render takes only --printer and --output"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.status, 2) << c.line;
+    EXPECT_EQ(run.err, "pixprint: " + c.line + hint);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"picture.png"});
+}
+
+TEST_F(CommandLineTest, HelpAndVersion) {
+  for (const char* option : {"-h", "--help", "--fit=nonsense", "-V"}) {
+    const ToolRun run = Run({option, "-h"});
+    EXPECT_EQ(run.status, std::string(option) == "--fit=nonsense" ? 2 : 0) << option;
+  }
+  const ToolRun help = Run({"--help"});
+  EXPECT_EQ(help.out.rfind("Usage: pixprint [OPTION]... [PICTURE]\n", 0), 0u) << help.out;
+  for (const char* option : {"--output", "--printer", "--size", "--resolution", "--colours",
+                             "--negative", "--dither", "--fit", "--render", "--version"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  EXPECT_EQ(help.err, "");
+  const ToolRun version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("pixprint ", 0), 0u);
+  EXPECT_EQ(version.out.back(), '\n');
+}
+
+TEST_F(CommandLineTest, EveryWayInGivesTheSameStream) {
+  const ToolRun named = Run({picture_});
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out.rfind("\x1bPq", 0), 0u);
+  EXPECT_EQ(named.out.substr(named.out.size() - 2), "\x1b\\");
+  EXPECT_EQ(Run({}, picture_).out, named.out);
+  EXPECT_EQ(Run({"-"}, picture_).out, named.out);
+  const ToolRun to_file = Run({"-o", "out.six", picture_});
+  EXPECT_EQ(to_file.status, 0);
+  EXPECT_EQ(to_file.out, "");
+  EXPECT_EQ(ReadFileBytes(dir_.path() / "out.six"), named.out);
+  // -o - is standard output.
+  EXPECT_EQ(Run({"--output=-", picture_}).out, named.out);
+  // The same picture as a PPM prints the same.
+  const DotImage grey = ReadDarkPixels(ReadFileBytes(picture_));  // only its size is used
+  std::string ppm = "P6\n400 300\n255\n";
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) ppm.append(3, static_cast<char>((x * 3 + y) % 256));
+  std::ofstream(dir_.path() / "picture.ppm", std::ios::binary) << ppm;
+  EXPECT_EQ(grey.width, 400);
+  EXPECT_EQ(Run({"picture.ppm"}).out, named.out);
+}
+
+TEST_F(CommandLineTest, FailuresNameTheFileAndLeaveNoPartialOutput) {
+  std::ofstream(dir_.path() / "notes.txt") << "not a picture\n";
+  std::ofstream(dir_.path() / "kept.six") << "old contents";
+  const std::string whole = ReadFileBytes(picture_);
+  std::ofstream(dir_.path() / "cut.png", std::ios::binary) << whole.substr(0, whole.size() / 2);
+  fs::create_directory(dir_.path() / "locked");
+  chmod((dir_.path() / "locked").c_str(), 0500);
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"missing.png"}, "missing.png: No such file or directory"},
+      {{"notes.txt", "-o", "kept.six"}, "notes.txt: not a PNG or PNM picture"},
+      {{"cut.png", "-okept.six"}, "cut.png: not a valid PNG file: the file ends too early (truncated)"},
+      {{"."}, ".: Is a directory"},
+      {{picture_, "-o", "/dev/full"}, "/dev/full: No space left on device"},
+      {{picture_, "-o", "nowhere/out.six"}, "nowhere/out.six: No such file or directory"},
+      {{"--render", "notes.txt"}, "notes.txt: not a Sixel stream: no ESC P q"},
+      {{"--render", "-p", "epson", "notes.txt"},
+       "notes.txt: not an Epson stream as pixprint writes it: no ESC @ at offset 0"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.status, 1) << c.line;
+    EXPECT_EQ(run.err, "pixprint: " + c.line + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+  if (geteuid() != 0) {  // root writes anywhere
+    const ToolRun locked = Run({picture_, "-o", "locked/out.six"});
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_EQ(locked.err, "pixprint: locked/out.six: Permission denied\n");
+  }
+  chmod((dir_.path() / "locked").c_str(), 0700);
+  // The file named by -o is untouched, and no temporary file is left beside it.
+  EXPECT_EQ(ReadFileBytes(dir_.path() / "kept.six"), "old contents");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"cut.png", "kept.six", "locked", "notes.txt", "picture.png"}));
+}
+
+TEST_F(CommandLineTest, AFailedStandardOutputIsAFailure) {
+  ToolLaunch full;
+  full.args = {picture_};
+  full.stdout_path = "/dev/full";
+  const ToolRun run = RunTool(full, scratch_.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pixprint: standard output: No space left on device\n");
+  // A pipe whose reader has gone: a broken pipe, not a silent death by SIGPIPE.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  const std::string err = (scratch_.path() / "pipe-err").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err_fd, 2);
+    execl(PIXPRINT_BINARY, "pixprint", picture_.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(ReadFileBytes(err), "pixprint: standard output: Broken pipe\n");
+}
+
+TEST_F(CommandLineTest, AReplacedFileKeepsItsMode) {
+  std::ofstream(dir_.path() / "out.six") << "old";
+  chmod((dir_.path() / "out.six").c_str(), 0640);
+  ASSERT_EQ(Run({picture_, "-o", "out.six"}).status, 0);
+  struct stat about;
+  ASSERT_EQ(stat((dir_.path() / "out.six").c_str(), &about), 0);
+  EXPECT_EQ(about.st_mode & 0777, 0640u);
+  EXPECT_NE(ReadFileBytes(dir_.path() / "out.six"), "old");
+}
+
+}  // namespace
+}  // namespace pixspool::testing
