@@ -10,7 +10,6 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/rainbow_keys.h"
-#include "run/settings.h"
 
 namespace pixspool {
 
@@ -110,8 +109,7 @@ void ShowChoice(int16_t row) {
 }
 
 /// The File setting's text as the menu starts, with the name it offers.
-std::string EntryDestinationText() {
-  DumpSettingsRecord& s = DumpSettings;
+std::string EntryDestinationText(DumpSettingsRecord& s) {
   std::string offered;
   if (s.ToPrinter) {
     s.OutputName = "PRN";
@@ -124,12 +122,13 @@ std::string EntryDestinationText() {
   return Cut(" File " + offered + std::string(kAlterHint) + Blanks(4));
 }
 
-void BuildColourTexts(std::string& printed, std::string& others) {
+void BuildColourTexts(const bool (&colour_selection)[16], std::string& printed,
+                      std::string& others) {
   // Built in new strings: GCC 12 at -O3 sees an overlap that is not there in assigning a
   // literal to the existing settings' texts (-Wrestrict).
   std::string texts[2] = {std::string(1, ' '), std::string(1, ' ')};  // printed, others
   for (int colour = 0; colour < 16; ++colour) {
-    std::string& text = texts[ColourSelection[colour] ? 0 : 1];
+    std::string& text = texts[colour_selection[colour] ? 0 : 1];
     text += std::to_string(colour);
     text += ',';
   }
@@ -141,15 +140,14 @@ void BuildColourTexts(std::string& printed, std::string& others) {
   others = std::move(texts[1]);
 }
 
-std::string PreviewOnText() {
-  int seconds = DumpSettings.PreviewMillis / 1000;
+std::string PreviewOnText(const DumpSettingsRecord& s) {
+  int seconds = s.PreviewMillis / 1000;
   std::string text = " On   (" + std::to_string(seconds);
-  if (DumpSettings.PreviewMillis == 1000) return Cut(text + " second)" + Blanks(28));
+  if (s.PreviewMillis == 1000) return Cut(text + " second)" + Blanks(28));
   return Cut(text + " seconds)" + Blanks(27));
 }
 
-void BuildOptions() {
-  const DumpSettingsRecord& s = DumpSettings;
+void BuildOptions(DumpSettingsRecord& s, const bool (&colour_selection)[16]) {
   for (int16_t i = 0; i < 6; ++i) options[i].Row = static_cast<int16_t>(6 + 2 * (i + 1));
 
   options[0].Title = "1. Resolution";
@@ -164,7 +162,7 @@ void BuildOptions() {
 
   options[2].Title = "3. Destination";
   options[2].SettingText[0] = Padded(" Printer", 45);
-  options[2].SettingText[1] = EntryDestinationText();
+  options[2].SettingText[1] = EntryDestinationText(s);
   options[2].Choice = s.ToPrinter ? 1 : 2;
 
   options[3].Title = "4. Graphics protocol";
@@ -176,12 +174,12 @@ void BuildOptions() {
   options[3].Choice = s.SixelProtocol ? 1 : 2;
 
   options[4].Title = "5. Colours to print";
-  BuildColourTexts(options[4].SettingText[0], options[4].SettingText[1]);
+  BuildColourTexts(colour_selection, options[4].SettingText[0], options[4].SettingText[1]);
   options[4].Choice = s.Negative ? 2 : 1;
 
   options[5].Title = "6. Preview display";
   options[5].SettingText[0] = Padded(" Off", 45);
-  options[5].SettingText[1] = PreviewOnText();
+  options[5].SettingText[1] = PreviewOnText(s);
   options[5].Choice = s.Preview ? 2 : 1;
 }
 
@@ -205,7 +203,7 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-void EnterFileName() {
+void EnterFileName(DumpSettingsRecord& s) {
   CursorOn();
   FlushKeyboard();
   for (int16_t row = 21; row <= 24; ++row) {
@@ -217,13 +215,13 @@ void EnterFileName() {
 
   char line[kMaxText];
   size_t length = platform::TheKeyboard().ReadLine(line, sizeof line);
-  DumpSettings.OutputName.assign(line, length);
-  std::string upper = UpperCase(DumpSettings.OutputName);
+  s.OutputName.assign(line, length);
+  std::string upper = UpperCase(s.OutputName);
   if (length == 0) {
-    DumpSettings.OutputName = RememberedFileName;
+    s.OutputName = RememberedFileName;
   } else {
-    DumpSettings.OutputName = upper;
-    RememberedFileName = DumpSettings.OutputName;
+    s.OutputName = upper;
+    RememberedFileName = s.OutputName;
   }
 
   WriteAtColumn35(21, Blanks(45));
@@ -234,7 +232,7 @@ void EnterFileName() {
   KeyLegend();
 
   MenuOption& destination = OptionAt(kFileRow);
-  std::string text = " File " + DumpSettings.OutputName + std::string(kAlterHint) + Blanks(15);
+  std::string text = " File " + s.OutputName + std::string(kAlterHint) + Blanks(15);
   text.resize(45);
   destination.SettingText[1] = text;
   WriteAtColumn7(kFileRow, destination.Title);
@@ -243,7 +241,7 @@ void EnterFileName() {
   PutCell(kFileRow, 79, kCellVertical);
 }
 
-void RunKeyLoop(uint16_t& key) {
+void RunKeyLoop(DumpSettingsRecord& s, uint16_t& key) {
   do {
     key = ReadKeyCode();
     MenuOption& option = OptionAt(CurrentRow);
@@ -260,13 +258,12 @@ void RunKeyLoop(uint16_t& key) {
     } else if (key >= kKeyDigit1 && key <= kKeyDigit6) {
       MoveTo(static_cast<int16_t>((key - kKeyDigit1 + 1) * 2 + 6));
     } else if (key == kKeySelect && CurrentRow == kFileRow && option.Choice == 2) {
-      EnterFileName();
+      EnterFileName(s);
     }
   } while (key != kKeyCancel && key != kKeyDo && key != kKeyExit);
 }
 
-void WriteBack() {
-  DumpSettingsRecord& s = DumpSettings;
+void WriteBack(DumpSettingsRecord& s) {
   s.HighResolution = options[0].Choice == 1;
   s.SmallSize = options[1].Choice == 1;
   if (options[2].Choice == 1) {
@@ -284,7 +281,7 @@ void WriteBack() {
 
 }  // namespace
 
-uint16_t RunOptionsMenu() {
+uint16_t RunOptionsMenu(DumpSettingsRecord& settings, const bool (&colour_selection)[16]) {
   uint16_t key = kKeyDo;
   NormalVideo();
   ClearScreen();
@@ -294,15 +291,15 @@ uint16_t RunOptionsMenu() {
   HighlightName(CurrentRow);
   HighlightSetting(CurrentRow);
   KeyLegend();
-  BuildOptions();
+  BuildOptions(settings, colour_selection);
   for (const MenuOption& option : options) {
     WriteAtColumn7(option.Row, option.Title);
     WriteAtColumn35(option.Row, option.SettingText[option.Choice - 1]);
   }
   DrawFrame();
 
-  if (!DumpSettings.StartImmediately) RunKeyLoop(key);
-  WriteBack();
+  if (!settings.StartImmediately) RunKeyLoop(settings, key);
+  WriteBack(settings);
   return key;
 }
 

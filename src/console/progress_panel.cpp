@@ -7,7 +7,6 @@
 #include "console/firmware.h"
 #include "console/panels.h"
 #include "console/terminal.h"
-#include "run/run_sequence.h"
 
 namespace pixspool {
 namespace {
@@ -33,8 +32,8 @@ constexpr uint16_t kHoldMillis = 2500;
 
 }  // namespace
 
-void ShowProgressPanel() {
-  WriteAtColumn7(21, WarningLine);
+void ShowProgressPanel(std::string_view warning_line) {
+  WriteAtColumn7(21, warning_line);
   WriteAtColumn7(kBarRow, kProgressLine);
   HighlightCells(kBarRow, kBarFirst, kBarLast);
   WriteAtColumn7(23, kBlankLine);

@@ -1,9 +1,12 @@
 #pragma once
 // The panel on rows 21 to 24 while a dump runs, and the closing ABORTED! or DONE!.
+#include <string_view>
 
 namespace pixspool {
 
-void ShowProgressPanel();
+/// Rows 21 to 24: `warning_line` (69 blanks, or the disk-space warning), the bar with "Percent
+/// done =", a blank row and the key hint.
+void ShowProgressPanel(std::string_view warning_line);
 /// Writes `percent` (0 up to 100) with one decimal, halves rounded up, right-aligned in
 /// columns 45 to 49 of row 22 (characters only).
 void ShowProgress(double percent);

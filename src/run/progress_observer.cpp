@@ -3,10 +3,11 @@
 
 #include "console/firmware.h"
 #include "console/progress_panel.h"
+#include "run/run_sequence.h"
 
 namespace pixspool {
 
-void ProgressPanelObserver::DumpBegins() { ShowProgressPanel(); }
+void ProgressPanelObserver::DumpBegins() { ShowProgressPanel(WarningLine); }
 
 bool ProgressPanelObserver::StopRequested() { return AbortRequested(); }
 

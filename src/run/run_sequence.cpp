@@ -142,7 +142,7 @@ void RunPixspool() {
     EndTerminalTooSmall(rows, columns);
 
   CursorOff();
-  const uint16_t MenuKey = RunOptionsMenu();
+  const uint16_t MenuKey = RunOptionsMenu(DumpSettings, ColourSelection);
   if (MenuKey == platform::kKeyExit || MenuKey == platform::kKeyCancel) EndQuit();
 
   const DumpPlan plan = PlanFor(DumpSettings, ColourSelection);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "run/settings.h"
+#include "console/dump_settings.h"
 #include "support/fakes.h"
 
 namespace pixspool {
@@ -87,8 +87,8 @@ class OptionsMenuTest : public ::testing::Test {
     platform::InstallKeyboard(&keyboard_);
     platform::InstallFirmwareConsole(&console_);
     platform::InstallStdout(&console_);
-    DumpSettings = DumpSettingsRecord{};
-    for (int i = 0; i < 16; ++i) ColourSelection[i] = i != 0;
+    settings_ = DumpSettingsRecord{};
+    for (int i = 0; i < 16; ++i) colours_[i] = i != 0;
     RememberedFileName.clear();
   }
 
@@ -100,7 +100,7 @@ class OptionsMenuTest : public ::testing::Test {
     for (const std::string& l : lines) keyboard_.PushLine(l);
     for (const std::string& a : after) keyboard_.keys_after_line.push_back(a);
     console_.CursorOff();  // as the run sequence leaves it
-    uint16_t key = RunOptionsMenu();
+    uint16_t key = RunOptionsMenu(settings_, colours_);
     final_ = Snapshot(console_);
     return key;
   }
@@ -112,6 +112,8 @@ class OptionsMenuTest : public ::testing::Test {
   CapturedStdout terminal_;
   platform::TerminalConsole console_;
   Screen final_;
+  DumpSettingsRecord settings_;
+  bool colours_[16];
 };
 
 std::string Pad(std::string text, size_t length) {
@@ -198,7 +200,7 @@ TEST_F(OptionsMenuTest, DrawsTheWholeScreen) {
 }
 
 TEST_F(OptionsMenuTest, WritesTitleAndClearsScreenFirst) {
-  DumpSettings.StartImmediately = true;
+  settings_.StartImmediately = true;
   Run("");
   std::string start = "\x1b[0m\x1b[H\x1b[2J\x1b[1;14H\x1b#3PIXSPOOL V4.2\x1b[2;14H\x1b#4PIXSPOOL V4.2";
   EXPECT_EQ(terminal_.text.substr(0, start.size()), start);
@@ -249,20 +251,20 @@ TEST_F(OptionsMenuTest, LeftRightAndSpaceFlipEveryOption) {
   for (const FlipCase& f : kFlips) {
     for (const char* flip : {"-", "+", " "}) {
       SCOPED_TRACE(std::to_string(f.option) + " with key " + flip);
-      DumpSettings = DumpSettingsRecord{};
+      settings_ = DumpSettingsRecord{};
       keyboard_.before_key.clear();
       std::string keys = std::to_string(f.option) + flip;
       Run(keys + kDo);
       int row = 6 + 2 * f.option;
       EXPECT_EQ(Shown(final_, row), Pad(f.setting2, 44));
       EXPECT_EQ(final_.Char(row, 79), '\x19');
-      EXPECT_EQ(DumpSettings.*f.field, f.after_flip);
+      EXPECT_EQ(settings_.*f.field, f.after_flip);
       // The highlight stays on the row while its text changes.
       EXPECT_EQ(MarkedRow(BeforeLastKey()), row);
 
-      DumpSettings = DumpSettingsRecord{};
+      settings_ = DumpSettingsRecord{};
       Run(keys + flip + kDo);
-      EXPECT_EQ(DumpSettings.*f.field, !f.after_flip);
+      EXPECT_EQ(settings_.*f.field, !f.after_flip);
       EXPECT_EQ(final_.Char(row, 79), '\x19');
     }
   }
@@ -275,15 +277,15 @@ TEST_F(OptionsMenuTest, EveryEndingKeyWritesTheSettingsBack) {
   } ends[] = {{kDo, 1}, {kExit, 11}, {kCancel, 15}};
   for (const auto& end : ends) {
     SCOPED_TRACE(static_cast<int>(end.result));
-    DumpSettings = DumpSettingsRecord{};
+    settings_ = DumpSettingsRecord{};
     EXPECT_EQ(Run(std::string("1-2-3-4-5-6-") + end.key), end.result);
-    EXPECT_FALSE(DumpSettings.HighResolution);
-    EXPECT_FALSE(DumpSettings.SmallSize);
-    EXPECT_FALSE(DumpSettings.ToPrinter);
-    EXPECT_EQ(DumpSettings.OutputName, "OUT.SIX");
-    EXPECT_FALSE(DumpSettings.SixelProtocol);
-    EXPECT_TRUE(DumpSettings.Negative);
-    EXPECT_TRUE(DumpSettings.Preview);
+    EXPECT_FALSE(settings_.HighResolution);
+    EXPECT_FALSE(settings_.SmallSize);
+    EXPECT_FALSE(settings_.ToPrinter);
+    EXPECT_EQ(settings_.OutputName, "OUT.SIX");
+    EXPECT_FALSE(settings_.SixelProtocol);
+    EXPECT_TRUE(settings_.Negative);
+    EXPECT_TRUE(settings_.Preview);
     EXPECT_EQ(MarkedRow(final_), 0);
     EXPECT_TRUE(keyboard_.Empty());
   }
@@ -293,7 +295,7 @@ TEST_F(OptionsMenuTest, SelectDoesNothingOutsideTheFileSetting) {
   // Every row with File chosen on row 12, and row 12 with Printer.
   for (const char* keys : {"3+1!", "3+2!", "3+4!", "3+5!", "3+6!", "3!", "3++!"}) {
     SCOPED_TRACE(keys);
-    DumpSettings = DumpSettingsRecord{};
+    settings_ = DumpSettingsRecord{};
     keyboard_.before_key.clear();
     Run(std::string(keys) + kExit, {"ignored.six"});
     EXPECT_TRUE(keyboard_.during_line.empty());
@@ -321,7 +323,7 @@ TEST_F(OptionsMenuTest, FileNameEntryScreen) {
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(after.chars[21 + i], Pad("      " + std::string(kLegend[i]), 79) + " ");
   EXPECT_EQ(MarkedRow(after), 12);
-  EXPECT_EQ(DumpSettings.OutputName, "PIC.SIX");
+  EXPECT_EQ(settings_.OutputName, "PIC.SIX");
 }
 
 struct NameCase {
@@ -346,8 +348,8 @@ TEST_P(FileNameEntry, ShowsAndUsesTheName) {
   EXPECT_EQ(final_.Char(12, 78), '\0');
   EXPECT_EQ(final_.Char(12, 79), '\x19');
   EXPECT_EQ(final_.Text(12, 1, 31), "\x19     3. Destination" + std::string(11, ' '));
-  EXPECT_EQ(DumpSettings.OutputName, c.output_name);
-  EXPECT_FALSE(DumpSettings.ToPrinter);
+  EXPECT_EQ(settings_.OutputName, c.output_name);
+  EXPECT_FALSE(settings_.ToPrinter);
   EXPECT_EQ(RememberedFileName, c.remembered);
 }
 
@@ -392,18 +394,18 @@ class Destination : public OptionsMenuTest, public ::testing::WithParamInterface
 
 TEST_P(Destination, OffersAndWritesBackTheName) {
   const DestinationCase& c = GetParam();
-  DumpSettings.ToPrinter = c.to_printer;
-  DumpSettings.OutputName = c.output_name;
-  DumpSettings.SixelProtocol = c.sixel;
+  settings_.ToPrinter = c.to_printer;
+  settings_.OutputName = c.output_name;
+  settings_.SixelProtocol = c.sixel;
   Run(std::string(c.keys) + kDo);
   std::string shown = Pad(" File " + std::string(c.shown) + "   (press <SELECT> to alter)", 44);
-  if (DumpSettings.ToPrinter) {
+  if (settings_.ToPrinter) {
     EXPECT_EQ(Shown(final_, 12), Pad(" Printer", 44));
   } else {
     EXPECT_EQ(Shown(final_, 12), shown);
   }
   EXPECT_EQ(RememberedFileName, c.remembered);
-  EXPECT_EQ(DumpSettings.OutputName, c.output_after);
+  EXPECT_EQ(settings_.OutputName, c.output_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -422,8 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(OptionsMenuTest, LongNamedFileOnEntryIsCutAtTheFrame) {
-  DumpSettings.ToPrinter = false;
-  DumpSettings.OutputName = std::string(70, 'N');
+  settings_.ToPrinter = false;
+  settings_.OutputName = std::string(70, 'N');
   Run(kDo);
   EXPECT_EQ(Shown(final_, 12), " File " + std::string(38, 'N'));
   EXPECT_EQ(final_.Char(12, 79), '\x19');
@@ -446,14 +448,14 @@ TEST_F(OptionsMenuTest, ColourTexts) {
   for (const auto& c : cases) {
     for (bool negative : {false, true}) {
       SCOPED_TRACE(std::string(c.label) + (negative ? " negative" : ""));
-      DumpSettings = DumpSettingsRecord{};
-      DumpSettings.Negative = negative;
-      for (int i = 0; i < 16; ++i) ColourSelection[i] = (c.selection >> i) & 1;
+      settings_ = DumpSettingsRecord{};
+      settings_.Negative = negative;
+      for (int i = 0; i < 16; ++i) colours_[i] = (c.selection >> i) & 1;
       keyboard_.before_key.clear();
       Run(std::string("5+") + kExit);
       EXPECT_EQ(Shown(keyboard_.before_key[0], 16), Pad(negative ? c.others : c.printed, 44));
       EXPECT_EQ(Shown(final_, 16), Pad(negative ? c.printed : c.others, 44));
-      EXPECT_EQ(DumpSettings.Negative, !negative);
+      EXPECT_EQ(settings_.Negative, !negative);
     }
   }
 }
@@ -461,8 +463,8 @@ TEST_F(OptionsMenuTest, ColourTexts) {
 TEST_F(OptionsMenuTest, EachOfSixteenColoursAlone) {
   for (int colour = 0; colour < 16; ++colour) {
     SCOPED_TRACE(colour);
-    DumpSettings = DumpSettingsRecord{};
-    for (int i = 0; i < 16; ++i) ColourSelection[i] = i == colour;
+    settings_ = DumpSettingsRecord{};
+    for (int i = 0; i < 16; ++i) colours_[i] = i == colour;
     Run(std::string("5+") + kExit);
     std::string others;
     for (int i = 0; i < 16; ++i)
@@ -494,10 +496,10 @@ TEST_F(OptionsMenuTest, PreviewAndProtocolTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.millis);
-    DumpSettings = DumpSettingsRecord{};
-    DumpSettings.PreviewMillis = c.millis;
-    DumpSettings.La100Aspect = c.la100;
-    DumpSettings.EpsonCorrected = c.corrected;
+    settings_ = DumpSettingsRecord{};
+    settings_.PreviewMillis = c.millis;
+    settings_.La100Aspect = c.la100;
+    settings_.EpsonCorrected = c.corrected;
     keyboard_.before_key.clear();
     Run(std::string("6+4+") + kExit);
     EXPECT_EQ(Shown(keyboard_.before_key[0], 14), Pad(c.sixel, 44));
@@ -506,18 +508,18 @@ TEST_F(OptionsMenuTest, PreviewAndProtocolTexts) {
     EXPECT_EQ(final_.Char(18, 79), '\x19');
     EXPECT_EQ(final_.Char(14, 79), '\x19');
     // The menu reads these and never changes them.
-    EXPECT_EQ(DumpSettings.PreviewMillis, c.millis);
-    EXPECT_EQ(DumpSettings.La100Aspect, c.la100);
-    EXPECT_EQ(DumpSettings.EpsonCorrected, c.corrected);
+    EXPECT_EQ(settings_.PreviewMillis, c.millis);
+    EXPECT_EQ(settings_.La100Aspect, c.la100);
+    EXPECT_EQ(settings_.EpsonCorrected, c.corrected);
   }
 }
 
 TEST_F(OptionsMenuTest, SettingsOnEntryChooseTheShownTexts) {
-  DumpSettings.HighResolution = false;
-  DumpSettings.SmallSize = false;
-  DumpSettings.SixelProtocol = false;
-  DumpSettings.Negative = true;
-  DumpSettings.Preview = true;
+  settings_.HighResolution = false;
+  settings_.SmallSize = false;
+  settings_.SixelProtocol = false;
+  settings_.Negative = true;
+  settings_.Preview = true;
   EXPECT_EQ(Run(kExit), 11);
   const Screen& s = keyboard_.before_key[0];
   EXPECT_EQ(Shown(s, 8), Pad(" Medium   (384 x 240)", 44));
@@ -525,11 +527,11 @@ TEST_F(OptionsMenuTest, SettingsOnEntryChooseTheShownTexts) {
   EXPECT_EQ(Shown(s, 14), Pad(" Epson   (corrected aspect ratio)", 44));
   EXPECT_EQ(Shown(s, 16), Pad(" 0", 44));
   EXPECT_EQ(Shown(s, 18), Pad(" On   (5 seconds)", 44));
-  EXPECT_FALSE(DumpSettings.HighResolution);
-  EXPECT_FALSE(DumpSettings.SmallSize);
-  EXPECT_FALSE(DumpSettings.SixelProtocol);
-  EXPECT_TRUE(DumpSettings.Negative);
-  EXPECT_TRUE(DumpSettings.Preview);
+  EXPECT_FALSE(settings_.HighResolution);
+  EXPECT_FALSE(settings_.SmallSize);
+  EXPECT_FALSE(settings_.SixelProtocol);
+  EXPECT_TRUE(settings_.Negative);
+  EXPECT_TRUE(settings_.Preview);
 }
 
 // The Epson encoder fills its own code table when an Epson dump is made; the screen only has to
@@ -548,21 +550,21 @@ TEST_F(OptionsMenuTest, TheProtocolChosenIsTheOneLeft) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
-    DumpSettings = DumpSettingsRecord{};
-    DumpSettings.StartImmediately = c.start_immediately;
-    DumpSettings.SixelProtocol = c.sixel_on_entry;
+    settings_ = DumpSettingsRecord{};
+    settings_.StartImmediately = c.start_immediately;
+    settings_.SixelProtocol = c.sixel_on_entry;
     Run(c.keys);
-    EXPECT_EQ(DumpSettings.SixelProtocol, !c.filled);
+    EXPECT_EQ(settings_.SixelProtocol, !c.filled);
   }
 }
 
 TEST_F(OptionsMenuTest, StartImmediatelyDrawsReadsNoKeyAndBegins) {
-  DumpSettings.StartImmediately = true;
-  DumpSettings.Preview = true;
+  settings_.StartImmediately = true;
+  settings_.Preview = true;
   EXPECT_EQ(Run(std::string("6-") + kExit), 1);
   EXPECT_TRUE(keyboard_.before_key.empty());
   EXPECT_FALSE(keyboard_.Empty());
-  EXPECT_TRUE(DumpSettings.Preview);
+  EXPECT_TRUE(settings_.Preview);
   EXPECT_EQ(final_.Text(1, 14, 26), "PIXSPOOL V4.2");
   EXPECT_EQ(Shown(final_, 18), Pad(" On   (5 seconds)", 44));
   EXPECT_EQ(final_.chars[24], Pad("      " + std::string(kLegend[3]), 80));

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "run/run_sequence.h"
 #include "support/fakes.h"
 
 namespace pixspool::testing {
@@ -29,12 +28,12 @@ std::string BarMap() { return std::string(25, '.') + std::string(25, '#') + std:
 
 class ProgressPanelTest : public ::testing::Test {
  protected:
-  ProgressPanelTest() { WarningLine = std::string(69, ' '); }
   FakePlatform fake_;
+  std::string warning_line_ = std::string(69, ' ');
 };
 
 TEST_F(ProgressPanelTest, PanelRowsAndBar) {
-  ShowProgressPanel();
+  ShowProgressPanel(warning_line_);
   const platform::TerminalConsole& s = fake_.console;
   EXPECT_EQ(s.RowText(21), std::string(80, ' '));
   EXPECT_EQ(Cols(s, 22, 27, 40), "Percent done =");
@@ -50,8 +49,8 @@ TEST_F(ProgressPanelTest, PanelRowsAndBar) {
 TEST_F(ProgressPanelTest, WarningShowsOnRow21AndTheEndingsBlankIt) {
   for (bool aborted : {false, true}) {
     FakePlatform fake;
-    WarningLine = kWarning;
-    ShowProgressPanel();
+    warning_line_ = kWarning;
+    ShowProgressPanel(warning_line_);
     EXPECT_EQ(Cols(fake.console, 21, 7, 65), kWarning);
     EXPECT_EQ(Cols(fake.console, 21, 19, 55), "WARNING: May not be enough disk space");
     if (aborted)
@@ -72,7 +71,7 @@ TEST_F(ProgressPanelTest, PercentageField) {
       {97.5, " 97.5"},  {6.2499, "  6.2"}, {0.05, "  0.1"}, {0.15, "  0.2"},
       {99.94, " 99.9"}, {99.95, "100.0"},  {10.0, " 10.0"}, {1.0 / 3 * 100, " 33.3"},
   };
-  ShowProgressPanel();
+  ShowProgressPanel(warning_line_);
   for (const Case& c : kCases) {
     ShowProgress(c.percent);
     EXPECT_EQ(Cols(fake_.console, 22, 45, 49), c.field) << c.percent;
@@ -93,7 +92,7 @@ TEST_F(ProgressPanelTest, DoneKeepsTheBarAbortedTakesItAway) {
   const Case kCases[] = {{&ShowDone, "DONE!", 36, 40, 13}, {&ShowAborted, "ABORTED!", 35, 42, 14}};
   for (const Case& c : kCases) {
     FakePlatform fake;
-    ShowProgressPanel();
+    ShowProgressPanel(warning_line_);
     ShowProgress(97.5);
     long before = fake.clock.Hundredths();
     c.show();
