@@ -99,6 +99,61 @@ TEST_F(GraphicsOptionTest, ReadyWaitGivesUpOnAStuckController) {
   EXPECT_EQ(StatusByte, 0x02);
 }
 
+// Where the status reads fall among the writes of a register write: the select byte, the reads
+// of the sync wait (while sync is still on from before, then while it is off), and the value
+// only once a read has shown sync come on. Only bit 5 counts.
+TEST_F(GraphicsOptionTest, RegisterValueGoesOutAtTheStartOfVerticalSync) {
+  struct Case {
+    const char* what;
+    void (*write)();
+    uint8_t select, value;
+    std::vector<uint8_t> statuses;  // what the wait reads, in order, to its last read
+  } cases[] = {
+      {"sync on at first", &WriteRegisterBF, 0xBF, 0xA1, {0x24, 0x25, 0x04, 0x01, 0x24}},
+      {"sync off at first", &WriteRegisterEF, 0xEF, 0x0F, {0x04, 0x06, 0x24}},
+      {"sync on for one read", &WriteRegisterEF, 0xEF, 0x0F, {0x26, 0x02, 0x21}},
+      {"sync off for one read", &WriteRegisterBF, 0xBF, 0x21, {0x04, 0x20}},
+  };
+  for (const Case& c : cases) {
+    ports_ = RecordingPorts();  // unscripted: a read too many fails
+    for (uint8_t s : c.statuses) ports_.Script(0x56, {s});
+    RegisterEFValue = RegisterBFValue = c.value;
+    c.write();
+    std::vector<Access> expected = {Out(0x53, c.select)};
+    for (uint8_t s : c.statuses) expected.push_back(In(0x56, s));
+    expected.push_back(Out(0x51, c.value));
+    EXPECT_EQ(ports_.log, expected) << c.what;
+    EXPECT_EQ(StatusByte, c.statuses.back()) << c.what;
+  }
+}
+
+// Each phase of the ready wait against the status it reads: phase 1 and 2 wait only while the
+// FIFO is full (00h, neither full nor empty, ends them), phase 3 until it is empty.
+TEST_F(GraphicsOptionTest, ReadyWaitPhasesEndOnTheirOwnBits) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> phase1, phase2, phase3;  // the reads of each phase
+  } cases[] = {
+      {"idle", {0x04}, {0x04}, {0x04}},
+      {"entries waiting, not full", {0x00}, {0x00}, {0x00, 0x00, 0x04}},
+      {"full, then draining", {0x02, 0x02, 0x00}, {0x02, 0x00}, {0x02, 0x00, 0x04}},
+      {"other bits do not count", {0x23, 0x21}, {0x2B, 0x28}, {0x21, 0x25}},
+  };
+  for (const Case& c : cases) {
+    ports_ = RecordingPorts();
+    std::vector<Access> expected;
+    for (const auto* phase : {&c.phase1, &c.phase2, &c.phase3}) {
+      for (uint8_t s : *phase) {
+        ports_.Script(0x56, {s});
+        expected.push_back(In(0x56, s));
+      }
+      if (phase != &c.phase3) expected.push_back(Out(0x57, 0x0D));
+    }
+    ports_.Default(0x56, 0x04);  // reads past the expected ones show in the log
+    WaitControllerReady();
+    EXPECT_EQ(ports_.log, expected) << c.what;
+  }
+}
 
 TEST_F(GraphicsOptionTest, PlaneReadOfPlane2AtMediumResolution) {
 
