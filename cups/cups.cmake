@@ -23,8 +23,33 @@ pixspool_ppd(pixla50.ppd DEC LA50 "DEC LA50" la50 "DEC Sixel, 2/1 aspect" "")
 pixspool_ppd(pixla100.ppd DEC LA100 "DEC LA100" la100 "DEC Sixel, 2.5/1 aspect" "")
 pixspool_ppd(pixeps9.ppd Epson "9-pin" "Epson 9-pin" epson "Epson ESC L bit images"
              "${PIXSPOOL_EPSON_OPTIONS}")
+
+# The filter, imagetopixprint: pixprint's conversion behind CUPS's filter interface. It needs
+# the CUPS library (Debian's libcups2-dev); without it, only the PPD files are made.
+find_package(Cups)
+if(CUPS_FOUND)
+  add_library(pixspool_cups_lib STATIC ${CMAKE_SOURCE_DIR}/src/cups/job_settings.cpp)
+  target_link_libraries(pixspool_cups_lib PUBLIC pixprint_lib Cups::Cups)
+  add_executable(imagetopixprint ${CMAKE_SOURCE_DIR}/src/cups/filter_main.cpp)
+  target_link_libraries(imagetopixprint PRIVATE pixspool_cups_lib)
+  # CUPS runs filters only from its own directory, whatever the prefix.
+  find_program(PIXSPOOL_CUPS_CONFIG cups-config)
+  set(serverbin /usr/lib/cups)
+  if(PIXSPOOL_CUPS_CONFIG)
+    execute_process(COMMAND ${PIXSPOOL_CUPS_CONFIG} --serverbin OUTPUT_VARIABLE serverbin
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+  set(PIXSPOOL_CUPS_SERVERBIN ${serverbin} CACHE PATH "CUPS's program directory (cups-config --serverbin)")
+  install(TARGETS imagetopixprint RUNTIME DESTINATION ${PIXSPOOL_CUPS_SERVERBIN}/filter)
+else()
+  message(STATUS "CUPS library not found: the CUPS filter is not built")
+endif()
+
 if(TARGET cups_tests)
-  target_compile_definitions(cups_tests PRIVATE PIXSPOOL_PPD_DIR="${PIXSPOOL_PPD_DIR}")
+  target_link_libraries(cups_tests PRIVATE pixspool_cups_lib)
+  target_compile_definitions(cups_tests PRIVATE PIXSPOOL_PPD_DIR="${PIXSPOOL_PPD_DIR}"
+                             PIXSPOOL_FILTER="$<TARGET_FILE:imagetopixprint>")
+  add_dependencies(cups_tests imagetopixprint)
 endif()
 
 # CUPS finds driver PPDs under <prefix>/share/ppd (for /usr and /usr/local alike).

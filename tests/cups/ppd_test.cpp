@@ -17,12 +17,11 @@ using testing::Quote;
 TEST(PpdTest, EachPassesCupstestppdWithNoWarning) {
   ASSERT_EQ(std::system("command -v cupstestppd >/dev/null"), 0)
       << "cupstestppd is missing: scripts/setup-debian --test";
-  // cupstestppd looks for the filter each PPD names under CUPS_SERVERBIN; it only checks that
-  // the filter is there, so any program stands for it.
+  // cupstestppd looks for the filter each PPD names under CUPS_SERVERBIN.
   std::string serverbin = (fs::temp_directory_path() / "pixspool-ppd-XXXXXX").string();
   ASSERT_NE(mkdtemp(serverbin.data()), nullptr);
   fs::create_directory(fs::path(serverbin) / "filter");
-  fs::copy_file("/bin/true", fs::path(serverbin) / "filter/imagetopixprint");
+  fs::copy_file(PIXSPOOL_FILTER, fs::path(serverbin) / "filter/imagetopixprint");
   for (const char* name : {"pixla50.ppd", "pixla100.ppd", "pixeps9.ppd"}) {
     SCOPED_TRACE(name);
     const std::string ppd = std::string(PIXSPOOL_PPD_DIR) + "/" + name;

@@ -1,0 +1,142 @@
+// A print job's choices: the PPD's defaults, then the job's options, each value checked.
+#include "cups/job_settings.h"
+
+#include <cups/cups.h>
+#include <strings.h>
+
+#include <cctype>
+#include <sstream>
+
+#include "pixprint/options.h"
+
+namespace pixspool::cups {
+
+namespace {
+
+// The choices a queue offers, by option name, and the PPD keyword of the printer's stream.
+enum Choice { kSize, kResolution, kColours, kNegative, kDither, kFit, kCorrection, kChoices };
+constexpr const char* kOptionNames[kChoices] = {"PixSize",     "PixResolution", "PixColours",
+                                                "PixNegative", "PixDither",     "PixFit",
+                                                "PixCorrection"};
+constexpr char kPrinterKeyword[] = "PixPrinter";
+
+struct Values {
+  std::string printer;            // "" or the PPD's *PixPrinter
+  std::string choice[kChoices];   // "" or the value in force
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\"");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\"") - first + 1);
+}
+
+int ChoiceNamed(const char* name) {
+  for (int i = 0; i < kChoices; ++i)
+    if (strcasecmp(name, kOptionNames[i]) == 0) return i;
+  return -1;
+}
+
+// The `*PixPrinter: "..."` and `*DefaultPix...: ...` lines of the PPD.
+void ReadPpdDefaults(const std::string& ppd, Values& values) {
+  std::istringstream in(ppd);
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(':');
+    if (line.empty() || line[0] != '*' || colon == std::string::npos) continue;
+    const std::string keyword = line.substr(1, colon - 1);
+    const std::string value = Trimmed(line.substr(colon + 1));
+    if (keyword == kPrinterKeyword) {
+      values.printer = value;
+    } else if (keyword.rfind("Default", 0) == 0) {
+      const int choice = ChoiceNamed(keyword.c_str() + 7);
+      if (choice >= 0) values.choice[choice] = value;
+    }
+  }
+}
+
+bool ParseBoolean(const std::string& value, bool& on) {
+  const std::string v = Lower(value);
+  if (v == "true" || v == "yes" || v == "on") on = true;
+  else if (v == "false" || v == "no" || v == "off") on = false;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+bool JobSettings(const std::string& ppd, const std::string& options,
+                 pixprint::ConvertSettings& settings, std::string& error) {
+  error.clear();
+  Values values;
+  ReadPpdDefaults(ppd, values);
+  cups_option_t* job_options = nullptr;
+  const int count = cupsParseOptions(options.c_str(), 0, &job_options);
+  for (int i = 0; i < count && error.empty(); ++i) {
+    const char* name = job_options[i].name;
+    const int choice = ChoiceNamed(name);
+    if (choice >= 0)
+      values.choice[choice] = job_options[i].value;
+    else if (strncasecmp(name, "Pix", 3) == 0)  // ours, misspelt: say so rather than ignore it
+      error = std::string(name) + ": no such option (the options are PixSize, PixResolution, "
+              "PixColours, PixNegative, PixDither, PixFit and PixCorrection)";
+  }
+  cupsFreeOptions(count, job_options);
+  if (!error.empty()) return false;
+
+  settings = pixprint::ConvertSettings{};
+  auto refuse = [&](int choice, const char* what) {
+    error = std::string(kOptionNames[choice]) + ": '" + values.choice[choice] + "' is not " + what;
+    return false;
+  };
+  const std::string printer = Lower(values.printer);
+  if (printer == "la100") {
+    settings.plan.protocol = Protocol::kSixelLa100;
+  } else if (printer == "epson") {
+    settings.plan.protocol = Protocol::kEpsonCorrected;
+  } else if (printer.empty() || printer == "la50") {
+    settings.plan.protocol = Protocol::kSixelLa50;
+  } else {
+    error = std::string("PPD: *") + kPrinterKeyword + " '" + values.printer +
+            "' is not la50, la100 or epson";
+    return false;
+  }
+
+  const std::string* v = values.choice;
+  if (!v[kSize].empty()) {
+    if (Lower(v[kSize]) != "small" && Lower(v[kSize]) != "large")
+      return refuse(kSize, "small or large");
+    settings.plan.small_size = Lower(v[kSize]) == "small";
+  }
+  if (!v[kResolution].empty()) {
+    if (Lower(v[kResolution]) != "high" && Lower(v[kResolution]) != "medium")
+      return refuse(kResolution, "high or medium");
+    settings.plan.high_resolution = Lower(v[kResolution]) == "high";
+  }
+  if (!v[kColours].empty()) {
+    std::string digits = v[kColours];
+    if (Lower(digits).rfind("custom.", 0) == 0) digits = digits.substr(7);
+    if (!pixprint::ParseColours(digits, settings.plan.colour_selection))
+      return refuse(kColours, "hexadecimal colour digits");
+  }
+  if (!v[kNegative].empty() && !ParseBoolean(v[kNegative], settings.plan.negative))
+    return refuse(kNegative, "True or False");
+  if (!v[kDither].empty() && !platform::ParseDither(Lower(v[kDither]), settings.dither))
+    return refuse(kDither, "auto, none, floyd-steinberg or ordered");
+  if (!v[kFit].empty() && !platform::ParseFit(Lower(v[kFit]), settings.fit))
+    return refuse(kFit, "fit, fill or stretch");
+  bool corrected = true;
+  if (!v[kCorrection].empty() && !ParseBoolean(v[kCorrection], corrected))
+    return refuse(kCorrection, "True or False");
+  // The correction is the Epson's alone; a Sixel queue ignores it, as it may come from a
+  // user's options for every printer.
+  if (settings.plan.protocol == Protocol::kEpsonCorrected && !corrected)
+    settings.plan.protocol = Protocol::kEpsonUncorrected;
+  return true;
+}
+
+}  // namespace pixspool::cups

@@ -1,0 +1,17 @@
+#pragma once
+// A print job's choices as the CUPS filter reads them: the queue's PPD defaults under the job's
+// options, turned into the converter's settings.
+#include <string>
+
+#include "pixprint/convert.h"
+
+namespace pixspool::cups {
+
+/// The settings of the defaults in the PPD text `ppd` (its `*PixPrinter` and `*DefaultPix...`
+/// lines; empty text: pixprint's own defaults) under the job's `options` (the filter's fifth
+/// argument, "name=value ..."). False with `error` naming the option and its value when one is
+/// not understood.
+bool JobSettings(const std::string& ppd, const std::string& options,
+                 pixprint::ConvertSettings& settings, std::string& error);
+
+}  // namespace pixspool::cups

@@ -1,0 +1,167 @@
+// The driver in a real print spooler: queues of a private cupsd made from our PPD files, on a
+// loopback printer; what `lp` sends arrives as exactly pixprint's stream, and a job the filter
+// refuses stops with the filter's ERROR: line in the log and nothing sent to the printer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/private_cupsd.h"
+
+namespace pixspool {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CupsJob;
+using testing::PrinterListener;
+using testing::PrivateCupsd;
+using testing::Quote;
+
+const std::string kPicture = PIXSPOOL_SOURCE_DIR "/docs/options-screen.png";
+
+std::string PpdPath(const std::string& name) { return std::string(PIXSPOOL_PPD_DIR) + "/" + name; }
+
+// A grey ramp as a raw PGM file of `width` x `height`.
+void WriteGreyRamp(const fs::path& path, int width, int height) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P5\n" << width << " " << height << "\n255\n";
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) out.put(static_cast<char>(x * 255 / (width - 1)));
+}
+
+// True when the log has an error line of job `job` that holds `text` (the log writes quotes
+// with a backslash before them).
+bool LogHasJobError(const std::string& log, int job, const std::string& text) {
+  const std::string tag = "] [Job " + std::to_string(job) + "] ";
+  for (size_t start = 0; start < log.size();) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string line;
+    for (size_t i = start; i < end; ++i)
+      if (log[i] != '\\' || i + 1 == end) line += log[i];
+    if (line.rfind("E [", 0) == 0 && line.find(tag) != std::string::npos &&
+        line.find(text) != std::string::npos)
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// A private cupsd with the filter, a loopback printer, and a queue on it made from `ppd`.
+class DriverQueue {
+ public:
+  explicit DriverQueue(const std::string& ppd) : cupsd_({PIXSPOOL_FILTER}) {
+    if (!printer_.Ok()) {
+      error_ = printer_.Error();
+    } else if (!cupsd_.Ok()) {
+      error_ = cupsd_.Error();
+    } else {
+      error_ = cupsd_.AddQueue("rainbow", printer_.DeviceUri(), PpdPath(ppd));
+    }
+  }
+  const std::string& Error() const { return error_; }
+  PrinterListener& Printer() { return printer_; }
+  PrivateCupsd& Cupsd() { return cupsd_; }
+
+  /// Prints `file` with the `lp` options `options`; returns lp's status, its words in `said`.
+  int Lp(const std::string& options, const std::string& file, std::string& said) {
+    return cupsd_.Client("lp -d rainbow " + options + " " + Quote(file), &said);
+  }
+
+ private:
+  PrinterListener printer_;
+  PrivateCupsd cupsd_;
+  std::string error_;
+};
+
+struct QueueCase {
+  const char* name;
+  const char* ppd;
+  const char* lp_options;
+  const char* pixprint_options;
+  bool grey_ramp;  // print a PGM grey ramp instead of the PNG
+};
+
+void PrintTo(const QueueCase& c, std::ostream* out) { *out << c.name; }
+
+class FilterQueueTest : public ::testing::TestWithParam<QueueCase> {};
+
+TEST_P(FilterQueueTest, LpDeliversExactlyPixprintsStream) {
+  const QueueCase& c = GetParam();
+  DriverQueue queue(c.ppd);
+  ASSERT_EQ(queue.Error(), "");
+  std::string picture = kPicture;
+  if (c.grey_ramp) {
+    picture = (queue.Cupsd().Dir() / "ramp.pgm").string();
+    WriteGreyRamp(picture, 640, 200);
+  }
+  const std::string want =
+      testing::Run(Quote(PIXPRINT_BINARY) + " " + c.pixprint_options + " " + Quote(picture));
+  ASSERT_GT(want.size(), 1000u);
+
+  std::string said;
+  ASSERT_EQ(queue.Lp(c.lp_options, picture, said), 0) << said;
+  const std::vector<CupsJob> jobs = queue.Cupsd().WaitForJobsToEnd(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_COMPLETED) << queue.Cupsd().ErrorLog();
+  const std::vector<std::string> received = queue.Printer().WaitForConnections(1);
+  ASSERT_EQ(received.size(), 1u) << queue.Cupsd().ErrorLog();
+  EXPECT_EQ(received[0].size(), want.size());
+  EXPECT_TRUE(received[0] == want) << "the printer received other bytes than pixprint writes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printers, FilterQueueTest,
+    ::testing::Values(
+        QueueCase{"La50", "pixla50.ppd", "", "--printer la50", false},
+        QueueCase{"EpsonLarge", "pixeps9.ppd", "-o PixSize=large", "--printer epson --size large",
+                  false},
+        QueueCase{"La100", "pixla100.ppd", "", "--printer la100", false},
+        QueueCase{"La50GreyRampOrdered", "pixla50.ppd", "-o PixDither=ordered -o PixFit=stretch",
+                  "--printer la50 --dither ordered --fit stretch", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A job the filter refuses: stopped, the filter's message in the log, nothing on the printer.
+void ExpectStoppedWithNothingPrinted(DriverQueue& queue, const std::string& message) {
+  const std::vector<CupsJob> jobs = queue.Cupsd().WaitForJobsToEnd(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_STOPPED);
+  EXPECT_TRUE(LogHasJobError(queue.Cupsd().ErrorLog(), jobs[0].id, message))
+      << "no error line of job " << jobs[0].id << " with \"" << message << "\" in:\n"
+      << queue.Cupsd().ErrorLog();
+  EXPECT_EQ(queue.Printer().Accepted(), 0u);
+}
+
+TEST(FilterQueueErrors, ARefusedPictureStopsTheJobAndNothingIsPrinted) {
+  DriverQueue queue("pixla50.ppd");
+  ASSERT_EQ(queue.Error(), "");
+  const std::string truncated = (queue.Cupsd().Dir() / "truncated.png").string();
+  const std::string whole = testing::ReadFile(kPicture);
+  std::ofstream(truncated, std::ios::binary) << whole.substr(0, whole.size() / 2);
+  // The cause as the filter gives it, run by hand on the same bytes.
+  const std::string by_hand = testing::Run("env PPD=" + Quote(PpdPath("pixla50.ppd")) + " " +
+                                           Quote(PIXSPOOL_FILTER) + " 1 u t 1 '' <" +
+                                           Quote(truncated) + " 2>&1 >/dev/null");
+  const std::string prefix = "ERROR: picture standard input: ";
+  const size_t at = by_hand.find(prefix);
+  ASSERT_NE(at, std::string::npos) << by_hand;
+  const std::string cause = by_hand.substr(at + prefix.size(), by_hand.find('\n', at) - at - prefix.size());
+  std::string said;
+  ASSERT_EQ(queue.Lp("", truncated, said), 0) << said;
+  ExpectStoppedWithNothingPrinted(queue, cause);
+}
+
+TEST(FilterQueueErrors, AQueueDefaultNotUnderstoodStopsTheJobAndNothingIsPrinted) {
+  DriverQueue queue("pixeps9.ppd");
+  ASSERT_EQ(queue.Error(), "");
+  std::string said;
+  ASSERT_EQ(queue.Cupsd().Client("lpadmin -p rainbow -o PixFit-default=wide", &said), 0) << said;
+  ASSERT_EQ(queue.Lp("", kPicture, said), 0) << said;
+  ExpectStoppedWithNothingPrinted(queue, "PixFit: 'wide' is not fit, fill or stretch");
+}
+
+}  // namespace
+}  // namespace pixspool

@@ -1,0 +1,142 @@
+// The filter's reading of a job's choices: each PPD's defaults, every choice each PPD offers,
+// the job's options over them, and the values refused with the option named.
+#include "cups/job_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/tmux_session.h"  // ReadFile
+
+namespace pixspool::cups {
+namespace {
+
+using pixprint::ConvertSettings;
+
+std::string Ppd(const char* name) {
+  return testing::ReadFile(std::filesystem::path(PIXSPOOL_PPD_DIR) / name);
+}
+
+// The settings `options` give on the PPD `ppd`; fails the test when they are refused.
+ConvertSettings Settings(const std::string& ppd, const std::string& options) {
+  ConvertSettings settings;
+  std::string error;
+  EXPECT_TRUE(JobSettings(ppd, options, settings, error)) << options << ": " << error;
+  return settings;
+}
+
+void ExpectSame(const ConvertSettings& got, const ConvertSettings& want) {
+  EXPECT_EQ(got.plan.protocol, want.plan.protocol);
+  EXPECT_EQ(got.plan.small_size, want.plan.small_size);
+  EXPECT_EQ(got.plan.high_resolution, want.plan.high_resolution);
+  EXPECT_EQ(got.plan.negative, want.plan.negative);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(got.plan.colour_selection[i], want.plan.colour_selection[i]) << i;
+  EXPECT_EQ(got.dither, want.dither);
+  EXPECT_EQ(got.fit, want.fit);
+}
+
+TEST(JobSettingsTest, EachPpdsDefaultsArePixprintsForItsPrinter) {
+  const struct {
+    const char* ppd;
+    Protocol protocol;
+  } cases[] = {{"pixla50.ppd", Protocol::kSixelLa50},
+               {"pixla100.ppd", Protocol::kSixelLa100},
+               {"pixeps9.ppd", Protocol::kEpsonCorrected}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ppd);
+    ConvertSettings want;
+    want.plan.protocol = c.protocol;
+    ExpectSame(Settings(Ppd(c.ppd), ""), want);
+  }
+  ExpectSame(Settings("", ""), ConvertSettings{});  // no PPD: pixprint's own defaults
+}
+
+TEST(JobSettingsTest, EveryChoiceEachPpdOffersIsUnderstood) {
+  // "*PixSize large/Large (a full page, turned): """: an option's choice.
+  const std::regex choice_line(R"(^\*(Pix[A-Za-z]+) ([^/: ]+)/)");
+  for (const char* name : {"pixla50.ppd", "pixla100.ppd", "pixeps9.ppd"}) {
+    std::istringstream in(Ppd(name));
+    int choices = 0;
+    for (std::string line; std::getline(in, line);) {
+      std::smatch match;
+      if (!std::regex_search(line, match, choice_line)) continue;
+      ++choices;
+      ConvertSettings settings;
+      std::string error;
+      EXPECT_TRUE(JobSettings(Ppd(name), match[1].str() + "=" + match[2].str(), settings, error))
+          << name << ": " << line << ": " << error;
+    }
+    EXPECT_GE(choices, 16) << name;
+  }
+}
+
+TEST(JobSettingsTest, TheJobsOptionsOverTheDefaults) {
+  const std::string la50 = Ppd("pixla50.ppd");
+  const std::string epson = Ppd("pixeps9.ppd");
+  EXPECT_FALSE(Settings(la50, "PixSize=large").plan.small_size);
+  EXPECT_FALSE(Settings(la50, "pixresolution=Medium").plan.high_resolution);  // any case
+  EXPECT_TRUE(Settings(la50, "PixNegative").plan.negative);  // a bare name is true
+  EXPECT_FALSE(Settings(la50, "PixNegative=true noPixNegative").plan.negative);
+  EXPECT_EQ(Settings(la50, "PixDither=floyd-steinberg").dither, platform::Dither::kFloydSteinberg);
+  EXPECT_EQ(Settings(la50, "PixDither=Ordered").dither, platform::Dither::kOrdered);
+  EXPECT_EQ(Settings(la50, "PixFit=stretch").fit, platform::Fit::kStretch);
+  EXPECT_EQ(Settings(la50, "PixFit=fill").fit, platform::Fit::kFill);
+  EXPECT_EQ(Settings(epson, "PixCorrection=False").plan.protocol, Protocol::kEpsonUncorrected);
+  EXPECT_EQ(Settings(epson, "PixCorrection=yes").plan.protocol, Protocol::kEpsonCorrected);
+  // Meant for an Epson, perhaps from a user's options for every printer: a Sixel queue ignores it.
+  EXPECT_EQ(Settings(la50, "PixCorrection=False").plan.protocol, Protocol::kSixelLa50);
+  for (const char* options : {"PixColours=Custom.1a", "PixColours=A1", "PixColours=custom.11A"}) {
+    SCOPED_TRACE(options);
+    const ConvertSettings s = Settings(la50, options);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(s.plan.colour_selection[i], i == 1 || i == 10) << i;
+  }
+  // The scheduler's own options, quoted values among them, pass by.
+  const ConvertSettings s = Settings(
+      epson, "job-uuid=urn:uuid:1 'job-name=a b' media=A4 PixSize=large PixColours=0 finishings=3");
+  EXPECT_FALSE(s.plan.small_size);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(s.plan.colour_selection[i], i == 0) << i;
+}
+
+TEST(JobSettingsTest, AValueNotUnderstoodIsRefusedWithTheOptionNamed) {
+  const struct {
+    const char* ppd;
+    const char* options;
+    const char* error;
+  } cases[] = {
+      {"pixla50.ppd", "PixSize=Huge", "PixSize: 'Huge' is not small or large"},
+      {"pixla50.ppd", "PixResolution=300dpi", "PixResolution: '300dpi' is not high or medium"},
+      {"pixla50.ppd", "PixColours=12G", "PixColours: '12G' is not hexadecimal colour digits"},
+      {"pixla50.ppd", "PixColours=Custom.", "PixColours: 'Custom.' is not hexadecimal colour digits"},
+      {"pixla50.ppd", "PixNegative=maybe", "PixNegative: 'maybe' is not True or False"},
+      {"pixla50.ppd", "PixDither=diffuse",
+       "PixDither: 'diffuse' is not auto, none, floyd-steinberg or ordered"},
+      {"pixla50.ppd", "PixFit=crop", "PixFit: 'crop' is not fit, fill or stretch"},
+      {"pixeps9.ppd", "PixCorrection=2", "PixCorrection: '2' is not True or False"},
+      {"pixla50.ppd", "PixSise=large",
+       "PixSise: no such option (the options are PixSize, PixResolution, PixColours, "
+       "PixNegative, PixDither, PixFit and PixCorrection)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    ConvertSettings settings;
+    std::string error;
+    EXPECT_FALSE(JobSettings(Ppd(c.ppd), c.options, settings, error));
+    EXPECT_EQ(error, c.error);
+  }
+  // A queue's PPD default that is not understood is refused the same way.
+  std::string ppd = Ppd("pixla50.ppd");
+  ppd.replace(ppd.find("*DefaultPixFit: fit"), 19, "*DefaultPixFit: wide");
+  ConvertSettings settings;
+  std::string error;
+  EXPECT_FALSE(JobSettings(ppd, "", settings, error));
+  EXPECT_EQ(error, "PixFit: 'wide' is not fit, fill or stretch");
+  EXPECT_FALSE(JobSettings("*PixPrinter: \"la75\"\n", "", settings, error));
+  EXPECT_EQ(error, "PPD: *PixPrinter 'la75' is not la50, la100 or epson");
+}
+
+}  // namespace
+}  // namespace pixspool::cups
