@@ -28,7 +28,8 @@ bool ParsePrinter(const std::string& value, Protocol& protocol) {
   return true;
 }
 
-// Hexadecimal digits, each a colour that prints black; at least one, nothing else.
+}  // namespace
+
 bool ParseColours(const std::string& value, bool (&selection)[16]) {
   bool chosen[16] = {};
   for (char c : value) {
@@ -43,6 +44,8 @@ bool ParseColours(const std::string& value, bool (&selection)[16]) {
   for (int i = 0; i < 16; ++i) selection[i] = chosen[i];
   return true;
 }
+
+namespace {
 
 // The option's name as the user gave it, for messages: "-p" or "--printer".
 std::string OptionName(int short_name, int long_index) {
