@@ -126,7 +126,8 @@ void DumpThroughPorts(benchmark::State& state, Destination destination) {
   }
   const DumpPlan plan = PlanFor(small, high, sixel);
   OptionPlaneSource planes(high);
-  ProgressPanelObserver observer;
+  const std::string blank_warning(69, ' ');
+  ProgressPanelObserver observer(blank_warning);
   long allocated = 0;
   size_t bytes = 0;
   for (auto _ : state) {

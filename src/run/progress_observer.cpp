@@ -3,11 +3,10 @@
 
 #include "console/firmware.h"
 #include "console/progress_panel.h"
-#include "run/run_sequence.h"
 
 namespace pixspool {
 
-void ProgressPanelObserver::DumpBegins() { ShowProgressPanel(WarningLine); }
+void ProgressPanelObserver::DumpBegins() { ShowProgressPanel(warning_line_); }
 
 bool ProgressPanelObserver::StopRequested() { return AbortRequested(); }
 

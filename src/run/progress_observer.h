@@ -1,18 +1,25 @@
 #pragma once
 // The interactive dump's observer: the progress panel, and between bands the 200 ms pause in
 // which EXIT or CANCEL stops the output.
+#include <string>
+
 #include "capture/dump.h"
 
 namespace pixspool {
 
 class ProgressPanelObserver final : public DumpObserver {
  public:
+  /// The panel shows `warning_line` on row 21 (69 blanks, or the disk-space warning).
+  explicit ProgressPanelObserver(const std::string& warning_line) : warning_line_(warning_line) {}
   /// Draws the progress panel.
   void DumpBegins() override;
   /// AbortRequested: pauses 200 ms, then true when EXIT or CANCEL was pressed.
   bool StopRequested() override;
   /// Shows the percentage on the panel.
   void ShowPercent(double percent) override;
+
+ private:
+  const std::string& warning_line_;
 };
 
 }  // namespace pixspool

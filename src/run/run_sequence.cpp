@@ -19,8 +19,6 @@
 
 namespace pixspool {
 
-std::string WarningLine;
-
 namespace {
 
 constexpr int kStatusNormal = 0;
@@ -36,7 +34,7 @@ void SwitchBreakOff(uint8_t& state) {
 
 void EmptyLine() { platform::Stdout().Write("\r\n", 2); }
 
-void WriteLineWithName(const std::string& text) { WriteLine(text + DumpSettings.OutputName); }
+void WriteLineWithName(const std::string& text, const std::string& name) { WriteLine(text + name); }
 
 [[noreturn]] void CommonEnding(int status) {
   platform::SetCtrlCVector(SavedCtrlCVector);
@@ -76,20 +74,20 @@ void WriteLineWithName(const std::string& text) { WriteLine(text + DumpSettings.
   CommonEnding(kStatusNormal);
 }
 
-[[noreturn]] void EndOpenFailure() {
+[[noreturn]] void EndOpenFailure(const std::string& name) {
   ClearScreen();
   EmptyLine();
-  WriteLineWithName("ERROR   Cannot open sixel file: ");
+  WriteLineWithName("ERROR   Cannot open sixel file: ", name);
   WriteLine("        Halting PIXSPOOL.");
   NormalVideo();
   CursorOn();
   CommonEnding(kStatusError);
 }
 
-[[noreturn]] void EndCloseFailure() {
+[[noreturn]] void EndCloseFailure(const std::string& name) {
   ClearScreen();
   EmptyLine();
-  WriteLineWithName("ERROR    Cannot close sixel file: ");
+  WriteLineWithName("ERROR    Cannot close sixel file: ", name);
   WriteLine("         Halting PIXSPOOL");
   NormalVideo();
   CursorOn();
@@ -127,14 +125,17 @@ DumpPlan PlanFor(const DumpSettingsRecord& settings, const bool (&selection)[16]
 }  // namespace
 
 void RunPixspool() {
-  WarningLine = std::string(69, ' ');
+  DumpSettingsRecord DumpSettings;
+  bool ColourSelection[16];
+  // Row 21 of the progress panel: 69 blanks, or the disk-space warning.
+  std::string WarningLine(69, ' ');
   SavedCtrlCVector = platform::GetCtrlCVector();
   platform::SetCtrlCVector(&CtrlCHandler);
   SwitchBreakOff(SavedBreakState);
   ReadColourSelection(ColourSelection);
   // The option is tested before the command line is read: -h does not help without it.
   if (!GraphicsOptionPresent()) EndNoGraphicsOption();
-  ParseOptions();
+  if (!ParseOptions(platform::CommandTail(), DumpSettings)) EndInvalidPreviewTime();
   if (DumpSettings.ShowHelp) EndHelp();
   int rows = 0, columns = 0;
   if (platform::Stdout().WindowSize(rows, columns) &&
@@ -153,21 +154,21 @@ void RunPixspool() {
   CursorOff();
   if (output.Name() != "PRN") {
     // Created once before the free space is measured, so that an old file's size counts as free.
-    if (CreateWithCursorOn(output) != 0) EndOpenFailure();
+    if (CreateWithCursorOn(output) != 0) EndOpenFailure(output.Name());
     CheckFreeDiskSpace(output.Name(), size_estimate, WarningLine);
   }
-  if (CreateWithCursorOn(output) != 0) EndOpenFailure();
+  if (CreateWithCursorOn(output) != 0) EndOpenFailure(output.Name());
 
   if (DumpSettings.Preview) PreviewPicture(plan.high_resolution, DumpSettings.PreviewMillis);
   OptionPlaneSource planes(plan.high_resolution);
-  ProgressPanelObserver observer;
+  ProgressPanelObserver observer(WarningLine);
   const DumpOutcome outcome = WriteDump(plan, planes, output, observer);
-  if (outcome.end == DumpEnd::kWriteFailed) FatalWriteError();
+  if (outcome.end == DumpEnd::kWriteFailed) FatalWriteError(output.Name());
 
   CursorOn();
   int closed = output.Close();
   CursorOff();
-  if (closed != 0) EndCloseFailure();
+  if (closed != 0) EndCloseFailure(output.Name());
 
   if (outcome.end == DumpEnd::kAborted)
     ShowAborted();
@@ -185,11 +186,11 @@ void EndInvalidPreviewTime() {
   CommonEnding(kStatusError);
 }
 
-void FatalWriteError() {
+void FatalWriteError(const std::string& name) {
   ClearScreen();
   CursorOn();
   EmptyLine();
-  WriteLineWithName("ERROR   Disk full error writing sixel file: ");
+  WriteLineWithName("ERROR   Disk full error writing sixel file: ", name);
   WriteLine("        Portion already written is OK.");
   WriteLine("        Halting PIXSPOOL");
   NormalVideo();

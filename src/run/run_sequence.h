@@ -5,15 +5,12 @@
 
 namespace pixspool {
 
-/// Row 21 of the progress panel: 69 blanks, or the disk-space warning.
-extern std::string WarningLine;
-
 /// The whole run; never returns (every end goes through platform::EndProcess).
 [[noreturn]] void RunPixspool();
 
-/// The end taken when a write to OutputFile fails: the disk-full messages, status 1. Never returns;
-/// OutputFile is neither closed nor deleted.
-[[noreturn]] void FatalWriteError();
+/// The end taken when a write to the output `name` fails: the disk-full messages, status 1.
+/// Never returns; the output is neither closed nor deleted.
+[[noreturn]] void FatalWriteError(const std::string& name);
 
 /// The end taken for a -d time that is not a number from 0 to 30: its messages, status 1.
 [[noreturn]] void EndInvalidPreviewTime();

@@ -2,12 +2,8 @@
 #include "run/settings.h"
 
 #include "platform/process.h"
-#include "run/run_sequence.h"
 
 namespace pixspool {
-
-DumpSettingsRecord DumpSettings;
-bool ColourSelection[16];
 
 namespace {
 
@@ -24,13 +20,13 @@ int HexDigit(char c) {
   return -1;
 }
 
-void ApplyOption(const std::string& option) {
-  if (option.empty()) return;
+// Applies one option; false for a -d time that is not a number from 0 to 30.
+bool ApplyOption(const std::string& option, DumpSettingsRecord& s) {
+  if (option.empty()) return true;
   char letter = UpperCase(option[0]);
   std::string argument = option.substr(1);
   bool has_argument = !argument.empty();
   char first = has_argument ? argument[0] : '\0';
-  DumpSettingsRecord& s = DumpSettings;
   switch (letter) {
     case 'D': {
       s.Preview = true;
@@ -39,7 +35,7 @@ void ApplyOption(const std::string& option) {
         break;
       }
       long seconds = 0;
-      if (!ConvertPreviewTime(argument, seconds) || seconds < 0 || seconds > 30) EndInvalidPreviewTime();
+      if (!ConvertPreviewTime(argument, seconds) || seconds < 0 || seconds > 30) return false;
       if (seconds == 0) {
         s.Preview = false;
         s.PreviewMillis = 5000;
@@ -84,6 +80,7 @@ void ApplyOption(const std::string& option) {
     default:
       break;
   }
+  return true;
 }
 
 }  // namespace
@@ -104,8 +101,8 @@ void ReadColourSelection(bool (&table)[16]) {
   for (int i = 0; i < 16; ++i) table[i] = flags[i];
 }
 
-void SplitCommandLine(OptionListRecord& option_list, int& option_count) {
-  std::string tail = platform::CommandTail().substr(0, kMaxTail);
+void SplitCommandLine(const std::string& command_tail, OptionListRecord& option_list, int& option_count) {
+  std::string tail = command_tail.substr(0, kMaxTail);
   std::string kept;
   for (char c : tail)
     if (c != ' ') kept += c;
@@ -119,12 +116,14 @@ void SplitCommandLine(OptionListRecord& option_list, int& option_count) {
   }
 }
 
-void ParseOptions() {
-  DumpSettings = DumpSettingsRecord{};
+bool ParseOptions(const std::string& command_tail, DumpSettingsRecord& settings) {
+  settings = DumpSettingsRecord{};
   OptionListRecord option_list;
   int option_count = 0;
-  SplitCommandLine(option_list, option_count);
-  for (int i = 0; i < option_count; ++i) ApplyOption(option_list.Options[i]);
+  SplitCommandLine(command_tail, option_list, option_count);
+  for (int i = 0; i < option_count; ++i)
+    if (!ApplyOption(option_list.Options[i], settings)) return false;
+  return true;
 }
 
 bool ConvertPreviewTime(const std::string& argument, long& value) {

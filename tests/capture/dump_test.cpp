@@ -107,7 +107,8 @@ class DumpTest : public CaptureTest {
   /// The interactive dump, through the option's ports, with the progress panel.
   DumpEnd Dump() {
     OptionPlaneSource planes(plan.high_resolution);
-    ProgressPanelObserver observer;
+    const std::string blank_warning(69, ' ');
+    ProgressPanelObserver observer(blank_warning);
     const DumpOutcome outcome = WriteDump(plan, planes, sink, observer);
     EXPECT_NE(outcome.end, DumpEnd::kWriteFailed);
     return outcome.end;

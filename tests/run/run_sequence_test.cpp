@@ -65,6 +65,21 @@ class LoggingFiles : public MemoryFiles {
   std::string& log_;
 };
 
+/// The fake clock, noting row 21 at the first reading once the progress panel is up.
+class Row21Clock : public FakeClock {
+ public:
+  explicit Row21Clock(platform::TerminalConsole& console) : console_(console) {}
+  platform::TimeOfDay Now() override {
+    if (row21.empty() && console_.RowText(24).find("<EXIT>") != std::string::npos)
+      row21 = console_.RowText(21);
+    return FakeClock::Now();
+  }
+  std::string row21;
+
+ private:
+  platform::TerminalConsole& console_;
+};
+
 void SentinelCtrlC() {}
 
 class RunSequenceTest : public ::testing::Test {
@@ -78,6 +93,7 @@ class RunSequenceTest : public ::testing::Test {
     platform::InstallStdout(&out_);
     platform::InstallFirmwareConsole(&logging_console_);
     platform::InstallFiles(&files_);
+    platform::InstallClock(&clock_);
     platform::SetCtrlCVector(&SentinelCtrlC);
     platform::SetBreakState(1);
   }
@@ -89,6 +105,7 @@ class RunSequenceTest : public ::testing::Test {
   }
   int Run(const std::string& tail) {
     platform::SetCommandTail(tail);
+    clock_.row21.clear();
     try {
       RunPixspool();
     } catch (const ProcessEnded& end) {
@@ -100,6 +117,8 @@ class RunSequenceTest : public ::testing::Test {
     ADD_FAILURE() << "the run returned";
     return -1;
   }
+  /// Row 21 as the progress panel showed it when the first band began.
+  std::string Row21WhileDumping() const { return clock_.row21; }
   bool EndsWith(const std::string& tail) const {
     return out_.text.size() >= tail.size() && out_.text.compare(out_.text.size() - tail.size(), tail.size(), tail) == 0;
   }
@@ -108,6 +127,7 @@ class RunSequenceTest : public ::testing::Test {
   std::string log_;
   LoggingConsole logging_console_{platform_.console, log_};
   LoggingFiles files_{log_};
+  Row21Clock clock_{platform_.console};
   CapturedStdout out_;
   std::unique_ptr<platform::Picture> picture_;
   platform::EmulatedGraphicsOption option_;
@@ -171,7 +191,7 @@ TEST_F(RunSequenceTest, ToThePrinterOneCreationAndNoSpaceTest) {
   ASSERT_EQ(1u, files_.creations.size());
   EXPECT_EQ("PRN", files_.creations[0]);
   EXPECT_TRUE(files_.free_queries.empty());
-  EXPECT_EQ(std::string(69, ' '), WarningLine);
+  EXPECT_EQ(std::string(80, ' '), Row21WhileDumping());
   EXPECT_EQ(0u, files_.contents["PRN"].find("\x1bPq"));
   // The planes were read at high resolution: the mode register of the last read, plane 1.
   EXPECT_EQ(0x65, RegisterBFValue);
@@ -194,7 +214,7 @@ TEST_F(RunSequenceTest, AFileIsCreatedTwiceAroundTheSpaceTest) {
 
 TEST_F(RunSequenceTest, TheWarningOnlyWhenTheSpaceIsShort) {
   ASSERT_EQ(0, Run("-g -fout.six"));
-  const double estimate = ChooseSizeEstimate(DumpSettings);
+  const double estimate = ChooseSizeEstimate(DumpSettingsRecord{});
   ASSERT_GT(estimate, 0);
   const std::string kWarning = "            WARNING: May not be enough disk space          ";
   struct Case {
@@ -205,7 +225,8 @@ TEST_F(RunSequenceTest, TheWarningOnlyWhenTheSpaceIsShort) {
     SCOPED_TRACE(c.free);
     files_.free_kilobytes = c.free;
     ASSERT_EQ(0, Run("-g -fout.six"));
-    EXPECT_EQ(c.warned ? kWarning : std::string(69, ' '), WarningLine);
+    const std::string shown = c.warned ? "      " + kWarning + std::string(15, ' ') : std::string(80, ' ');
+    EXPECT_EQ(shown, Row21WhileDumping());
   }
 }
 
@@ -239,9 +260,8 @@ TEST_F(RunSequenceTest, FailedOpenAndCloseEnds) {
 }
 
 TEST_F(RunSequenceTest, FatalWriteErrorNamesTheOutput) {
-  DumpSettings.OutputName = "PRN";
   try {
-    FatalWriteError();
+    FatalWriteError("PRN");
     ADD_FAILURE() << "FatalWriteError returned";
   } catch (const ProcessEnded& end) {
     EXPECT_EQ(1, end.status);

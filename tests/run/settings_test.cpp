@@ -94,39 +94,24 @@ const OptionCase kOptionCases[] = {
 };
 
 TEST(ParseOptions, CommandLinesGiveTheirSettings) {
-  FakePlatform fake;
+  DumpSettingsRecord DumpSettings;
   for (const OptionCase& c : kOptionCases) {
-    platform::SetCommandTail(c.tail);
     // Leftovers of the previous case must not survive.
     DumpSettings.Negative = !DumpSettings.Negative;
-    ParseOptions();
+    EXPECT_TRUE(ParseOptions(c.tail, DumpSettings)) << c.tail;
     DumpSettingsRecord want;
     c.expect(want);
     ExpectSame(want, DumpSettings, c.tail);
   }
 }
 
-TEST(ParseOptions, InvalidPreviewTimesEndTheRun) {
+// The run then takes its invalid-time end (tested with the run sequence).
+TEST(ParseOptions, InvalidPreviewTimesAreRefused) {
   const char* kInvalid[] = {"-d31", "-dx", "-d99999", "-d+-1", "-d$", "-d$1F", "-d1.5",
                             "-h -d31", "-d31 -d5", "-d+", "-d0x1"};
   for (const char* tail : kInvalid) {
-    SCOPED_TRACE(tail);
-    FakePlatform fake;
-    CapturedStdout out;
-    platform::InstallStdout(&out);
-    platform::SetCommandTail(tail);
-    try {
-      ParseOptions();
-      ADD_FAILURE() << "the run went on";
-    } catch (const ProcessEnded& end) {
-      EXPECT_EQ(1, end.status);
-    }
-    EXPECT_EQ(
-        "\x1b[H\x1b[2J\r\n"
-        "ERROR    Invalid display time.  Must be 0 < time < 30\r\n"
-        "         where time is an integer representing seconds.\r\n"
-        "         Halting PIXSPOOL\r\n",
-        out.text);
+    DumpSettingsRecord settings;
+    EXPECT_FALSE(ParseOptions(tail, settings)) << tail;
   }
 }
 
@@ -158,10 +143,9 @@ TEST(ConvertPreviewTime, SignsHexadecimalAndTheTenCharacterCut) {
 }
 
 TEST(SplitCommandLine, OptionsWithoutTheirDashes) {
-  platform::SetCommandTail("junk -a b-c--d -");
   OptionListRecord list;
   int count = -1;
-  SplitCommandLine(list, count);
+  SplitCommandLine("junk -a b-c--d -", list, count);
   ASSERT_EQ(5, count);
   EXPECT_EQ("ab", list.Options[0]);
   EXPECT_EQ("c", list.Options[1]);
@@ -169,8 +153,7 @@ TEST(SplitCommandLine, OptionsWithoutTheirDashes) {
   EXPECT_EQ("d", list.Options[3]);
   EXPECT_EQ("", list.Options[4]);
 
-  platform::SetCommandTail("no dash here");
-  SplitCommandLine(list, count);
+  SplitCommandLine("no dash here", list, count);
   EXPECT_EQ(0, count);
 }
 
