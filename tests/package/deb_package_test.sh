@@ -27,15 +27,6 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-# One package test at a time on this machine, whichever checkout runs it.
-exec 9>/tmp/pixspool-deb-package-test.lock
-flock 9
-
-if dpkg-query -W -f='${db:Status-Status}' pixspool 2>/dev/null | grep -qv '^not-installed$'; then
-  echo "SKIPPED: a pixspool package is already installed here; this test leaves it alone" >&2
-  exit 77
-fi
-
 "$cpack" -G DEB --config "$config" -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB"; }
 package=$(ls "$scratch"/pixspool_*.deb)
@@ -48,7 +39,7 @@ for library in libc6 libpng16-16 libstdc++6; do
   echo "$depends" | grep -q "$library" || fail "Depends lacks $library"
 done
 
-# What the package holds, and which of those paths this machine has before the install.
+# What the package holds.
 dpkg-deb -c "$package" | awk '{print $6}' | sed -e 's|^\./|/|' -e 's|/$||' | grep -v '^$' |
   sort >"$scratch/contents"
 for path in /usr/bin/pixspool /usr/share/man/man1/pixspool.1 /usr/share/doc/pixspool/README.md \
@@ -56,6 +47,15 @@ for path in /usr/bin/pixspool /usr/share/man/man1/pixspool.1 /usr/share/doc/pixs
             /usr/share/ppd/pixspool/pixla100.ppd /usr/share/ppd/pixspool/pixeps9.ppd; do
   grep -qx "$path" "$scratch/contents" || fail "the package lacks $path"
 done
+
+# From here on, one checkout at a time installs and removes the package on this machine. Which of
+# the package's paths the machine has before the install:
+exec 9>/tmp/pixspool-deb-package-test.lock
+flock 9
+if dpkg-query -W -f='${db:Status-Status}' pixspool 2>/dev/null | grep -qv '^not-installed$'; then
+  echo "SKIPPED: a pixspool package is already installed here; this test leaves it alone" >&2
+  exit 77
+fi
 while read -r path; do
   [ ! -e "$path" ] || echo "$path"
 done <"$scratch/contents" >"$scratch/before"
