@@ -42,7 +42,8 @@ done
 # What the package holds.
 dpkg-deb -c "$package" | awk '{print $6}' | sed -e 's|^\./|/|' -e 's|/$||' | grep -v '^$' |
   sort >"$scratch/contents"
-for path in /usr/bin/pixspool /usr/share/man/man1/pixspool.1 /usr/share/doc/pixspool/README.md \
+for path in /usr/bin/pixspool /usr/bin/pixprint /usr/share/man/man1/pixspool.1 \
+            /usr/share/man/man1/pixprint.1 /usr/share/doc/pixspool/README.md \
             /usr/share/doc/pixspool/docs/dump-small.png /usr/share/ppd/pixspool/pixla50.ppd \
             /usr/share/ppd/pixspool/pixla100.ppd /usr/share/ppd/pixspool/pixeps9.ppd; do
   grep -qx "$path" "$scratch/contents" || fail "the package lacks $path"
@@ -72,10 +73,18 @@ installed=yes
 # The installed files themselves, not the build's.
 help=$(/usr/bin/pixspool -h) || fail "/usr/bin/pixspool -h ended with status $?"
 echo "$help" | grep -q "PIXSPOOL for Linux, version 1.0" || fail "/usr/bin/pixspool -h: $help"
-page=$(man -w pixspool) || fail "man -w pixspool"
-[ "$page" = /usr/share/man/man1/pixspool.1 ] || fail "man -w pixspool gives $page"
-MANWIDTH=200 man pixspool 2>&1 | grep -Eq "pixspool +- +print the Graphics Option picture" ||
-  fail "man pixspool does not show the page"
+version=$(/usr/bin/pixprint --version) || fail "/usr/bin/pixprint --version ended with status $?"
+[ "$version" = "pixprint 1.0" ] || fail "/usr/bin/pixprint --version: $version"
+# A one-dot picture becomes a Sixel stream: ESC P ... ESC \.
+printf 'P1\n1 1\n1\n' | /usr/bin/pixprint >"$scratch/dot.six" || fail "/usr/bin/pixprint on a PBM"
+[ "$(head -c 2 "$scratch/dot.six" | od -An -c | tr -d ' ')" = '033P' ] ||
+  fail "/usr/bin/pixprint wrote no Sixel stream"
+for program in pixspool pixprint; do
+  page=$(man -w $program) || fail "man -w $program"
+  [ "$page" = /usr/share/man/man1/$program.1 ] || fail "man -w $program gives $page"
+  MANWIDTH=200 man $program 2>&1 | grep -Eq "^ +$program +- +[a-z]" ||
+    fail "man $program does not show the page"
+done
 
 $sudo dpkg -r pixspool >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -r"; }
 installed=""
