@@ -35,7 +35,7 @@ echo "built $(basename "$package")"
 # Dependencies come from the binaries' libraries.
 depends=$(dpkg-deb -f "$package" Depends)
 echo "Depends: $depends"
-for library in libc6 libpng16-16 libstdc++6; do
+for library in libc6 libpng16-16 libstdc++6 libcups2; do
   echo "$depends" | grep -q "$library" || fail "Depends lacks $library"
 done
 
@@ -45,7 +45,8 @@ dpkg-deb -c "$package" | awk '{print $6}' | sed -e 's|^\./|/|' -e 's|/$||' | gre
 for path in /usr/bin/pixspool /usr/bin/pixprint /usr/share/man/man1/pixspool.1 \
             /usr/share/man/man1/pixprint.1 /usr/share/doc/pixspool/README.md \
             /usr/share/doc/pixspool/docs/dump-small.png /usr/share/ppd/pixspool/pixla50.ppd \
-            /usr/share/ppd/pixspool/pixla100.ppd /usr/share/ppd/pixspool/pixeps9.ppd; do
+            /usr/share/ppd/pixspool/pixla100.ppd /usr/share/ppd/pixspool/pixeps9.ppd \
+            /usr/lib/cups/filter/imagetopixprint; do
   grep -qx "$path" "$scratch/contents" || fail "the package lacks $path"
 done
 
@@ -79,6 +80,7 @@ version=$(/usr/bin/pixprint --version) || fail "/usr/bin/pixprint --version ende
 printf 'P1\n1 1\n1\n' | /usr/bin/pixprint >"$scratch/dot.six" || fail "/usr/bin/pixprint on a PBM"
 [ "$(head -c 2 "$scratch/dot.six" | od -An -c | tr -d ' ')" = '033P' ] ||
   fail "/usr/bin/pixprint wrote no Sixel stream"
+[ -x /usr/lib/cups/filter/imagetopixprint ] || fail "the CUPS filter is not installed as a program"
 for program in pixspool pixprint; do
   page=$(man -w $program) || fail "man -w $program"
   [ "$page" = /usr/share/man/man1/$program.1 ] || fail "man -w $program gives $page"
