@@ -24,12 +24,25 @@ const std::string kPicture = PIXSPOOL_SOURCE_DIR "/docs/options-screen.png";
 
 std::string PpdPath(const std::string& name) { return std::string(PIXSPOOL_PPD_DIR) + "/" + name; }
 
-// A grey ramp as a raw PGM file of `width` x `height`.
-void WriteGreyRamp(const fs::path& path, int width, int height) {
+// A raw PNM picture of 640 x 200 in the format of `magic`: "P4" (PBM) a checkerboard of 8-pixel
+// squares, "P5" (PGM) a grey ramp from left to right, "P6" (PPM) red across and green down.
+void WritePnm(const fs::path& path, const std::string& magic) {
+  const int width = 640, height = 200;
   std::ofstream out(path, std::ios::binary);
-  out << "P5\n" << width << " " << height << "\n255\n";
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) out.put(static_cast<char>(x * 255 / (width - 1)));
+  out << magic << "\n" << width << " " << height << "\n" << (magic == "P4" ? "" : "255\n");
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (magic == "P4") {
+        if (x % 8 == 0) out.put(static_cast<char>((x / 8 + y / 8) % 2 ? 0xff : 0x00));
+      } else if (magic == "P5") {
+        out.put(static_cast<char>(x * 255 / (width - 1)));
+      } else {
+        out.put(static_cast<char>(x * 255 / (width - 1)));
+        out.put(static_cast<char>(y * 255 / (height - 1)));
+        out.put(static_cast<char>(128));
+      }
+    }
+  }
 }
 
 // True when the log has an error line of job `job` that holds `text` (the log writes quotes
@@ -82,7 +95,7 @@ struct QueueCase {
   const char* ppd;
   const char* lp_options;
   const char* pixprint_options;
-  bool grey_ramp;  // print a PGM grey ramp instead of the PNG
+  const char* pnm;  // "": print the PNG; else the name of a PNM picture (.pbm, .pgm, .ppm, .pnm)
 };
 
 void PrintTo(const QueueCase& c, std::ostream* out) { *out << c.name; }
@@ -94,9 +107,12 @@ TEST_P(FilterQueueTest, LpDeliversExactlyPixprintsStream) {
   DriverQueue queue(c.ppd);
   ASSERT_EQ(queue.Error(), "");
   std::string picture = kPicture;
-  if (c.grey_ramp) {
-    picture = (queue.Cupsd().Dir() / "ramp.pgm").string();
-    WriteGreyRamp(picture, 640, 200);
+  if (*c.pnm != '\0') {
+    // CUPS types a picture by its name's ending and its first bytes.
+    const std::string name = c.pnm;
+    const std::string ending = name.substr(name.rfind('.') + 1);
+    picture = (queue.Cupsd().Dir() / name).string();
+    WritePnm(picture, ending == "pbm" ? "P4" : ending == "ppm" ? "P6" : "P5");
   }
   const std::string want =
       testing::Run(Quote(PIXPRINT_BINARY) + " " + c.pixprint_options + " " + Quote(picture));
@@ -116,12 +132,18 @@ TEST_P(FilterQueueTest, LpDeliversExactlyPixprintsStream) {
 INSTANTIATE_TEST_SUITE_P(
     Printers, FilterQueueTest,
     ::testing::Values(
-        QueueCase{"La50", "pixla50.ppd", "", "--printer la50", false},
+        QueueCase{"La50", "pixla50.ppd", "", "--printer la50", ""},
         QueueCase{"EpsonLarge", "pixeps9.ppd", "-o PixSize=large", "--printer epson --size large",
-                  false},
-        QueueCase{"La100", "pixla100.ppd", "", "--printer la100", false},
-        QueueCase{"La50GreyRampOrdered", "pixla50.ppd", "-o PixDither=ordered -o PixFit=stretch",
-                  "--printer la50 --dither ordered --fit stretch", true}),
+                  ""},
+        QueueCase{"La100", "pixla100.ppd", "", "--printer la100", ""},
+        QueueCase{"La50PgmOrderedStretched", "pixla50.ppd", "-o PixDither=ordered -o PixFit=stretch",
+                  "--printer la50 --dither ordered --fit stretch", "ramp.pgm"},
+        QueueCase{"La100PbmNegative", "pixla100.ppd", "-o PixNegative", "--printer la100 -n", "checks.pbm"},
+        QueueCase{"EpsonPpmUncorrectedMedium", "pixeps9.ppd",
+                  "-o PixCorrection=False -o PixResolution=medium",
+                  "--printer epson-uncorrected --resolution medium", "colours.ppm"},
+        QueueCase{"La50AnyPnm", "pixla50.ppd", "-o PixColours=Custom.3", "--printer la50 -c 3",
+                  "ramp.pnm"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A job the filter refuses: stopped, the filter's message in the log, nothing on the printer.
