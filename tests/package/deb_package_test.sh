@@ -26,6 +26,16 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
+# dpkg with the log in $scratch/dpkg.log; while another package tool holds dpkg's lock, it waits
+# for it (at most about two minutes) rather than fail.
+run_dpkg() {
+  tries=0
+  while ! $sudo dpkg "$@" >"$scratch/dpkg.log" 2>&1; do
+    grep -q "lock" "$scratch/dpkg.log" && [ $tries -lt 120 ] || { cat "$scratch/dpkg.log" >&2; return 1; }
+    tries=$((tries + 1))
+    sleep 1
+  done
+}
 
 "$cpack" -G DEB --config "$config" -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB"; }
@@ -67,9 +77,9 @@ done <"$scratch/before"
 
 # Minimal images tell dpkg to leave out manual pages and documents; this package's are installed all
 # the same, since they are what is checked.
-$sudo dpkg --path-include='/usr/share/man/man1/pix*' --path-include='/usr/share/doc/pixspool/*' \
-  -i "$package" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -i"; }
-installed=yes
+installed=yes  # from here on, the package is removed at every end
+run_dpkg --path-include='/usr/share/man/man1/pix*' --path-include='/usr/share/doc/pixspool/*' \
+  -i "$package" || fail "dpkg -i"
 
 # The installed files themselves, not the build's.
 help=$(/usr/bin/pixspool -h) || fail "/usr/bin/pixspool -h ended with status $?"
@@ -88,7 +98,7 @@ for program in pixspool pixprint; do
     fail "man $program does not show the page"
 done
 
-$sudo dpkg -r pixspool >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -r"; }
+run_dpkg -r pixspool || fail "dpkg -r"
 installed=""
 status=$(dpkg-query -W -f='${db:Status-Status}' pixspool 2>/dev/null || echo not-installed)
 [ "$status" = not-installed ] || fail "after dpkg -r the package is $status"
