@@ -96,6 +96,7 @@ struct QueueCase {
   const char* lp_options;
   const char* pixprint_options;
   const char* pnm;  // "": print the PNG; else the name of a PNM picture (.pbm, .pgm, .ppm, .pnm)
+  int copies = 1;   // lp -n: the stream once for each
 };
 
 void PrintTo(const QueueCase& c, std::ostream* out) { *out << c.name; }
@@ -114,12 +115,16 @@ TEST_P(FilterQueueTest, LpDeliversExactlyPixprintsStream) {
     picture = (queue.Cupsd().Dir() / name).string();
     WritePnm(picture, ending == "pbm" ? "P4" : ending == "ppm" ? "P6" : "P5");
   }
-  const std::string want =
+  const std::string one =
       testing::Run(Quote(PIXPRINT_BINARY) + " " + c.pixprint_options + " " + Quote(picture));
-  ASSERT_GT(want.size(), 1000u);
+  ASSERT_GT(one.size(), 1000u);
+  std::string want;
+  for (int copy = 0; copy < c.copies; ++copy) want += one;
 
   std::string said;
-  ASSERT_EQ(queue.Lp(c.lp_options, picture, said), 0) << said;
+  ASSERT_EQ(queue.Lp(std::string(c.lp_options) + " -n " + std::to_string(c.copies), picture, said),
+            0)
+      << said;
   const std::vector<CupsJob> jobs = queue.Cupsd().WaitForJobsToEnd(1);
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].state, IPP_JSTATE_COMPLETED) << queue.Cupsd().ErrorLog();
@@ -135,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         QueueCase{"La50", "pixla50.ppd", "", "--printer la50", ""},
         QueueCase{"EpsonLarge", "pixeps9.ppd", "-o PixSize=large", "--printer epson --size large",
                   ""},
-        QueueCase{"La100", "pixla100.ppd", "", "--printer la100", ""},
+        QueueCase{"La100TwoCopies", "pixla100.ppd", "", "--printer la100", "", 2},
         QueueCase{"La50PgmOrderedStretched", "pixla50.ppd", "-o PixDither=ordered -o PixFit=stretch",
                   "--printer la50 --dither ordered --fit stretch", "ramp.pgm"},
         QueueCase{"La100PbmNegative", "pixla100.ppd", "-o PixNegative", "--printer la100 -n", "checks.pbm"},
