@@ -19,7 +19,7 @@
 #include "platform/firmware_console.h"
 #include "platform/keyboard.h"
 #include "platform/picture.h"
-#include "platform/process.h"
+#include "platform/standard_output.h"
 #include "platform/terminal_console.h"
 #include "rgo/graphics_option.h"
 #include "run/output_file.h"

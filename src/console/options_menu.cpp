@@ -8,8 +8,8 @@
 #include "console/panels.h"
 #include "console/terminal.h"
 #include "platform/keyboard.h"
-#include "platform/process.h"
 #include "platform/rainbow_keys.h"
+#include "platform/standard_output.h"
 
 namespace pixspool {
 

@@ -7,7 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/process.h"
+#include "platform/standard_output.h"
 
 namespace pixspool {
 namespace {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/process.h"
+#include "platform/environment.h"
 
 namespace pixspool::platform {
 namespace {

@@ -24,7 +24,6 @@
 #include <string>
 
 #include "platform/option_ports.h"
-#include "platform/process.h"
 
 namespace pixspool::platform {
 

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/process.h"
+#include "platform/ctrl_c.h"
+#include "platform/standard_output.h"
+#include "platform/terminal_session.h"
 
 namespace pixspool::platform {
 namespace {

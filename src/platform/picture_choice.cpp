@@ -2,8 +2,8 @@
 // PIXSPOOL_FIT.
 #include "platform/picture_choice.h"
 
+#include "platform/environment.h"
 #include "platform/picture_reader.h"
-#include "platform/process.h"
 
 namespace pixspool::platform {
 

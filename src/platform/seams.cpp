@@ -3,10 +3,11 @@
 
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/environment.h"
 #include "platform/firmware_console.h"
 #include "platform/keyboard.h"
 #include "platform/ports.h"
-#include "platform/process.h"
+#include "platform/standard_output.h"
 
 namespace pixspool::platform {
 namespace {
@@ -16,6 +17,7 @@ Keyboard* installed_keyboard = nullptr;
 DosFiles* installed_files = nullptr;
 FirmwareConsole* installed_console = nullptr;
 StandardOutput* installed_stdout = nullptr;
+Environment* installed_environment = nullptr;
 
 template <typename T>
 T& Installed(T* service) {
@@ -36,5 +38,7 @@ FirmwareConsole& Firmware() { return Installed(installed_console); }
 void InstallFirmwareConsole(FirmwareConsole* console) { installed_console = console; }
 StandardOutput& Stdout() { return Installed(installed_stdout); }
 void InstallStdout(StandardOutput* out) { installed_stdout = out; }
+Environment& TheEnvironment() { return Installed(installed_environment); }
+void InstallEnvironment(Environment* environment) { installed_environment = environment; }
 
 }  // namespace pixspool::platform

@@ -6,11 +6,11 @@
 
 #include <cctype>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "platform/cell_attributes.h"
+#include "platform/environment.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_model.h"
 
@@ -43,9 +43,8 @@ void OnResize(int) { terminal_resized = 1; }
 bool LocaleIsUtf8() {
   // The first of these that is set and not empty decides, as for the C library.
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    std::string v(value);
+    std::string v;
+    if (!LookupEnvironment(name, v) || v.empty()) continue;
     for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
   }

@@ -8,7 +8,7 @@
 
 #include "platform/firmware_console.h"
 #include "platform/keyboard.h"
-#include "platform/process.h"
+#include "platform/standard_output.h"
 
 namespace pixspool::platform {
 

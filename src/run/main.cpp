@@ -3,14 +3,18 @@
 #include <memory>
 #include <string>
 
+#include "platform/command_tail.h"
 #include "platform/emulated_option.h"
 #include "platform/picture_choice.h"
-#include "platform/process.h"
+#include "platform/posix_services.h"
+#include "platform/standard_output.h"
 #include "platform/terminal_console.h"
+#include "platform/terminal_session.h"
 #include "run/run_sequence.h"
 
 int main(int argc, char** argv) {
   using namespace pixspool;
+  platform::InstallPosixServices();
   // Read before the terminal is taken, so that Ctrl-C ends a long read the usual way; a picture
   // that cannot be read ends the program here.
   auto picture = std::make_unique<platform::Picture>();
@@ -22,7 +26,6 @@ int main(int argc, char** argv) {
   }
   platform::SetCommandTail(argc, argv);
   platform::BeginSession();
-  platform::InstallPosixServices();
   platform::InstallTerminalConsole();
   platform::InstallEmulatedOption(choice == platform::PictureChoice::kPicture ? picture.get()
                                                                               : nullptr);

@@ -1,7 +1,8 @@
 // The run's settings, from PIXSHADE and the command line.
 #include "run/settings.h"
 
-#include "platform/process.h"
+#include "platform/command_tail.h"
+#include "platform/environment.h"
 
 namespace pixspool {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "capture/dump.h"
+#include "platform/command_tail.h"
 #include "platform/emulated_option.h"
 #include "platform/picture.h"
-#include "platform/process.h"
 #include "rgo/graphics_option.h"
 #include "run/run_sequence.h"
 #include "support/capture_fakes.h"
@@ -52,7 +52,6 @@ class WatchingClock : public FakeClock {
 class InProcessRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("PIXSHADE");
     platform::InstallClock(&clock_);
     auto picture = std::make_unique<platform::Picture>();
     platform::BuiltInHighPicture(*picture);

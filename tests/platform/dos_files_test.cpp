@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/process.h"
+#include "support/fakes.h"
 
 namespace pixspool::testing {
 namespace {
@@ -34,14 +34,16 @@ class InTempDirectory : public ::testing::Test {
     dir_ = pattern;
     old_ = fs::current_path();
     fs::current_path(dir_);
+    platform::InstallEnvironment(&environment_);
   }
   void TearDown() override {
     fs::current_path(old_);
     fs::remove_all(dir_);
-    unsetenv("PIXSPOOL_PRINTER");
+    platform::InstallEnvironment(nullptr);
   }
   void Touch(const fs::path& path, const std::string& text = "old") { std::ofstream(dir_ / path) << text; }
   fs::path dir_, old_;
+  FakeEnvironment environment_;
 };
 
 using ResolveDosNameTest = InTempDirectory;
@@ -165,7 +167,7 @@ TEST_F(PosixFilesTest, ThePrinterSetting) {
     SCOPED_TRACE(c.setting);
     fs::remove(target);
     if (c.setting != target) Touch("printed", "untouched");
-    setenv("PIXSPOOL_PRINTER", c.setting.c_str(), 1);
+    environment_.Set("PIXSPOOL_PRINTER", c.setting);
     Outcome got = WriteThrough("PRN", bytes);
     EXPECT_EQ(c.stage, got.stage);
     if (c.result >= 0) {
@@ -182,7 +184,7 @@ TEST_F(PosixFilesTest, ThePrinterSetting) {
 TEST_F(PosixFilesTest, ACommandThatQuitsEarlyIsAWriteFailure) {
   // The program ignores SIGPIPE for its whole run.
   signal(SIGPIPE, SIG_IGN);
-  setenv("PIXSPOOL_PRINTER", "|true", 1);
+  environment_.Set("PIXSPOOL_PRINTER", "|true");
   int handle = -1;
   ASSERT_EQ(0, files_.Create("PRN", handle));
   std::string chunk(65536, 'x');

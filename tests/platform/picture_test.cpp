@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/fakes.h"
+
 namespace pixspool::platform {
 namespace {
 
@@ -428,6 +430,8 @@ TEST_F(PictureTest, FitFillAndStretchPlaceThePicture) {
 TEST_F(PictureTest, ChoiceFollowsTheEnvironment) {
   WritePng(dir_ / "square.png", Grey(300, 300, [](int, int) { return 100; }));
   const std::string square = (dir_ / "square.png").string();
+  testing::FakeEnvironment environment;
+  platform::InstallEnvironment(&environment);
   struct Case {
     const char* picture;  // nullptr: unset
     const char* dither;
@@ -450,11 +454,11 @@ TEST_F(PictureTest, ChoiceFollowsTheEnvironment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture ? c.picture : "unset");
-    auto set = [](const char* name, const char* value) {
+    auto set = [&environment](const char* name, const char* value) {
       if (value == nullptr)
-        unsetenv(name);
+        environment.Unset(name);
       else
-        setenv(name, value, 1);
+        environment.Set(name, value);
     };
     set("PIXSPOOL_PICTURE", c.picture);
     set("PIXSPOOL_DITHER", c.dither);
@@ -472,10 +476,12 @@ TEST_F(PictureTest, ChoiceFollowsTheEnvironment) {
       EXPECT_NEAR(Share(*picture_, 3) + Share(*picture_, 0), 1.0, 1e-9);
     }
   }
-  for (const char* name : {"PIXSPOOL_PICTURE", "PIXSPOOL_DITHER", "PIXSPOOL_FIT"}) unsetenv(name);
+  for (const char* name : {"PIXSPOOL_PICTURE", "PIXSPOOL_DITHER", "PIXSPOOL_FIT"})
+    environment.Unset(name);
   // The built-in pictures.
   ASSERT_EQ(ChoosePicture(*picture_, error_), PictureChoice::kPicture);
   EXPECT_TRUE(picture_->high_resolution);
+  platform::InstallEnvironment(nullptr);
 }
 
 TEST(BuiltInPictureTest, FramedInRangeAndNotSymmetric) {

@@ -1,5 +1,6 @@
-// The POSIX keyboard and session on real standard input: a pipe, a file at its end, and a
-// pseudo-terminal. Each case runs in a child process, since it takes over file descriptor 0.
+// The process's own keyboard and terminal session on real standard input (a pipe, a file at its
+// end, a pseudo-terminal), and its environment. Each case runs in a child process, since it takes
+// over file descriptor 0 or changes the environment.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -13,8 +14,11 @@
 #include <string>
 #include <thread>
 
+#include "platform/ctrl_c.h"
+#include "platform/environment.h"
 #include "platform/keyboard.h"
-#include "platform/process.h"
+#include "platform/standard_output.h"
+#include "platform/terminal_session.h"
 
 namespace pixspool::testing {
 namespace {
@@ -154,6 +158,22 @@ TEST(PosixKeyboard, CtrlCOnTheTerminalEmptiesTheQueue) {
               termios back;
               tcgetattr(0, &back);
               c += Expect((back.c_lflag & ICANON) != 0, "the terminal is put back");
+              return c;
+            }));
+}
+
+TEST(PosixEnvironment, ExactNamesOfTheProcessEnvironment) {
+  EXPECT_EQ("", InChild([] {
+              setenv("PIXSPOOL_TEST_SET", "a value", 1);
+              setenv("PIXSPOOL_TEST_EMPTY", "", 1);
+              unsetenv("PIXSPOOL_TEST_UNSET");
+              platform::Environment& e = platform::PosixEnvironment();
+              std::string c, value;
+              c += Expect(e.Lookup("PIXSPOOL_TEST_SET", value) && value == "a value", "set");
+              c += Expect(e.Lookup("PIXSPOOL_TEST_EMPTY", value) && value.empty(), "set empty");
+              value = "before";
+              c += Expect(!e.Lookup("PIXSPOOL_TEST_UNSET", value) && value == "before", "unset");
+              c += Expect(!e.Lookup("pixspool_test_set", value), "the name is exact");
               return c;
             }));
 }

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "console/firmware.h"
+#include "platform/command_tail.h"
+#include "platform/ctrl_c.h"
 #include "platform/emulated_option.h"
 #include "platform/picture.h"
 #include "rgo/graphics_option.h"
@@ -85,7 +87,6 @@ void SentinelCtrlC() {}
 class RunSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("PIXSHADE");
     picture_ = std::make_unique<platform::Picture>();
     platform::BuiltInHighPicture(*picture_);
     option_.Load(*picture_);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/command_tail.h"
 #include "support/fakes.h"
 
 namespace pixspool::testing {
@@ -159,7 +160,9 @@ TEST(SplitCommandLine, OptionsWithoutTheirDashes) {
 
 class ColourSelectionTest : public ::testing::Test {
  protected:
-  void TearDown() override { unsetenv("PIXSHADE"); }
+  ColourSelectionTest() { platform::InstallEnvironment(&environment_); }
+  ~ColourSelectionTest() override { platform::InstallEnvironment(nullptr); }
+  FakeEnvironment environment_;
   std::string Selected() {
     bool table[16];
     for (bool& b : table) b = true;
@@ -184,24 +187,23 @@ TEST_F(ColourSelectionTest, FromPixshade) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
     if (c.value)
-      setenv("PIXSHADE", c.value, 1);
+      environment_.Set("PIXSHADE", c.value);
     else
-      unsetenv("PIXSHADE");
+      environment_.Unset("PIXSHADE");
     EXPECT_EQ(c.colours, Selected());
   }
 }
 
 TEST_F(ColourSelectionTest, OnlyTheFirst255CharactersCount) {
-  setenv("PIXSHADE", (std::string(255, 'x') + "5").c_str(), 1);
+  environment_.Set("PIXSHADE", std::string(255, 'x') + "5");
   EXPECT_EQ("", Selected());
-  setenv("PIXSHADE", (std::string(254, 'x') + "5").c_str(), 1);
+  environment_.Set("PIXSHADE", std::string(254, 'x') + "5");
   EXPECT_EQ("5", Selected());
 }
 
 TEST_F(ColourSelectionTest, TheNameIsExact) {
-  setenv("pixshade", "1", 1);
+  environment_.Set("pixshade", "1");
   EXPECT_EQ("123456789ABCDEF", Selected());
-  unsetenv("pixshade");
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/environment.h"
 #include "platform/keyboard.h"
 #include "platform/ports.h"
-#include "platform/process.h"
+#include "platform/process_end.h"
+#include "platform/standard_output.h"
 #include "platform/terminal_console.h"
 
 namespace pixspool::testing {
@@ -150,6 +152,25 @@ class MemoryFiles : public platform::DosFiles {
   int next_handle_ = 1;
 };
 
+/// Environment variables set by the test; every other name reads as unset. Records every name
+/// looked up, in order.
+class FakeEnvironment : public platform::Environment {
+ public:
+  void Set(const std::string& name, const std::string& value) { values_[name] = value; }
+  void Unset(const std::string& name) { values_.erase(name); }
+  bool Lookup(const std::string& name, std::string& value) override {
+    lookups.push_back(name);
+    auto it = values_.find(name);
+    if (it == values_.end()) return false;
+    value = it->second;
+    return true;
+  }
+  std::vector<std::string> lookups;
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
 /// Standard output kept as one string.
 class CapturedStdout : public platform::StandardOutput {
  public:
@@ -206,11 +227,13 @@ class RecordingPorts : public platform::PortBus {
   std::map<uint16_t, uint8_t> defaults_;
 };
 
-/// Installs fakes for the clock, keyboard, files and process end, and a model-only console that
-/// is both the firmware console and standard output. The port bus is left to the test.
+/// Installs fakes for the environment (nothing set), clock, keyboard, files and process end, and a
+/// model-only console that is both the firmware console and standard output. The port bus is left
+/// to the test.
 class FakePlatform {
  public:
   FakePlatform() : console(keyboard, nullptr, false, false) {
+    platform::InstallEnvironment(&environment);
     platform::InstallClock(&clock);
     platform::InstallKeyboard(&keyboard);
     platform::InstallFiles(&files);
@@ -218,6 +241,7 @@ class FakePlatform {
     platform::InstallStdout(&console);
     platform::InstallProcessEndHook(&ThrowProcessEnded);
   }
+  FakeEnvironment environment;
   FakeClock clock;
   ScriptedKeyboard keyboard;
   MemoryFiles files;

@@ -1,0 +1,26 @@
+#pragma once
+// The environment variables the program and its stand-ins read. Abstract so tests can set
+// variables without changing the environment of the test process.
+#include <string>
+
+namespace pixspool::platform {
+
+class Environment {
+ public:
+  virtual ~Environment() = default;
+  /// The value of the variable called exactly `name` into `value`; false when it is not set.
+  virtual bool Lookup(const std::string& name, std::string& value) = 0;
+};
+
+/// The installed environment; main installs PosixEnvironment.
+Environment& TheEnvironment();
+/// Makes `environment` the one TheEnvironment returns.
+void InstallEnvironment(Environment* environment);
+
+/// The environment of the process.
+Environment& PosixEnvironment();
+
+/// TheEnvironment().Lookup(name, value).
+bool LookupEnvironment(const std::string& name, std::string& value);
+
+}  // namespace pixspool::platform

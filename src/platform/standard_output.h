@@ -1,0 +1,36 @@
+#pragma once
+// Standard output, where the program writes its screen and messages, and standard error.
+#include <cstddef>
+#include <string>
+
+namespace pixspool::platform {
+
+/// Standard output. Abstract so that the console's screen model can follow what is written and
+/// tests can capture it.
+class StandardOutput {
+ public:
+  virtual ~StandardOutput() = default;
+  /// Writes the bytes in order, at once. A failure ends the process (status 2) with one line on
+  /// standard error; it never comes back to the caller.
+  virtual void Write(const char* bytes, size_t count) = 0;
+  /// The terminal itself showed these bytes (the echo of line input); nothing is written.
+  virtual void NoteEcho(const char* /*bytes*/, size_t /*count*/) {}
+  /// The size of the terminal the bytes go to; false when they go to no terminal, or one that
+  /// does not tell its size.
+  virtual bool WindowSize(int& /*rows*/, int& /*columns*/) { return false; }
+};
+
+/// The installed standard output; main installs the terminal console.
+StandardOutput& Stdout();
+/// Makes `out` the one Stdout returns.
+void InstallStdout(StandardOutput* out);
+/// The process's own standard output (file descriptor 1), checked on every write.
+StandardOutput& PosixStdout();
+
+/// Writes one line to standard error (a line end is added). Failures are ignored.
+void ReportError(const std::string& line);
+/// Writes all of `bytes` to file descriptor `fd`, again after a signal; failures are ignored.
+/// Safe inside a signal handler.
+void WriteAllIgnoringErrors(int fd, const char* bytes, size_t count);
+
+}  // namespace pixspool::platform

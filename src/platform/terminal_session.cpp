@@ -1,0 +1,87 @@
+// The terminal session on POSIX: the settings before and during the run, and the signals that
+// put them back.
+#include "platform/terminal_session.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "platform/ctrl_c.h"
+#include "platform/standard_output.h"
+
+namespace pixspool::platform {
+namespace {
+
+// Cursor shown (DECTCEM), then normal rendition.
+constexpr char kTerminalReset[] = "\x1b[?25h\x1b[0m";
+
+// What the terminal was before the run, and what the run puts in force. Written once by
+// BeginSession, before any handler that reads them is installed. session_begun: the run has
+// begun, and a terminal on standard output gets its cursor and rendition back at the end, even
+// when standard input is no terminal (session_active: the settings of standard input's terminal
+// were taken).
+struct termios saved_termios;
+struct termios session_termios;
+volatile sig_atomic_t session_begun = 0;
+volatile sig_atomic_t session_active = 0;
+
+// Async-signal-safe: tcsetattr, isatty, write and _exit only.
+void PutTerminalBack() {
+  if (!session_begun) return;
+  if (session_active) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+  if (isatty(STDOUT_FILENO)) WriteAllIgnoringErrors(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1);
+}
+
+void OnEndingSignal(int sig) {
+  PutTerminalBack();
+  _exit(128 + sig);
+}
+
+void OnInterrupt(int) { NoteInterruptSignal(); }
+
+void Handle(int sig, void (*handler)(int)) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+}
+
+}  // namespace
+
+void BeginSession() {
+  Handle(SIGPIPE, SIG_IGN);
+  Handle(SIGINT, &OnInterrupt);
+  if (!session_active && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
+    session_termios = saved_termios;
+    // Keys come one byte at a time as typed: RETURN stays CR, the interrupt character is an
+    // ordinary byte; output processing is left as it was.
+    session_termios.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    session_termios.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    session_termios.c_cc[VMIN] = 0;
+    session_termios.c_cc[VTIME] = 0;
+    session_active = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &session_termios);
+  }
+  session_begun = 1;
+  Handle(SIGTERM, &OnEndingSignal);
+  Handle(SIGHUP, &OnEndingSignal);
+  Handle(SIGQUIT, &OnEndingSignal);
+}
+
+void SetLineInputMode(bool line_mode) {
+  if (!session_active) return;
+  struct termios mode = session_termios;
+  if (line_mode) {
+    mode.c_lflag |= ICANON | ECHO | (saved_termios.c_lflag & (ECHOE | ECHOK | ECHOCTL | ECHOKE));
+    mode.c_iflag |= ICRNL;
+    mode.c_cc[VMIN] = 1;
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+}
+
+void RestoreTerminal() { PutTerminalBack(); }
+
+}  // namespace pixspool::platform
