@@ -6,6 +6,7 @@
 #include "console/options_menu.h"
 #include "console/progress_panel.h"
 #include "console/terminal.h"
+#include "platform/command_tail.h"
 #include "platform/ctrl_c.h"
 #include "platform/process_end.h"
 #include "platform/rainbow_keys.h"
