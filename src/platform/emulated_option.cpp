@@ -269,9 +269,9 @@ struct EmulatedGraphicsOption::State {
   }
 };
 
-EmulatedGraphicsOption::EmulatedGraphicsOption() : state_(new State) {}
+EmulatedGraphicsOption::EmulatedGraphicsOption() : state_(std::make_unique<State>()) {}
 
-EmulatedGraphicsOption::~EmulatedGraphicsOption() { delete state_; }
+EmulatedGraphicsOption::~EmulatedGraphicsOption() = default;
 
 void EmulatedGraphicsOption::Load(const Picture& picture) {
   State& s = *state_;
@@ -310,8 +310,7 @@ void EmulatedGraphicsOption::Load(const Picture& picture) {
 }
 
 void EmulatedGraphicsOption::Unload() {
-  delete state_;
-  state_ = new State;
+  state_ = std::make_unique<State>();
 }
 
 bool EmulatedGraphicsOption::Fitted() const { return state_->fitted; }

@@ -2,6 +2,7 @@
 // An emulated Rainbow Graphics Option: it answers the option's ports as the hardware does for
 // everything the program sends, over a bitmap memory that holds a picture.
 #include <cstdint>
+#include <memory>
 
 #include "platform/picture.h"
 #include "platform/ports.h"
@@ -40,7 +41,7 @@ class EmulatedGraphicsOption final : public PortBus {
 
  private:
   struct State;
-  State* state_;
+  std::unique_ptr<State> state_;
 };
 
 /// Installs the emulated option as the port bus, fitted and holding `picture`, or not fitted

@@ -270,11 +270,11 @@ struct TerminalConsole::State {
 };
 
 TerminalConsole::TerminalConsole(Keyboard& keyboard, StandardOutput* terminal, bool draw, bool utf8)
-    : state_(new State{keyboard, terminal, draw && terminal != nullptr, utf8, {}, {}}) {
+    : state_(std::make_unique<State>(keyboard, terminal, draw && terminal != nullptr, utf8)) {
   state_->out.reserve(kOutputReserve);
 }
 
-TerminalConsole::~TerminalConsole() { delete state_; }
+TerminalConsole::~TerminalConsole() = default;
 
 bool TerminalConsole::KeyWaiting() {
   state_->RedrawIfResized();

@@ -4,6 +4,7 @@
 // subset), and drawn on the terminal with the least output that does it. Its keyboard turns the
 // terminal's key sequences into Rainbow key words.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/firmware_console.h"
@@ -46,7 +47,7 @@ class TerminalConsole final : public FirmwareConsole, public StandardOutput {
 
  private:
   struct State;
-  State* state_;
+  std::unique_ptr<State> state_;
 };
 
 /// Creates the console for the process's own terminal (standard output, when it is one) and
