@@ -40,6 +40,7 @@ int BayerValue(int x, int y) {
 int LuminanceOverWhite(const uint8_t* rgba) {
   int y = (299 * rgba[0] + 587 * rgba[1] + 114 * rgba[2] + 500) / 1000;
   int a = rgba[3];
+  if (a == 255) return y;
   return (y * a + 255 * (255 - a) + 127) / 255;
 }
 
@@ -102,7 +103,12 @@ bool PictureFold::Begin(uint32_t width, uint32_t height, bool indexed, const Pic
   y_.offset = (layout_height - area_height) / 2;
   FillAxis(crop_x, crop_width, area_width, x_.from, x_.to, x_.centre);
   FillAxis(crop_y, crop_height, area_height, y_.from, y_.to, y_.centre);
-  if (!indexed_) sums_.assign(static_cast<size_t>(area_width) * area_height, 0);
+  one_to_one_ = crop_width == static_cast<uint32_t>(area_width) &&
+                crop_height == static_cast<uint32_t>(area_height);
+  if (!indexed_) {
+    light_.assign(static_cast<size_t>(layout_width) * layout_height, 255);
+    if (!one_to_one_) sums_.assign(static_cast<size_t>(area_width) * area_height, 0);
+  }
   return true;
 }
 
@@ -139,13 +145,36 @@ void PictureFold::AddLuminance(uint32_t y, uint32_t first, uint32_t step, uint32
   int r = 0;
   while (r < rows && y_.to[r] <= y) ++r;
   if (r == rows || y_.from[r] > y) return;  // a row outside the shown part
+  if (one_to_one_ && step == 1) {
+    const uint32_t skip = x_.from[0] > first ? x_.from[0] - first : 0;
+    if (skip < count) {
+      const uint32_t n = std::min<uint32_t>(count - skip, static_cast<uint32_t>(columns));
+      std::copy(luminance + skip, luminance + skip + n,
+                &light_[static_cast<size_t>(y_.offset + r) * picture_->width + x_.offset]);
+    }
+    return;
+  }
+  if (one_to_one_) {  // an interlaced pass: every step-th pixel
+    uint8_t* out = &light_[static_cast<size_t>(y_.offset + r) * picture_->width + x_.offset];
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint32_t x = first + k * step;
+      if (x >= x_.from[0] && x - x_.from[0] < static_cast<uint32_t>(columns)) out[x - x_.from[0]] = luminance[k];
+    }
+    return;
+  }
   for (; r < rows && y_.from[r] <= y; ++r) {
     uint64_t* sums = &sums_[static_cast<size_t>(r) * columns];
     for (int c = 0; c < columns; ++c) {
       // The pixels of this row inside the area: first + k * step for k from ka up to kb.
       const uint32_t lo = x_.from[c], hi = x_.to[c];
-      const uint32_t ka = lo <= first ? 0 : (lo - first + step - 1) / step;
-      uint32_t kb = hi <= first ? 0 : (hi - first + step - 1) / step;
+      uint32_t ka, kb;
+      if (step == 1) {  // every row but an interlaced file's passes: no division
+        ka = lo <= first ? 0 : lo - first;
+        kb = hi <= first ? 0 : hi - first;
+      } else {
+        ka = lo <= first ? 0 : (lo - first + step - 1) / step;
+        kb = hi <= first ? 0 : (hi - first + step - 1) / step;
+      }
       if (kb > count) kb = count;
       uint32_t sum = 0;
       for (uint32_t k = ka; k < kb; ++k) sum += luminance[k];
@@ -164,15 +193,17 @@ void PictureFold::Finish() {
   }
   // The luminance of every pixel of the layout; paper white outside the placed area.
   const int width = p.width, height = p.height;
-  std::vector<int> light(static_cast<size_t>(width) * height, 255);
+  std::vector<uint8_t>& light = light_;
   const int rows = static_cast<int>(y_.from.size()), columns = static_cast<int>(x_.from.size());
-  for (int r = 0; r < rows; ++r)
+  for (int r = 0; r < rows && !one_to_one_; ++r) {
+    const uint64_t* sums = &sums_[static_cast<size_t>(r) * columns];
+    uint8_t* out = &light[static_cast<size_t>(y_.offset + r) * width + x_.offset];
+    const uint32_t row_span = y_.to[r] - y_.from[r];
     for (int c = 0; c < columns; ++c) {
-      const uint64_t area = uint64_t{y_.to[r] - y_.from[r]} * (x_.to[c] - x_.from[c]);
-      const uint64_t sum = sums_[static_cast<size_t>(r) * columns + c];
-      light[static_cast<size_t>(y_.offset + r) * width + x_.offset + c] =
-          static_cast<int>((sum + area / 2) / area);
+      const uint64_t area = uint64_t{row_span} * (x_.to[c] - x_.from[c]);
+      out[c] = static_cast<uint8_t>(area == 1 ? sums[c] : (sums[c] + area / 2) / area);
     }
+  }
 
   const auto black = static_cast<uint8_t>(max_colour_);
   switch (load_.dither) {
@@ -191,6 +222,12 @@ void PictureFold::Finish() {
       break;
     case Dither::kAuto:
     case Dither::kFloydSteinberg: {
+      // Black and white only (a bitmap at its own size): diffusion would leave it as it is.
+      if (std::all_of(light.begin(), light.end(), [](uint8_t v) { return v == 0 || v == 255; })) {
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x) p.colour[y][x] = light[y * width + x] == 0 ? black : 0;
+        break;
+      }
       // Serpentine error diffusion: each pixel's error goes 7/16 ahead, 3/16, 5/16 and 1/16 to
       // the row below.
       std::vector<int> here(width + 2, 0), below(width + 2, 0);

@@ -73,6 +73,8 @@ bool ReadPng(PngReadContext& ctx) {
   const int colour_type = png_get_color_type(png, info);
   const bool indexed = colour_type == PNG_COLOR_TYPE_PALETTE && PictureFold::KeepsIndexes(*ctx.load);
   const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
+  // Grey without transparency: its values are the luminances.
+  const bool plain_grey = colour_type == PNG_COLOR_TYPE_GRAY && png_get_valid(png, info, PNG_INFO_tRNS) == 0;
   if (!ctx.fold->Begin(width, height, indexed, *ctx.load, *ctx.picture, *ctx.error))
     FoldRefused(ctx);
 
@@ -83,6 +85,9 @@ bool ReadPng(PngReadContext& ctx) {
     if (png_get_PLTE(png, info, &entries, &count) != 0)
       for (int i = 0; i < count && i < 16; ++i)
         ctx.fold->SetMapColour(i, {entries[i].red, entries[i].green, entries[i].blue});
+  } else if (plain_grey) {
+    png_set_expand(png);  // low-depth grey to 8 bits
+    png_set_strip_16(png);
   } else {
     png_set_expand(png);  // palettes and low-depth grey to 8 bits, tRNS to alpha
     png_set_strip_16(png);
@@ -92,7 +97,8 @@ bool ReadPng(PngReadContext& ctx) {
   }
   png_read_update_info(png, info);
   const size_t row_bytes = png_get_rowbytes(png, info);
-  if (row_bytes != (indexed ? width : width * size_t{4})) PngFail(png, "unsupported pixel format");
+  if (row_bytes != (indexed || plain_grey ? width : width * size_t{4}))
+    PngFail(png, "unsupported pixel format");
   ctx.row = static_cast<uint8_t*>(std::malloc(row_bytes));
   if (ctx.row == nullptr) PngFail(png, "out of memory");
 
@@ -110,8 +116,9 @@ bool ReadPng(PngReadContext& ctx) {
         if (!ctx.fold->AddIndexes(y, first_x, step_x, columns, ctx.row, *ctx.error))
           FoldRefused(ctx);
       } else {
-        for (uint32_t i = 0; i < columns; ++i)
-          ctx.row[i] = static_cast<uint8_t>(LuminanceOverWhite(&ctx.row[4 * i]));
+        if (!plain_grey)
+          for (uint32_t i = 0; i < columns; ++i)
+            ctx.row[i] = static_cast<uint8_t>(LuminanceOverWhite(&ctx.row[4 * i]));
         ctx.fold->AddLuminance(y, first_x, step_x, columns, ctx.row);
       }
     }

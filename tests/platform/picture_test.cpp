@@ -210,7 +210,7 @@ TEST_F(PictureTest, AbsurdSizesAreRefused) {
 TEST_F(PictureTest, InterlacedPicturesScaleAsPlainOnes) {
   const std::function<int(int, int)> level = [](int x, int y) { return (x * 5 + y * 11) % 256; };
   const std::function<int(int, int)> index = [](int x, int y) { return (x / 3 + y) % 4; };
-  for (PngFixture fixture : {Grey(1001, 333, level), Indexed(1601, 250, 2, 4, index),
+  for (PngFixture fixture : {Grey(1001, 333, level), Grey(800, 240, level), Indexed(1601, 250, 2, 4, index),
                              Grey(7, 5, level), Indexed(384, 240, 4, 16, index)}) {
     ASSERT_TRUE(Load(fixture)) << error_;
     auto plain = std::make_unique<Picture>(*picture_);
