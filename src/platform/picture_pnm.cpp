@@ -1,4 +1,6 @@
 // The PNM reader: PBM, PGM and PPM, raw and plain, read a row at a time into the picture fold.
+// The table of expanded PBM bytes assumes a little-endian machine, as the plane split does.
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -100,33 +102,55 @@ bool ReadPnmAfterMagic(std::FILE* file, char format, const PictureLoad& load, Pi
   const size_t row_bytes = bitmap ? (width + 7) / 8 : size_t{width} * channels * (maxval > 255 ? 2 : 1);
   std::vector<uint8_t> raw(plain ? 0 : row_bytes);
   std::vector<uint8_t> light(width);
+  const bool wide = maxval > 255;
   for (uint32_t y = 0; y < height; ++y) {
-    if (!plain && !in.Bytes(raw.data(), row_bytes)) return false;
-    for (uint32_t x = 0; x < width; ++x) {
-      if (bitmap) {
-        uint8_t bit = 0;
-        if (plain) {
+    if (plain) {
+      for (uint32_t x = 0; x < width; ++x) {
+        if (bitmap) {
+          uint8_t bit = 0;
           if (!in.Bit(bit)) return false;
-        } else {
-          bit = (raw[x / 8] >> (7 - x % 8)) & 1;
+          light[x] = bit ? 0 : 255;  // 1 is black
+          continue;
         }
-        light[x] = bit ? 0 : 255;  // 1 is black
-        continue;
-      }
-      uint8_t rgba[4] = {0, 0, 0, 255};
-      for (int ch = 0; ch < channels; ++ch) {
-        uint32_t sample = 0;
-        const size_t at = (size_t{x} * channels + ch) * (maxval > 255 ? 2 : 1);
-        if (plain) {
+        uint8_t rgba[4] = {0, 0, 0, 255};
+        for (int ch = 0; ch < channels; ++ch) {
+          uint32_t sample = 0;
           if (!in.Number(sample, "sample")) return false;
-        } else {
-          sample = maxval > 255 ? raw[at] << 8 | raw[at + 1] : raw[at];
+          if (sample > maxval) return in.Invalid("a sample above the maximum value");
+          rgba[ch] = static_cast<uint8_t>((sample * 255 + maxval / 2) / maxval);
         }
-        if (sample > maxval) return in.Invalid("a sample above the maximum value");
-        rgba[ch] = static_cast<uint8_t>((sample * 255 + maxval / 2) / maxval);
+        if (channels == 1) rgba[1] = rgba[2] = rgba[0];
+        light[x] = static_cast<uint8_t>(LuminanceOverWhite(rgba));
       }
-      if (channels == 1) rgba[1] = rgba[2] = rgba[0];
-      light[x] = static_cast<uint8_t>(LuminanceOverWhite(rgba));
+    } else {
+      if (!in.Bytes(raw.data(), row_bytes)) return false;
+      if (bitmap) {
+        // Eight pixels at a time: each byte's bits, 1 black, to eight luminances.
+        static const auto kExpanded = [] {
+          std::array<uint64_t, 256> table{};
+          for (int byte = 0; byte < 256; ++byte)
+            for (int bit = 0; bit < 8; ++bit)
+              if (!(byte & (0x80 >> bit))) table[byte] |= uint64_t{0xFF} << (8 * bit);
+          return table;
+        }();
+        const uint32_t whole = width / 8;
+        for (uint32_t i = 0; i < whole; ++i) std::memcpy(&light[8 * i], &kExpanded[raw[i]], 8);
+        for (uint32_t x = 8 * whole; x < width; ++x) light[x] = (raw[x >> 3] << (x & 7)) & 0x80 ? 0 : 255;
+      } else if (!wide && maxval == 255 && channels == 1) {
+        std::memcpy(light.data(), raw.data(), width);
+      } else {
+        for (uint32_t x = 0; x < width; ++x) {
+          uint8_t rgba[4] = {0, 0, 0, 255};
+          for (int ch = 0; ch < channels; ++ch) {
+            const size_t at = size_t{x} * channels + ch;
+            const uint32_t sample = wide ? raw[2 * at] << 8 | raw[2 * at + 1] : raw[at];
+            if (sample > maxval) return in.Invalid("a sample above the maximum value");
+            rgba[ch] = static_cast<uint8_t>(maxval == 255 ? sample : (sample * 255 + maxval / 2) / maxval);
+          }
+          if (channels == 1) rgba[1] = rgba[2] = rgba[0];
+          light[x] = static_cast<uint8_t>(LuminanceOverWhite(rgba));
+        }
+      }
     }
     fold.AddLuminance(y, 0, 1, width, light.data());
   }
