@@ -217,6 +217,8 @@ class PrivateCupsd {
                   d + "/state\nTempDir " + d + "/temp\nErrorLog " + d +
                   "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d +
                   "/log/page_log\n");
+    // No SNMP queries from the network backends (they wait seconds for a printer's answer).
+    WriteText(dir_ / "root/snmp.conf", "Community\n");
     // Only the Unix socket, no browsing, no authentication: nothing outside this test sees it.
     WriteText(dir_ / "cupsd.conf",
               "Listen " + socket_ +
