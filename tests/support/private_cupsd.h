@@ -11,6 +11,11 @@
 //   std::vector<CupsJob> jobs = cupsd.WaitForJobsToEnd(1);
 //   std::vector<std::string> received = printer.WaitForConnections(1);
 //
+// A program under test reaches the scheduler through ClientEnvironment() (a prefix for its
+// shell command line) or UseInThisProcess() (for programs this process starts); Jobs() and
+// printer.Accepted() tell whether anything was queued or sent to the printer. The test program
+// links the CUPS library (every test program does).
+//
 // The scheduler runs as root with `User lp` (as the ordinary user when not root), so the
 // filters and backends run as `lp`, as on an installed system. Every instance has its own
 // directory, socket and port, so tests may run in parallel.
