@@ -49,6 +49,7 @@ class SilentKeyboard : public pixspool::platform::Keyboard {
  public:
   bool ByteWaiting() override { return false; }
   bool WaitForByte(int) override { return false; }
+  bool WaitForInput() override { return false; }
   int ReadByte() override { return -1; }
   void DiscardWaiting() override {}
   bool InputEnded() override { return true; }

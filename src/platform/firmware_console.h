@@ -23,8 +23,8 @@ class FirmwareConsole {
   /// Function 2: takes one byte from the keyboard buffer into `ch`; false (and `ch` untouched)
   /// when there is none.
   virtual bool TakeKey(uint8_t& ch) = 0;
-  /// Function 6: one poll for a key word. Waits a few milliseconds for input before it answers
-  /// "no key", so that a loop of polls costs no CPU.
+  /// Function 6: one poll for a key word. With no key waiting it sleeps until input comes, or a
+  /// signal, before it answers, so that a loop of polls costs no CPU.
   virtual KeyPoll PollKey() = 0;
   /// Functions 8 and 10: hide and show the text cursor.
   virtual void CursorOff() = 0;

@@ -39,7 +39,7 @@ int NextByte(Keyboard& keyboard) {
 KeyPoll DecodeKey(Keyboard& keyboard) {
   if (!keyboard.ByteWaiting()) {
     if (keyboard.InputEnded()) return Key(kFunctionKeyWord | kKeyExit);
-    if (!keyboard.WaitForByte(kIdlePollMillis))
+    if (!keyboard.WaitForInput())
       return keyboard.InputEnded() ? Key(kFunctionKeyWord | kKeyExit) : KeyPoll{};
   }
   int first = keyboard.ReadByte();

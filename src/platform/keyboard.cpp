@@ -1,6 +1,7 @@
 // The keyboard on standard input: one queue of bytes, filled by reads that never wait.
 #include "platform/keyboard.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,9 +18,24 @@ namespace {
 
 constexpr uint8_t kCtrlC = 0x03;
 constexpr size_t kQueueSize = 4096;  // bytes beyond a full queue are dropped
+constexpr int kFailedWaitMillis = 20;  // a wait that failed pauses this long before it answers
+
+// A pipe that signal handlers write a byte into, so that a signal that comes just before a wait
+// begins still ends it. Made with the keyboard, before any handler can write to it.
+int wake_read = -1;
+int wake_write = -1;
 
 class TerminalKeyboard final : public Keyboard {
  public:
+  // Whether standard input is a terminal does not change while the program runs.
+  TerminalKeyboard() : terminal_(isatty(STDIN_FILENO) == 1) {
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+      wake_read = fds[0];
+      wake_write = fds[1];
+    }
+  }
+
   bool ByteWaiting() override {
     Fill();
     return count_ > 0;
@@ -54,6 +70,26 @@ class TerminalKeyboard final : public Keyboard {
     }
   }
 
+  bool WaitForInput() override {
+    for (;;) {
+      Fill();
+      if (count_ > 0) return true;
+      if (ended_) return false;
+      struct pollfd in[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read, POLLIN, 0}};
+      int ready = poll(in, wake_read >= 0 ? 2 : 1, -1);
+      if (ready < 0 && errno != EINTR) {
+        Sleep(kFailedWaitMillis);
+        return false;
+      }
+      if (ready < 0 || (in[1].revents & POLLIN) != 0) {
+        // A signal: the caller looks at what it changed before it waits again.
+        DrainWakeUps();
+        Fill();
+        return count_ > 0;
+      }
+    }
+  }
+
   int ReadByte() override {
     for (;;) {
       Fill();
@@ -75,7 +111,7 @@ class TerminalKeyboard final : public Keyboard {
   }
 
   size_t ReadLine(char* buffer, size_t capacity) override {
-    bool terminal = isatty(STDIN_FILENO);
+    const bool terminal = terminal_;
     size_t stored = 0;
     bool done = false;
     // Keys already taken off the terminal begin the line.
@@ -130,6 +166,13 @@ class TerminalKeyboard final : public Keyboard {
     }
   }
 
+  static void DrainWakeUps() {
+    if (wake_read < 0) return;
+    char drained[64];
+    while (read(wake_read, drained, sizeof drained) > 0) {
+    }
+  }
+
   int Pop() {
     uint8_t b = queue_[head_];
     head_ = (head_ + 1) % kQueueSize;
@@ -158,7 +201,7 @@ class TerminalKeyboard final : public Keyboard {
     if (in_vector_) return;
     if (TakeInterruptSignal()) RunCtrlCVector();
     if (ended_) return;
-    bool terminal = isatty(STDIN_FILENO);
+    const bool terminal = terminal_;
     for (;;) {
       struct pollfd in = {STDIN_FILENO, POLLIN, 0};
       int ready = poll(&in, 1, 0);
@@ -187,6 +230,7 @@ class TerminalKeyboard final : public Keyboard {
     }
   }
 
+  const bool terminal_;
   uint8_t queue_[kQueueSize];
   size_t head_ = 0;
   size_t count_ = 0;
@@ -199,6 +243,15 @@ class TerminalKeyboard final : public Keyboard {
 Keyboard& PosixKeyboard() {
   static TerminalKeyboard keyboard;
   return keyboard;
+}
+
+void WakeKeyboardWait() {
+  if (wake_write < 0) return;
+  const int saved_errno = errno;
+  const char byte = 0;
+  ssize_t n = write(wake_write, &byte, 1);  // a full pipe already wakes the wait
+  (void)n;
+  errno = saved_errno;
 }
 
 }  // namespace pixspool::platform

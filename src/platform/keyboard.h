@@ -13,6 +13,9 @@ class Keyboard {
   virtual bool ByteWaiting() = 0;
   /// Waits at most `max_millis` for a byte; true when one is waiting. Costs no CPU while it waits.
   virtual bool WaitForByte(int max_millis) = 0;
+  /// Waits without a time limit until a byte is waiting, input has ended for good, or a signal
+  /// came; true when a byte is waiting. Costs no CPU while it waits.
+  virtual bool WaitForInput() = 0;
   /// Removes and returns the next byte, waiting for one; -1 only when input has ended for good.
   virtual int ReadByte() = 0;
   /// Drops every byte waiting (what a Ctrl-C does too).
@@ -30,5 +33,8 @@ void InstallKeyboard(Keyboard* keyboard);
 
 /// The keyboard of the terminal on standard input (or standard input itself when it is no terminal).
 Keyboard& PosixKeyboard();
+/// Ends the PosixKeyboard's WaitForInput now in progress, or else the next one, at once. Safe
+/// inside a signal handler: the handlers of signals the program acts on call it.
+void WakeKeyboardWait();
 
 }  // namespace pixspool::platform

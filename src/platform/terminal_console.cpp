@@ -38,7 +38,10 @@ int Digits(int n) { return n >= 10 ? 2 : 1; }
 
 // Set by SIGWINCH: the terminal's size changed, and what it shows may have moved or gone.
 volatile sig_atomic_t terminal_resized = 0;
-void OnResize(int) { terminal_resized = 1; }
+void OnResize(int) {
+  terminal_resized = 1;
+  WakeKeyboardWait();  // a key poll waiting for input comes back to draw the screen again
+}
 
 bool LocaleIsUtf8() {
   // The first of these that is set and not empty decides, as for the C library.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/ctrl_c.h"
+#include "platform/keyboard.h"
 #include "platform/standard_output.h"
 
 namespace pixspool::platform {
@@ -39,7 +40,10 @@ void OnEndingSignal(int sig) {
   _exit(128 + sig);
 }
 
-void OnInterrupt(int) { NoteInterruptSignal(); }
+void OnInterrupt(int) {
+  NoteInterruptSignal();
+  WakeKeyboardWait();  // the keyboard runs the Ctrl-C vector now, not at the next key
+}
 
 void Handle(int sig, void (*handler)(int)) {
   struct sigaction action;

@@ -116,6 +116,29 @@ TEST(PosixKeyboard, LinesFromAPipe) {
             }));
 }
 
+TEST(PosixKeyboard, AWaitForInputEndsWithAByteAWakeUpOrTheEnd) {
+  EXPECT_EQ("", InChild([] {
+              alarm(20);  // a wait that never ends kills the child
+              int fds[2];
+              if (pipe(fds) != 0) return std::string("pipe");
+              dup2(fds[0], 0);
+              platform::Keyboard& k = platform::PosixKeyboard();
+              std::string c;
+              // A wake-up before the wait (a signal that came just before it) still ends it.
+              platform::WakeKeyboardWait();
+              c += Expect(!k.WaitForInput() && !k.InputEnded(), "a wake-up, nothing waiting");
+              std::thread typist([&] {
+                if (write(fds[1], "k", 1) != 1) std::abort();
+              });
+              c += Expect(k.WaitForInput(), "a byte ends the wait");
+              typist.join();
+              c += Expect(k.ReadByte() == 'k', "the byte");
+              close(fds[1]);
+              c += Expect(!k.WaitForInput() && k.InputEnded(), "the end of input ends the wait");
+              return c;
+            }));
+}
+
 TEST(PosixKeyboard, CtrlCOnTheTerminalEmptiesTheQueue) {
   EXPECT_EQ("", InChild([] {
               int master, slave;

@@ -247,11 +247,17 @@ TEST(TerminalDrawingTest, CursorSwitchesReachTheTerminalOnlyWhenDrawing) {
 // ---- Keys ----
 
 /// Records how long each wait was allowed to take.
+// Notes each wait: its limit in milliseconds, or kNoLimit for a wait for input.
 class TimedKeyboard : public ScriptedKeyboard {
  public:
+  static constexpr int kNoLimit = -1;
   bool WaitForByte(int max_millis) override {
     waits.push_back(max_millis);
     return ScriptedKeyboard::WaitForByte(max_millis);
+  }
+  bool WaitForInput() override {
+    waits.push_back(kNoLimit);
+    return ScriptedKeyboard::WaitForInput();
   }
   std::vector<int> waits;
 };
@@ -342,8 +348,9 @@ TEST(KeyDecodingTest, AnEmptyPollWaitsAndAnEndedInputGivesExit) {
   TimedKeyboard keyboard;
   KeyPoll poll = platform::DecodeKey(keyboard);
   EXPECT_EQ(poll.cl, 0);
+  // One wait, for input: no time limit that would wake the process while nobody types.
   ASSERT_EQ(keyboard.waits.size(), 1u);
-  EXPECT_GT(keyboard.waits[0], 0);
+  EXPECT_EQ(keyboard.waits[0], TimedKeyboard::kNoLimit);
 
   keyboard.SetEnded(true);
   poll = platform::DecodeKey(keyboard);

@@ -52,7 +52,8 @@ class FakeClock : public platform::Clock {
 };
 
 /// Keys typed by the test. Bytes pushed with a delay become visible only after that many
-/// ByteWaiting/WaitForByte calls, to stand for keys that arrive while the program polls.
+/// ByteWaiting/WaitForByte/WaitForInput calls, to stand for keys that arrive while the program
+/// polls.
 class ScriptedKeyboard : public platform::Keyboard {
  public:
   void Push(const std::string& bytes, int after_polls = 0) {
@@ -67,6 +68,10 @@ class ScriptedKeyboard : public platform::Keyboard {
     return Visible();
   }
   bool WaitForByte(int) override {
+    ++polls_;
+    return Visible();
+  }
+  bool WaitForInput() override {
     ++polls_;
     return Visible();
   }
