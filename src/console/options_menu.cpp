@@ -56,9 +56,12 @@ std::string Cut(std::string text) {
 
 /// `text` followed by blanks up to `length`, cut to 80.
 std::string Padded(std::string_view text, size_t length) {
-  std::string r(text);
-  if (r.size() < length) r.append(length - r.size(), ' ');
-  return Cut(std::move(r));
+  // Cut before it is padded: the same text, and no resize that GCC 12 at -O3 takes for an
+  // overflow (-Wstringop-overflow).
+  std::string r(text.substr(0, kMaxText));
+  const size_t padded = length < kMaxText ? length : kMaxText;
+  if (r.size() < padded) r.append(padded - r.size(), ' ');
+  return r;
 }
 
 std::string Blanks(size_t count) { return std::string(count, ' '); }
