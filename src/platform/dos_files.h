@@ -1,6 +1,8 @@
 #pragma once
 // Files and devices by DOS name, and the free space of a drive. Abstract so tests can keep the
-// output in memory or make any operation fail.
+// output in memory or make any operation fail. No operation waits without limit: a device, FIFO
+// or printer command that takes no data for PIXSPOOL_PRINTER_TIMEOUT seconds (30 unless set)
+// fails the write, and a printer command gets as long to end at the close.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,18 +20,32 @@ class DosFiles {
   virtual IoResult Create(const std::string& name, int& handle) = 0;
   /// Writes `count` bytes. A device gets them at once; a disk file through a buffer that is
   /// handed on when full and at closing, so a disk error may surface on a later write or the close.
+  /// A printer command that times out or stops reading is told to give up and reaped.
   virtual IoResult Write(int handle, const uint8_t* bytes, size_t count) = 0;
   /// Hands on what is buffered and closes. For a printer command, its non-zero exit is a failure.
   virtual IoResult Close(int handle) = 0;
   /// Free space, in kilobytes of 1024 bytes, of the file system that holds the DOS name `name`.
   virtual double FreeKilobytes(const std::string& name) = 0;
+  /// One line naming the cause of the last failed operation: what failed and the system's error
+  /// text, or how a printer command ended and the last lines of its standard error. Empty when
+  /// nothing is known.
+  virtual std::string LastFailure() { return ""; }
 };
 
 DosFiles& Files();
 void InstallFiles(DosFiles* files);
 
-/// Files and devices of the POSIX system; "PRN" is the printer PIXSPOOL_PRINTER names.
+/// Files and devices of the POSIX system; "PRN" is the printer PIXSPOOL_PRINTER names. A printer
+/// command's standard output is dropped and its standard error kept for the cause of a failure.
 DosFiles& PosixFiles();
+
+/// PIXSPOOL_PRINTER_TIMEOUT: a whole number of seconds from 1 to 86400; unset or anything else, 30.
+int PrinterTimeoutSeconds();
+
+/// For an ending signal: tells each printer command whose input is not complete to give up
+/// (SIGTERM, then SIGKILL), before its pipe closes, and hands on what the disk buffers of
+/// PosixFiles hold, so every write made before the signal is in its file. Async-signal-safe.
+void SaveFilesAtEndingSignal();
 
 /// The POSIX path a DOS name stands for: '\' counts as '/', a drive prefix "X:" is dropped, and
 /// each component that already exists is matched without regard to case (an exact match first).

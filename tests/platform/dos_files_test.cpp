@@ -1,8 +1,10 @@
 // DOS names on the POSIX file system, and the POSIX files and printer behind them.
 #include "platform/dos_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -42,6 +44,13 @@ class InTempDirectory : public ::testing::Test {
     platform::InstallEnvironment(nullptr);
   }
   void Touch(const fs::path& path, const std::string& text = "old") { std::ofstream(dir_ / path) << text; }
+  // An executable shell script `name` in the directory; its path.
+  std::string Script(const std::string& name, const std::string& body) {
+    fs::path path = dir_ / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    fs::permissions(path, fs::perms::owner_all);
+    return path.string();
+  }
   fs::path dir_, old_;
   FakeEnvironment environment_;
 };
@@ -194,6 +203,153 @@ TEST_F(PosixFilesTest, ACommandThatQuitsEarlyIsAWriteFailure) {
     result = files_.Write(handle, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
   EXPECT_EQ(EPIPE, result);
   files_.Close(handle);
+}
+
+// A printer that stops taking data: with a timeout of one second, every wait ends. The alarm
+// ends a test that hangs.
+class StallingPrinterTest : public PosixFilesTest {
+ protected:
+  void SetUp() override {
+    PosixFilesTest::SetUp();
+    signal(SIGPIPE, SIG_IGN);
+    environment_.Set("PIXSPOOL_PRINTER_TIMEOUT", "1");
+    alarm(60);
+  }
+  void TearDown() override {
+    alarm(0);
+    PosixFilesTest::TearDown();
+  }
+  // Writes far more than a pipe holds, until a write fails; that write's result.
+  int WriteUntilFailure(int handle) {
+    std::string chunk(65536, 'x');
+    for (int i = 0; i < 64; ++i)
+      if (int r = files_.Write(handle, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()))
+        return r;
+    return 0;
+  }
+  // The process id a script wrote to `file`; whether that process is still there.
+  bool StillRunning(const std::string& file) {
+    std::string pid = ReadFile(dir_ / file);
+    return !pid.empty() && kill(std::stoi(pid), 0) == 0;
+  }
+};
+
+TEST_F(StallingPrinterTest, ACommandThatNeverReadsFailsTheWriteAndIsStopped) {
+  environment_.Set("PIXSPOOL_PRINTER", "|" + Script("stall", "echo $$ > stall.pid\nexec sleep 1000\n"));
+  int handle = -1;
+  ASSERT_EQ(0, files_.Create("PRN", handle));
+  EXPECT_EQ(ETIMEDOUT, WriteUntilFailure(handle));
+  EXPECT_EQ("printer command \"" + (dir_ / "stall").string() + "\" took no data for 1 second",
+            files_.LastFailure());
+  EXPECT_FALSE(StillRunning("stall.pid"));
+  files_.Close(handle);
+}
+
+TEST_F(StallingPrinterTest, AFifoWhoseReaderNeverReadsFailsTheWrite) {
+  environment_.Set("PIXSPOOL_PRINTER_TIMEOUT", "2");
+  std::string fifo = (dir_ / "printer.fifo").string();
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_LE(0, reader);
+  environment_.Set("PIXSPOOL_PRINTER", fifo);
+  int handle = -1;
+  ASSERT_EQ(0, files_.Create("PRN", handle));
+  EXPECT_EQ(ETIMEDOUT, WriteUntilFailure(handle));
+  EXPECT_EQ("printer \"" + fifo + "\" took no data for 2 seconds", files_.LastFailure());
+  files_.Close(handle);
+  close(reader);
+}
+
+TEST_F(StallingPrinterTest, AFifoWithNoReaderIsAnOpenFailure) {
+  ASSERT_EQ(0, mkfifo((dir_ / "out.six").c_str(), 0600));
+  environment_.Set("PIXSPOOL_PRINTER", (dir_ / "out.six").string());
+  for (const char* name : {"OUT.SIX", "PRN"}) {
+    SCOPED_TRACE(name);
+    int handle = -1;
+    EXPECT_EQ(ENXIO, files_.Create(name, handle));
+    EXPECT_NE(std::string::npos, files_.LastFailure().find("(a FIFO that nothing reads)"))
+        << files_.LastFailure();
+  }
+}
+
+TEST_F(StallingPrinterTest, TheCloseWaitsForTheCommandOnlyAsLongAsTheTimeout) {
+  environment_.Set("PIXSPOOL_PRINTER",
+                   "|" + Script("linger", "cat > /dev/null\necho $$ > linger.pid\nexec sleep 1000\n"));
+  int handle = -1;
+  ASSERT_EQ(0, files_.Create("PRN", handle));
+  ASSERT_EQ(0, files_.Write(handle, reinterpret_cast<const uint8_t*>("\x1bPq\x1b\\"), 5));
+  EXPECT_EQ(ETIMEDOUT, files_.Close(handle));
+  EXPECT_EQ("printer command \"" + (dir_ / "linger").string() + "\" did not end within 1 second",
+            files_.LastFailure());
+  EXPECT_FALSE(StillRunning("linger.pid"));
+}
+
+TEST_F(StallingPrinterTest, TheTimeoutSetting) {
+  const std::pair<const char*, int> kCases[] = {
+      {"2", 2}, {"86400", 86400}, {"00007", 7}, {"", 30},  {"0", 30},      {"-1", 30},
+      {"1.5", 30}, {"x", 30},     {" 5", 30},   {"86401", 30}, {"999999", 30},
+  };
+  for (const auto& [setting, seconds] : kCases) {
+    environment_.Set("PIXSPOOL_PRINTER_TIMEOUT", setting);
+    EXPECT_EQ(seconds, platform::PrinterTimeoutSeconds()) << setting;
+  }
+  environment_.Unset("PIXSPOOL_PRINTER_TIMEOUT");
+  EXPECT_EQ(30, platform::PrinterTimeoutSeconds());
+}
+
+// The cause of each failure, as LastFailure names it.
+TEST_F(PosixFilesTest, TheCauseOfAFailure) {
+  signal(SIGPIPE, SIG_IGN);
+  std::string refuse = Script("refuse", "echo 'lp: Destination \"x\" is not accepting jobs' >&2\nexit 1\n");
+  std::string chatter = Script("chatter",
+                               "cat > /dev/null\nfor i in $(seq 1 200); do echo \"line $i of the log\" >&2; done\n"
+                               "printf 'last \\033[2J\\twords\\n\\n' >&2\nkill -9 $$\n");
+  std::string quiet = Script("quiet", "cat > /dev/null\nexit 3\n");
+  struct Case {
+    std::string setting;
+    std::string name;
+    size_t bytes;  // written before the close
+    char stage;
+    std::string cause;
+  };
+  const Case kCases[] = {
+      {"|no-such-command-of-pixspool", "PRN", 10, 'o',
+       "cannot start printer command \"no-such-command-of-pixspool\": No such file or directory"},
+      {"/dev/full", "PRN", 10, 'w', "cannot write to printer \"/dev/full\": No space left on device"},
+      {"", "/dev/full", 10, 'w', "cannot write to \"/dev/full\": No space left on device"},
+      {"", "NOSUCH\\OUT.SIX", 10, 'o', "cannot open \"NOSUCH/OUT.SIX\": No such file or directory"},
+      {"|" + refuse, "PRN", 4 << 20, 'w',
+       "printer command \"" + refuse +
+           "\" exited with status 1 before taking all the data: lp: Destination \"x\" is not accepting jobs"},
+      {"|" + quiet, "PRN", 10, 'c', "printer command \"" + quiet + "\" exited with status 3"},
+      {"|" + chatter + "  ", "PRN", 10, 'c',
+       "printer command \"" + chatter +
+           "\" was ended by signal 9 (Killed): line 199 of the log / line 200 of the log / last ?[2J words"},
+  };
+  // None of the commands' messages reach the program's own standard error.
+  fflush(stderr);
+  int saved_stderr = dup(2);
+  int captured = open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(captured, 2);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.setting + " " + c.name);
+    if (!c.setting.empty()) environment_.Set("PIXSPOOL_PRINTER", c.setting);
+    int handle = -1;
+    char stage = '-';
+    if (files_.Create(c.name, handle) != 0) {
+      stage = 'o';
+    } else {
+      std::string data(c.bytes, 'x');
+      if (files_.Write(handle, reinterpret_cast<const uint8_t*>(data.data()), data.size()) != 0) stage = 'w';
+      if (files_.Close(handle) != 0 && stage == '-') stage = 'c';
+    }
+    EXPECT_EQ(c.stage, stage);
+    EXPECT_EQ(c.cause, files_.LastFailure());
+  }
+  dup2(saved_stderr, 2);
+  close(saved_stderr);
+  close(captured);
+  EXPECT_EQ("", ReadFile(dir_ / "stderr"));
 }
 
 TEST_F(PosixFilesTest, FreeKilobytesOfTheDirectoryThatHoldsTheName) {
