@@ -36,10 +36,10 @@ constexpr int kWaitStepMillis = 10;
 struct OpenFile {
   bool used = false;
   int fd = -1;
-  bool buffered = false;  // disk files; devices, FIFOs and pipes get every write at once
-  pid_t child = -1;       // the printer command reading a pipe, until it is reaped
+  bool buffered = false;        // disk files; devices, FIFOs and pipes get every write at once
+  pid_t child = -1;             // the printer command reading a pipe, until it is reaped
   bool stop_at_signal = false;  // an ending signal stops `child`: its input is not complete
-  int errors_fd = -1;     // the command's standard error
+  int errors_fd = -1;           // the command's standard error
   size_t errors_kept = 0;
   char errors[kErrorTailSize];
   int timeout_millis = kDefaultTimeoutSeconds * 1000;
@@ -133,7 +133,8 @@ bool AwaitCommand(OpenFile& f, long deadline, int& status) {
     long left = deadline - NowMillis();
     if (left <= 0) return false;
     struct pollfd errors = {f.errors_fd, POLLIN, 0};
-    poll(&errors, reading ? 1 : 0, left < kWaitStepMillis ? static_cast<int>(left) : kWaitStepMillis);
+    poll(&errors, reading ? 1 : 0,
+         left < kWaitStepMillis ? static_cast<int>(left) : kWaitStepMillis);
   }
 }
 
@@ -487,7 +488,7 @@ class PosixDosFiles final : public DosFiles {
     return &files_[handle - 1];
   }
 
-  // Notes the cause of a failure, `what` failed with the system's text for `error`; returns `error`.
+  // Notes `what` with the system's text for `error` as the cause; returns `error`.
   IoResult Failed(IoResult error, const std::string& what) {
     return FailedBecause(error, what + ": " + std::strerror(error));
   }

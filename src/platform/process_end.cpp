@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/standard_output.h"
 #include "platform/terminal_session.h"
 
 namespace pixspool::platform {
@@ -13,9 +14,10 @@ ProcessEndHook end_hook = nullptr;
 bool exiting = false;
 }  // namespace
 
-void EndProcess(int status) {
+void EndProcess(int status, const std::string& cause) {
   if (exiting) _exit(status);  // an end met while the process is already ending
   RestoreTerminal();
+  if (!cause.empty()) ReportError(cause);
   if (end_hook != nullptr) end_hook(status);
   exiting = true;
   std::exit(status);

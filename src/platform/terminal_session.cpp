@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/ctrl_c.h"
+#include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/standard_output.h"
 
@@ -36,6 +37,7 @@ void PutTerminalBack() {
 }
 
 void OnEndingSignal(int sig) {
+  SaveFilesAtEndingSignal();
   PutTerminalBack();
   _exit(128 + sig);
 }

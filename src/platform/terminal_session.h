@@ -4,8 +4,9 @@
 namespace pixspool::platform {
 
 /// Takes the terminal for the run: saves its settings, switches it to unbuffered input without
-/// echo, ignores SIGPIPE, turns SIGINT into a Ctrl-C, and makes SIGTERM, SIGHUP and SIGQUIT put
-/// the terminal back and end the process with status 128 + the signal number.
+/// echo, ignores SIGPIPE, turns SIGINT into a Ctrl-C, and makes SIGTERM, SIGHUP and SIGQUIT hand
+/// on the open files (SaveFilesAtEndingSignal), put the terminal back and end the process with
+/// status 128 + the signal number.
 void BeginSession();
 /// Switches the terminal taken by BeginSession to line input with echo (true) or back to the run's
 /// unbuffered input (false). Nothing happens when BeginSession found no terminal.

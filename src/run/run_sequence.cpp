@@ -8,6 +8,7 @@
 #include "console/terminal.h"
 #include "platform/command_tail.h"
 #include "platform/ctrl_c.h"
+#include "platform/dos_files.h"
 #include "platform/process_end.h"
 #include "platform/rainbow_keys.h"
 #include "platform/screen_model.h"
@@ -39,10 +40,17 @@ void EmptyLine() { platform::Stdout().Write("\r\n", 2); }
 
 void WriteLineWithName(const std::string& text, const std::string& name) { WriteLine(text + name); }
 
-[[noreturn]] void CommonEnding(int status) {
+// `cause`: one line for standard error once the terminal is put back, or nothing.
+[[noreturn]] void CommonEnding(int status, const std::string& cause = "") {
   platform::SetCtrlCVector(SavedCtrlCVector);
   platform::SetBreakState(SavedBreakState);
-  platform::EndProcess(status);
+  platform::EndProcess(status, cause);
+}
+
+// Why the last operation on the output failed, as the files tell it.
+std::string OutputFailureCause() {
+  std::string cause = platform::Files().LastFailure();
+  return cause.empty() ? cause : "pixspool: " + cause;
 }
 
 [[noreturn]] void EndNoGraphicsOption() {
@@ -84,7 +92,7 @@ void WriteLineWithName(const std::string& text, const std::string& name) { Write
   WriteLine("        Halting PIXSPOOL.");
   NormalVideo();
   CursorOn();
-  CommonEnding(kStatusError);
+  CommonEnding(kStatusError, OutputFailureCause());
 }
 
 [[noreturn]] void EndCloseFailure(const std::string& name) {
@@ -94,7 +102,7 @@ void WriteLineWithName(const std::string& text, const std::string& name) { Write
   WriteLine("         Halting PIXSPOOL");
   NormalVideo();
   CursorOn();
-  CommonEnding(kStatusError);
+  CommonEnding(kStatusError, OutputFailureCause());
 }
 
 [[noreturn]] void EndNormal() {
@@ -197,7 +205,7 @@ void FatalWriteError(const std::string& name) {
   WriteLine("        Portion already written is OK.");
   WriteLine("        Halting PIXSPOOL");
   NormalVideo();
-  CommonEnding(kStatusError);
+  CommonEnding(kStatusError, OutputFailureCause());
 }
 
 void CtrlCHandler() { FlushKeyboard(); }

@@ -223,7 +223,8 @@ class StallingPrinterTest : public PosixFilesTest {
   int WriteUntilFailure(int handle) {
     std::string chunk(65536, 'x');
     for (int i = 0; i < 64; ++i)
-      if (int r = files_.Write(handle, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()))
+      if (int r =
+              files_.Write(handle, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()))
         return r;
     return 0;
   }
@@ -286,8 +287,8 @@ TEST_F(StallingPrinterTest, TheCloseWaitsForTheCommandOnlyAsLongAsTheTimeout) {
 
 TEST_F(StallingPrinterTest, TheTimeoutSetting) {
   const std::pair<const char*, int> kCases[] = {
-      {"2", 2}, {"86400", 86400}, {"00007", 7}, {"", 30},  {"0", 30},      {"-1", 30},
-      {"1.5", 30}, {"x", 30},     {" 5", 30},   {"86401", 30}, {"999999", 30},
+      {"2", 2},    {"86400", 86400}, {"00007", 7}, {"", 30},      {"0", 30},      {"-1", 30},
+      {"1.5", 30}, {"x", 30},        {" 5", 30},   {"86401", 30}, {"999999", 30},
   };
   for (const auto& [setting, seconds] : kCases) {
     environment_.Set("PIXSPOOL_PRINTER_TIMEOUT", setting);
@@ -300,10 +301,12 @@ TEST_F(StallingPrinterTest, TheTimeoutSetting) {
 // The cause of each failure, as LastFailure names it.
 TEST_F(PosixFilesTest, TheCauseOfAFailure) {
   signal(SIGPIPE, SIG_IGN);
-  std::string refuse = Script("refuse", "echo 'lp: Destination \"x\" is not accepting jobs' >&2\nexit 1\n");
-  std::string chatter = Script("chatter",
-                               "cat > /dev/null\nfor i in $(seq 1 200); do echo \"line $i of the log\" >&2; done\n"
-                               "printf 'last \\033[2J\\twords\\n\\n' >&2\nkill -9 $$\n");
+  std::string refuse =
+      Script("refuse", "echo 'lp: Destination \"x\" is not accepting jobs' >&2\nexit 1\n");
+  std::string chatter =
+      Script("chatter",
+             "cat > /dev/null\nfor i in $(seq 1 200); do echo \"line $i of the log\" >&2; done\n"
+             "printf 'last \\033[2J\\twords\\n\\n' >&2\nkill -9 $$\n");
   std::string quiet = Script("quiet", "cat > /dev/null\nexit 3\n");
   struct Case {
     std::string setting;
@@ -315,16 +318,19 @@ TEST_F(PosixFilesTest, TheCauseOfAFailure) {
   const Case kCases[] = {
       {"|no-such-command-of-pixspool", "PRN", 10, 'o',
        "cannot start printer command \"no-such-command-of-pixspool\": No such file or directory"},
-      {"/dev/full", "PRN", 10, 'w', "cannot write to printer \"/dev/full\": No space left on device"},
+      {"/dev/full", "PRN", 10, 'w',
+       "cannot write to printer \"/dev/full\": No space left on device"},
       {"", "/dev/full", 10, 'w', "cannot write to \"/dev/full\": No space left on device"},
       {"", "NOSUCH\\OUT.SIX", 10, 'o', "cannot open \"NOSUCH/OUT.SIX\": No such file or directory"},
       {"|" + refuse, "PRN", 4 << 20, 'w',
        "printer command \"" + refuse +
-           "\" exited with status 1 before taking all the data: lp: Destination \"x\" is not accepting jobs"},
+           "\" exited with status 1 before taking all the data: lp: Destination \"x\" is not "
+           "accepting jobs"},
       {"|" + quiet, "PRN", 10, 'c', "printer command \"" + quiet + "\" exited with status 3"},
       {"|" + chatter + "  ", "PRN", 10, 'c',
        "printer command \"" + chatter +
-           "\" was ended by signal 9 (Killed): line 199 of the log / line 200 of the log / last ?[2J words"},
+           "\" was ended by signal 9 (Killed): line 199 of the log / line 200 of the log / last "
+           "?[2J words"},
   };
   // None of the commands' messages reach the program's own standard error.
   fflush(stderr);
@@ -340,7 +346,8 @@ TEST_F(PosixFilesTest, TheCauseOfAFailure) {
       stage = 'o';
     } else {
       std::string data(c.bytes, 'x');
-      if (files_.Write(handle, reinterpret_cast<const uint8_t*>(data.data()), data.size()) != 0) stage = 'w';
+      if (files_.Write(handle, reinterpret_cast<const uint8_t*>(data.data()), data.size()) != 0)
+        stage = 'w';
       if (files_.Close(handle) != 0 && stage == '-') stage = 'c';
     }
     EXPECT_EQ(c.stage, stage);
