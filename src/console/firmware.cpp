@@ -1,5 +1,5 @@
-// The program's road to the Rainbow firmware console (interrupt 18h): keyboard functions 2, 4 and
-// 6, cursor functions 8 and 10, and the cell write of function 20.
+// The program's road to the Rainbow firmware console (interrupt 18h).
+// Keyboard functions 2, 4 and 6, cursor functions 8 and 10, and the cell write of function 20.
 #include "console/firmware.h"
 
 #include <cstring>

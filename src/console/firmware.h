@@ -1,6 +1,6 @@
 #pragma once
-// The program's road to the Rainbow firmware console: keys, cursor, screen cells, and the abort
-// check the scans make between bands.
+// The program's road to the Rainbow firmware console: keys, cursor, cells, the abort check.
+// The scans make the abort check between bands.
 #include <cstdint>
 #include <string_view>
 
@@ -19,12 +19,15 @@ enum class KeyPollStatus { NoKey, Ignored, KeyCode };
 constexpr std::string_view AbortSequenceExit = platform::kExitKeySequence;
 constexpr std::string_view AbortSequenceCancel = platform::kCancelKeySequence;
 
+/// True when a byte waits in the firmware keyboard buffer.
 bool KeyWaiting();
 /// True and the character in `ch` when one was taken; false and `ch` untouched otherwise.
 bool TakeKey(uint8_t& ch);
 /// NoKey, Ignored, or KeyCode with the key word in `word`.
 KeyPollStatus PollKeyCode(uint16_t& word);
+/// Hides the text cursor.
 void CursorOff();
+/// Shows the text cursor.
 void CursorOn();
 
 /// Empties the firmware keyboard buffer.

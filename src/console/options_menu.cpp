@@ -1,3 +1,4 @@
+// The options screen: drawing, the key loop, file name entry and the write-back of the settings.
 #include "console/options_menu.h"
 
 #include <cstddef>

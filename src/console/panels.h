@@ -1,6 +1,6 @@
 #pragma once
-// Fixed-position drawing operations of the options screen and the progress panel. Highlights
-// write attributes only, texts characters only, so each survives a rewrite of the other.
+// Fixed-position drawing operations of the options screen and the progress panel.
+// Highlights write attributes only, texts characters only, so each survives a rewrite of the other.
 #include <cstdint>
 #include <string_view>
 

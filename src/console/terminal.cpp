@@ -1,5 +1,4 @@
-// The terminal and clock unit: DOS character input, the time of day, a busy-wait delay and the
-// VT100 sequences the program writes itself.
+// The terminal and clock unit: character input, the time of day, Delay, three VT100 sequences.
 #include "console/terminal.h"
 
 #include <cmath>

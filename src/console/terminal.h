@@ -1,6 +1,6 @@
 #pragma once
-// The terminal and clock unit: DOS character input, the time of day, a busy-wait delay, and the
-// three VT100 sequences the program writes to standard output.
+// The terminal and clock unit: character input, the time of day, Delay, three VT100 sequences.
+// The sequences go to standard output.
 #include <cstdint>
 
 namespace pixspool {

@@ -19,7 +19,7 @@ void SetBreakState(uint8_t state);
 
 /// Notes that SIGINT arrived. Safe inside a signal handler.
 void NoteInterruptSignal();
-/// True once for each SIGINT that arrived since the last call (the keyboard turns it into a Ctrl-C).
+/// True once for each SIGINT that came since the last call (the keyboard makes it a Ctrl-C).
 bool TakeInterruptSignal();
 
 }  // namespace pixspool::platform

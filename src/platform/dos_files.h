@@ -1,8 +1,8 @@
 #pragma once
-// Files and devices by DOS name, and the free space of a drive. Abstract so tests can keep the
-// output in memory or make any operation fail. No operation waits without limit: a device, FIFO
-// or printer command that takes no data for PIXSPOOL_PRINTER_TIMEOUT seconds (30 unless set)
-// fails the write, and a printer command gets as long to end at the close.
+// Files and devices by DOS name, and the free space of a drive.
+// Abstract so tests can keep the output in memory or make any operation fail. No operation waits
+// without limit: a device, FIFO or printer command that takes no data for PIXSPOOL_PRINTER_TIMEOUT
+// seconds (30 unless set) fails the write, and a printer command gets as long to end at the close.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,7 +32,9 @@ class DosFiles {
   virtual std::string LastFailure() { return ""; }
 };
 
+/// The installed files; main installs PosixFiles.
 DosFiles& Files();
+/// Makes `files` the one Files returns.
 void InstallFiles(DosFiles* files);
 
 /// Files and devices of the POSIX system; "PRN" is the printer PIXSPOOL_PRINTER names. A printer

@@ -1,5 +1,5 @@
-// The Graphics Option and its uPD7220 display controller, at register level, for the accesses
-// the program makes.
+// The Graphics Option and its uPD7220 display controller, emulated at register level.
+// It covers the accesses the program makes.
 //
 // Known differences from the real option:
 // - Commands act as soon as their bytes are written; the FIFO is only a count of bytes not yet

@@ -1,6 +1,6 @@
 #pragma once
-// An emulated Rainbow Graphics Option: it answers the option's ports as the hardware does for
-// everything the program sends, over a bitmap memory that holds a picture.
+// An emulated Rainbow Graphics Option over a bitmap memory that holds a picture.
+// It answers the option's ports as the hardware does for everything the program sends.
 #include <cstdint>
 #include <memory>
 
@@ -20,6 +20,7 @@ class EmulatedGraphicsOption final : public PortBus {
   void Load(const Picture& picture);
   /// Takes the option out again: it answers as not fitted.
   void Unload();
+  /// True while a picture is loaded: the option answers as fitted.
   bool Fitted() const;
 
   uint8_t In(uint16_t port) override;

@@ -1,6 +1,6 @@
 #pragma once
-// The environment variables the program and its stand-ins read. Abstract so tests can set
-// variables without changing the environment of the test process.
+// The environment variables the program and its stand-ins read.
+// Abstract so tests can set variables without changing the environment of the test process.
 #include <string>
 
 namespace pixspool::platform {

@@ -1,7 +1,7 @@
 #pragma once
-// The Rainbow firmware console: keyboard functions, cursor, and the cell-addressed 24 x 80 screen
-// with separate character and attribute layers. Abstract so tests can look at the cells; on Linux
-// terminal_console.h keeps the cells and draws them on the user's terminal.
+// The Rainbow firmware console: keyboard functions, cursor, and the 24 x 80 screen of cells.
+// The cells have separate character and attribute layers. Abstract so tests can look at the
+// cells; on Linux terminal_console.h keeps the cells and draws them on the user's terminal.
 #include <cstdint>
 
 namespace pixspool::platform {
@@ -26,8 +26,9 @@ class FirmwareConsole {
   /// Function 6: one poll for a key word. With no key waiting it sleeps until input comes, or a
   /// signal, before it answers, so that a loop of polls costs no CPU.
   virtual KeyPoll PollKey() = 0;
-  /// Functions 8 and 10: hide and show the text cursor.
+  /// Function 8: hides the text cursor.
   virtual void CursorOff() = 0;
+  /// Function 10: shows the text cursor.
   virtual void CursorOn() = 0;
   /// Function 20: writes `count` consecutive cells of `row` from `column` (both from 1), taking
   /// character i from `chars` and attribute i from `attrs`; `mode` says which layers are written.
@@ -35,7 +36,9 @@ class FirmwareConsole {
                           const uint8_t* chars, const uint8_t* attrs) = 0;
 };
 
+/// The installed firmware console; main installs the terminal console.
 FirmwareConsole& Firmware();
+/// Makes `console` the one Firmware returns.
 void InstallFirmwareConsole(FirmwareConsole* console);
 
 }  // namespace pixspool::platform

@@ -1,6 +1,7 @@
 #pragma once
-// Turns the terminal's key bytes into Rainbow key words: the arrows, Select, Do, CANCEL (F8) and
-// EXIT (F10) from their VT220 sequences, a lone Escape as EXIT, and every other byte as itself.
+// Turns the terminal's key bytes into Rainbow key words.
+// The arrows, Select, Do, CANCEL (F8) and EXIT (F10) come from their VT220 sequences, a lone
+// Escape is EXIT, and every other byte is itself.
 #include "platform/firmware_console.h"
 #include "platform/keyboard.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-// The one queue of keyboard bytes, read from the terminal the program runs in. The DOS character
-// input and the firmware keyboard both take their bytes from it, so emptying it through one empties
-// it for the other. Abstract so tests can script the keys.
+// The one queue of keyboard bytes, read from the terminal the program runs in.
+// The DOS character input and the firmware keyboard both take their bytes from it, so emptying it
+// through one empties it for the other. Abstract so tests can script the keys.
 #include <cstddef>
 
 namespace pixspool::platform {
@@ -28,7 +28,9 @@ class Keyboard {
   virtual size_t ReadLine(char* buffer, size_t capacity) = 0;
 };
 
+/// The installed keyboard; main installs PosixKeyboard.
 Keyboard& TheKeyboard();
+/// Makes `keyboard` the one TheKeyboard returns.
 void InstallKeyboard(Keyboard* keyboard);
 
 /// The keyboard of the terminal on standard input (or standard input itself when it is no terminal).

@@ -1,6 +1,6 @@
 #pragma once
-// The Graphics Option's I/O ports, and the register selects, bits and controller commands the
-// program and the emulated option exchange through them.
+// The Graphics Option's port numbers, register selects, bits and controller commands.
+// The program and the emulated option both name them from here.
 #include <cstdint>
 
 namespace pixspool::platform {

@@ -1,6 +1,7 @@
 #pragma once
-// The Graphics Option's byte-wide I/O ports. Abstract so tests can put a scripted, recording bus
-// behind them; on Linux the emulated option (emulated_option.h) answers.
+// The Graphics Option's byte-wide I/O ports, as the program reaches them.
+// Abstract so tests can put a scripted, recording bus behind them; on Linux the emulated option
+// (emulated_option.h) answers.
 #include <cstdint>
 
 namespace pixspool::platform {
@@ -14,8 +15,9 @@ class PortBus {
   virtual void Out(uint16_t port, uint8_t value) = 0;
 };
 
-/// The installed bus. Installing nullptr is not allowed; main installs the emulated option.
+/// The installed bus; main installs the emulated option.
 PortBus& Ports();
+/// Makes `bus` the one Ports returns (never nullptr while the program runs).
 void InstallPorts(PortBus* bus);
 
 }  // namespace pixspool::platform

@@ -1,5 +1,5 @@
 #pragma once
-// The Rainbow keyboard's key codes the program acts on, and the sequences of its EXIT and CANCEL keys.
+// The Rainbow keyboard's key codes the program acts on, and what EXIT and CANCEL send.
 #include <cstdint>
 #include <string_view>
 

@@ -1,8 +1,8 @@
 #pragma once
-// The 24 x 80 screen of the Rainbow console as cells: a character layer and an attribute layer,
-// written separately by the firmware, and changed by what is written to the terminal through a
-// small VT100 subset (cursor position, erase, rendition, text, CR, LF, BS, line sizes, cursor
-// visibility). Other sequences are recognised and leave the cells alone.
+// The 24 x 80 screen of the Rainbow console as cells, and the VT100 subset that changes them.
+// A character layer and an attribute layer, written separately by the firmware, and changed by
+// what is written to the terminal (cursor position, erase, rendition, text, CR, LF, BS, line
+// sizes, cursor visibility). Other sequences are recognised and leave the cells alone.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,23 +19,32 @@ enum class LineSize : uint8_t { Single, DoubleTop, DoubleBottom, DoubleWidth };
 
 class ScreenModel {
  public:
+  /// A blank screen: every cell a blank of AttrNormal, the cursor at row 1, column 1, shown.
   ScreenModel();
   /// Follows bytes written to the terminal; a sequence may be split over several calls.
   void Feed(const char* bytes, size_t count);
 
-  /// Cells by row 1-24 and column 1-80; reads outside give a blank, writes outside do nothing.
+  // Cells by row 1-24 and column 1-80; reads outside give a blank, writes outside do nothing.
+  /// The character of a cell.
   uint8_t Char(int row, int column) const;
+  /// The attribute of a cell.
   uint8_t Attr(int row, int column) const;
+  /// Sets the character of a cell.
   void SetChar(int row, int column, uint8_t ch);
+  /// Sets the attribute of a cell.
   void SetAttr(int row, int column, uint8_t attr);
 
-  /// Where the next text byte would go (column 80 also while a wrap is pending).
+  /// The row the next text byte would go to.
   int CursorRow() const { return row_; }
+  /// The column the next text byte would go to (80 also while a wrap is pending).
   int CursorColumn() const { return column_; }
   /// True after text reached column 80: the next text byte goes to the start of the next line.
   bool WrapPending() const { return wrap_pending_; }
+  /// Whether the cursor shows.
   bool CursorVisible() const { return cursor_visible_; }
+  /// Shows or hides the cursor.
   void SetCursorVisible(bool visible) { cursor_visible_ = visible; }
+  /// The line size of row `row` (1-24).
   LineSize SizeOf(int row) const;
   /// Makes row `row` (1-24) hold the cells and line size of that row of `other`.
   void CopyRowFrom(const ScreenModel& other, int row);
@@ -45,6 +54,7 @@ class ScreenModel {
   bool LineDrawingSet() const { return line_drawing_; }
 
  private:
+  // The steps of the stream's parser.
   enum class Parse : uint8_t { Text, Escape, Csi, Hash, Charset, String, StringEscape };
   void Text(uint8_t ch);
   void Control(uint8_t ch);

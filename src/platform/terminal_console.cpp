@@ -1,5 +1,4 @@
-// The Rainbow console on the user's terminal: the screen model, the drawing of changed cells, and
-// the keyboard's key words.
+// The Rainbow console on the user's terminal: the model, the drawing of changed cells, the keys.
 #include "platform/terminal_console.h"
 
 #include <unistd.h>

@@ -1,8 +1,8 @@
 #pragma once
-// The Rainbow console on the user's real terminal: a 24 x 80 screen of cells kept in memory,
-// changed by the firmware cell writes and by everything written to standard output (a small VT100
-// subset), and drawn on the terminal with the least output that does it. Its keyboard turns the
-// terminal's key sequences into Rainbow key words.
+// The Rainbow console on the user's real terminal.
+// A 24 x 80 screen of cells kept in memory, changed by the firmware cell writes and by everything
+// written to standard output (a small VT100 subset), and drawn on the terminal with the least
+// output that does it. Its keyboard turns the terminal's key sequences into Rainbow key words.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,13 +36,17 @@ class TerminalConsole final : public FirmwareConsole, public StandardOutput {
   /// Draws the whole screen again from the model (after the terminal was resized).
   void Redraw();
 
-  /// The model, rows 1-24 and columns 1-80.
+  /// The model's character at row 1-24, column 1-80.
   uint8_t CharAt(int row, int column) const;
+  /// The model's attribute at row 1-24, column 1-80.
   uint8_t AttrAt(int row, int column) const;
   /// The 80 characters of a row as they stand (codes below 32 are the line-drawing codes).
   std::string RowText(int row) const;
+  /// The model's cursor row.
   int CursorRow() const;
+  /// The model's cursor column.
   int CursorColumn() const;
+  /// Whether the model's cursor shows.
   bool CursorVisible() const;
 
  private:

@@ -1,5 +1,5 @@
-// The terminal session on POSIX: the settings before and during the run, and the signals that
-// put them back.
+// The terminal session on POSIX: the settings before and during the run, and their return.
+// SIGTERM, SIGHUP and SIGQUIT put them back too.
 #include "platform/terminal_session.h"
 
 #include <termios.h>
