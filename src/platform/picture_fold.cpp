@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pixspool::platform {
 
@@ -106,7 +107,8 @@ bool PictureFold::Begin(uint32_t width, uint32_t height, bool indexed, const Pic
   one_to_one_ = crop_width == static_cast<uint32_t>(area_width) &&
                 crop_height == static_cast<uint32_t>(area_height);
   if (!indexed_) {
-    light_.assign(static_cast<size_t>(layout_width) * layout_height, 255);
+    // Until Finish the picture's colour bytes hold luminances: paper white to begin with.
+    for (auto& row : picture.colour) std::memset(row, 255, sizeof row);
     if (!one_to_one_) sums_.assign(static_cast<size_t>(area_width) * area_height, 0);
   }
   return true;
@@ -150,12 +152,12 @@ void PictureFold::AddLuminance(uint32_t y, uint32_t first, uint32_t step, uint32
     if (skip < count) {
       const uint32_t n = std::min<uint32_t>(count - skip, static_cast<uint32_t>(columns));
       std::copy(luminance + skip, luminance + skip + n,
-                &light_[static_cast<size_t>(y_.offset + r) * picture_->width + x_.offset]);
+                &picture_->colour[y_.offset + r][x_.offset]);
     }
     return;
   }
   if (one_to_one_) {  // an interlaced pass: every step-th pixel
-    uint8_t* out = &light_[static_cast<size_t>(y_.offset + r) * picture_->width + x_.offset];
+    uint8_t* out = &picture_->colour[y_.offset + r][x_.offset];
     for (uint32_t k = 0; k < count; ++k) {
       const uint32_t x = first + k * step;
       if (x >= x_.from[0] && x - x_.from[0] < static_cast<uint32_t>(columns)) out[x - x_.from[0]] = luminance[k];
@@ -193,11 +195,11 @@ void PictureFold::Finish() {
   }
   // The luminance of every pixel of the layout; paper white outside the placed area.
   const int width = p.width, height = p.height;
-  std::vector<uint8_t>& light = light_;
+  auto& light = p.colour;  // luminances, turned into colours in place
   const int rows = static_cast<int>(y_.from.size()), columns = static_cast<int>(x_.from.size());
   for (int r = 0; r < rows && !one_to_one_; ++r) {
     const uint64_t* sums = &sums_[static_cast<size_t>(r) * columns];
-    uint8_t* out = &light[static_cast<size_t>(y_.offset + r) * width + x_.offset];
+    uint8_t* out = &light[y_.offset + r][x_.offset];
     const uint32_t row_span = y_.to[r] - y_.from[r];
     for (int c = 0; c < columns; ++c) {
       const uint64_t area = uint64_t{row_span} * (x_.to[c] - x_.from[c]);
@@ -210,7 +212,7 @@ void PictureFold::Finish() {
     case Dither::kNone:
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-          p.colour[y][x] = static_cast<uint8_t>(((255 - light[y * width + x]) * max_colour_ + 127) / 255);
+          p.colour[y][x] = static_cast<uint8_t>(((255 - light[y][x]) * max_colour_ + 127) / 255);
       break;
     case Dither::kOrdered:
       // Darkness against 64 thresholds spread evenly over 0-255: a grey of darkness d prints
@@ -218,14 +220,17 @@ void PictureFold::Finish() {
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
           p.colour[y][x] =
-              (255 - light[y * width + x]) * 128 > (2 * BayerValue(x, y) + 1) * 255 ? black : 0;
+              (255 - light[y][x]) * 128 > (2 * BayerValue(x, y) + 1) * 255 ? black : 0;
       break;
     case Dither::kAuto:
     case Dither::kFloydSteinberg: {
       // Black and white only (a bitmap at its own size): diffusion would leave it as it is.
-      if (std::all_of(light.begin(), light.end(), [](uint8_t v) { return v == 0 || v == 255; })) {
+      bool two_level = true;
+      for (int y = 0; y < height && two_level; ++y)
+        two_level = std::all_of(light[y], light[y] + width, [](uint8_t v) { return v == 0 || v == 255; });
+      if (two_level) {
         for (int y = 0; y < height; ++y)
-          for (int x = 0; x < width; ++x) p.colour[y][x] = light[y * width + x] == 0 ? black : 0;
+          for (int x = 0; x < width; ++x) p.colour[y][x] = light[y][x] == 0 ? black : 0;
         break;
       }
       // Serpentine error diffusion: each pixel's error goes 7/16 ahead, 3/16, 5/16 and 1/16 to
@@ -236,7 +241,7 @@ void PictureFold::Finish() {
         const int dir = ahead_right ? 1 : -1;
         for (int i = 0; i < width; ++i) {
           const int x = ahead_right ? i : width - 1 - i;
-          const int value = light[y * width + x] + here[x + 1] / 16;
+          const int value = light[y][x] + here[x + 1] / 16;
           const bool dark = value < 128;
           p.colour[y][x] = dark ? black : 0;
           const int err = value - (dark ? 0 : 255);
@@ -251,6 +256,8 @@ void PictureFold::Finish() {
       break;
     }
   }
+  // Columns beyond the layout's width are not the picture's: colour 0, as ClearPicture leaves them.
+  for (int y = 0; y < height; ++y) std::memset(&p.colour[y][width], 0, sizeof p.colour[y] - width);
 }
 
 }  // namespace pixspool::platform

@@ -44,7 +44,6 @@ class PictureFold {
   Axis x_, y_;
   bool one_to_one_ = false;     // each placed pixel is one source pixel: no sums
   std::vector<uint64_t> sums_;  // luminance summed over each placed pixel's source area
-  std::vector<uint8_t> light_;  // the layout's luminances, paper white outside the placed area
 };
 
 /// Luminance of an RGBA pixel laid over white paper, 0 (black) to 255 (white).

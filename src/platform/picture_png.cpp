@@ -74,7 +74,10 @@ bool ReadPng(PngReadContext& ctx) {
   const bool indexed = colour_type == PNG_COLOR_TYPE_PALETTE && PictureFold::KeepsIndexes(*ctx.load);
   const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
   // Grey without transparency: its values are the luminances.
-  const bool plain_grey = colour_type == PNG_COLOR_TYPE_GRAY && png_get_valid(png, info, PNG_INFO_tRNS) == 0;
+  const bool opaque = png_get_valid(png, info, PNG_INFO_tRNS) == 0;
+  const bool plain_grey = colour_type == PNG_COLOR_TYPE_GRAY && opaque;
+  // Colour without transparency: read as RGB, no alpha added.
+  const bool plain_rgb = colour_type == PNG_COLOR_TYPE_RGB && opaque;
   if (!ctx.fold->Begin(width, height, indexed, *ctx.load, *ctx.picture, *ctx.error))
     FoldRefused(ctx);
 
@@ -85,7 +88,7 @@ bool ReadPng(PngReadContext& ctx) {
     if (png_get_PLTE(png, info, &entries, &count) != 0)
       for (int i = 0; i < count && i < 16; ++i)
         ctx.fold->SetMapColour(i, {entries[i].red, entries[i].green, entries[i].blue});
-  } else if (plain_grey) {
+  } else if (plain_grey || plain_rgb) {
     png_set_expand(png);  // low-depth grey to 8 bits
     png_set_strip_16(png);
   } else {
@@ -97,7 +100,8 @@ bool ReadPng(PngReadContext& ctx) {
   }
   png_read_update_info(png, info);
   const size_t row_bytes = png_get_rowbytes(png, info);
-  if (row_bytes != (indexed || plain_grey ? width : width * size_t{4}))
+  const size_t channels = indexed || plain_grey ? 1 : plain_rgb ? 3 : 4;
+  if (row_bytes != width * channels)
     PngFail(png, "unsupported pixel format");
   ctx.row = static_cast<uint8_t*>(std::malloc(row_bytes));
   if (ctx.row == nullptr) PngFail(png, "out of memory");
@@ -116,9 +120,15 @@ bool ReadPng(PngReadContext& ctx) {
         if (!ctx.fold->AddIndexes(y, first_x, step_x, columns, ctx.row, *ctx.error))
           FoldRefused(ctx);
       } else {
-        if (!plain_grey)
+        if (plain_rgb) {
+          for (uint32_t i = 0; i < columns; ++i) {
+            const uint8_t rgba[4] = {ctx.row[3 * i], ctx.row[3 * i + 1], ctx.row[3 * i + 2], 255};
+            ctx.row[i] = static_cast<uint8_t>(LuminanceOverWhite(rgba));
+          }
+        } else if (!plain_grey) {
           for (uint32_t i = 0; i < columns; ++i)
             ctx.row[i] = static_cast<uint8_t>(LuminanceOverWhite(&ctx.row[4 * i]));
+        }
         ctx.fold->AddLuminance(y, first_x, step_x, columns, ctx.row);
       }
     }

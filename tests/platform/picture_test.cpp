@@ -165,6 +165,16 @@ TEST_F(PictureTest, ColourAndAlphaGoByLuminanceOverWhite) {
     for (int x = 0; x < 800; ++x) fixture.samples.insert(fixture.samples.end(), pixels[x % 5], pixels[x % 5] + 4);
   ASSERT_TRUE(Load(fixture)) << error_;
   for (int x = 0; x < 5; ++x) EXPECT_EQ(picture_->colour[100][x], expected[x]) << x;
+  // The same opaque colours without an alpha channel.
+  PngFixture rgb{800, 240, PNG_COLOR_TYPE_RGB, 8, {}, {}};
+  const uint8_t white[3] = {255, 255, 255};  // in place of the transparent pixel
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const uint8_t* from = x % 5 == 2 ? white : pixels[x % 5];
+      rgb.samples.insert(rgb.samples.end(), from, from + 3);
+    }
+  ASSERT_TRUE(Load(rgb)) << error_;
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(picture_->colour[100][x], expected[x]) << x;
 }
 
 TEST_F(PictureTest, OtherSizesAreScaledTo800By240) {
