@@ -14,6 +14,9 @@
 // - The option registers other than the mode register are remembered, not obeyed: the plane
 //   write inhibits, write buffer, pattern, colour map and scroll map change nothing.
 // - At high resolution planes 2 and 3 do not exist; reads select plane 0 or 1 (bit 2 only).
+// - The monitor shows the picture only with the colour outputs on (mode register bit 7); with
+//   them off it would show the green part alone, which the program never leaves up for more
+//   than a frame. The picture goes to the monitor view whole, when it comes on.
 #include "platform/emulated_option.h"
 
 #include <array>
@@ -158,7 +161,23 @@ struct EmulatedGraphicsOption::State {
   bool high_byte_next = false;  // kWordLowThenHigh: the current word's high byte is due
   uint16_t current_word = 0;
 
+  // What the monitor is showing.
+  bool picture_on_monitor = false;
+  std::unique_ptr<Picture> shown;  // the bitmap as the monitor shows it, made when first shown
+
   bool HighResolutionMode() const { return (mode & kModeHighResolution) != 0; }
+  bool PictureOnMonitor() const {
+    return fitted && (video_control & kVideoGraphicsToMonitor) != 0 &&
+           (video_control & kVideoDisplayOn) != 0 && (mode & kModeColourOn) != 0 &&
+           display_enabled;
+  }
+  int Colour(int x, int y, bool high) const {
+    uint32_t address = WordAddress(x, y, PitchFor(high));
+    int colour = 0;
+    for (int plane = 0; plane < (high ? 2 : 4); ++plane)
+      if (memory.Read(plane, address, high) & PixelBit(x)) colour |= 1 << plane;
+    return colour;
+  }
   int Pitch() const { return PitchFor(HighResolutionMode()); }
   int ReadPlane() const {
     int plane = (mode >> kModePlaneShift) & 3;
@@ -340,15 +359,30 @@ void EmulatedGraphicsOption::Out(uint16_t port, uint8_t value) {
     case kCommandDataPort: s.CommandByte(value); break;
     default: break;
   }
+  if (s.PictureOnMonitor() != s.picture_on_monitor) FollowMonitor();
+}
+
+void EmulatedGraphicsOption::ConnectMonitor(MonitorView* monitor) { monitor_ = monitor; }
+
+void EmulatedGraphicsOption::FollowMonitor() {
+  State& s = *state_;
+  s.picture_on_monitor = !s.picture_on_monitor;
+  if (monitor_ == nullptr) return;
+  if (!s.picture_on_monitor) return monitor_->ShowText();
+  if (!s.shown) s.shown = std::make_unique<Picture>();
+  Picture& shown = *s.shown;
+  shown.high_resolution = s.HighResolutionMode();
+  shown.width = shown.high_resolution ? 800 : 384;
+  shown.height = 240;
+  for (int y = 0; y < shown.height; ++y)
+    for (int x = 0; x < shown.width; ++x)
+      shown.colour[y][x] = static_cast<uint8_t>(s.Colour(x, y, shown.high_resolution));
+  for (int i = 0; i < 16; ++i) shown.colour_map[i] = s.colour_map[i];
+  monitor_->ShowPicture(shown);
 }
 
 int EmulatedGraphicsOption::PixelColour(int x, int y) const {
-  const State& s = *state_;
-  uint32_t address = WordAddress(x, y, PitchFor(s.loaded_high));
-  int colour = 0;
-  for (int plane = 0; plane < (s.loaded_high ? 2 : 4); ++plane)
-    if (s.memory.Read(plane, address, s.loaded_high) & PixelBit(x)) colour |= 1 << plane;
-  return colour;
+  return state_->Colour(x, y, state_->loaded_high);
 }
 
 int EmulatedGraphicsOption::UnknownCommands() const { return state_->unknown_commands; }
@@ -367,6 +401,7 @@ void InstallEmulatedOption(const Picture* picture) {
     option.Load(*picture);
   else
     option.Unload();
+  option.ConnectMonitor(InstalledMonitor());
   InstallPorts(&option);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/monitor_view.h"
 #include "platform/picture.h"
 #include "platform/ports.h"
 
@@ -39,14 +40,20 @@ class EmulatedGraphicsOption final : public PortBus {
   bool DisplayEnabled() const;    // the last BCTRL was 0Dh
   /// The option's 16 colours: the picture's palette, or the default map.
   const MapColour* ColourMap() const;
+  /// Where the picture goes when the program puts it on the monitor (nullptr: nowhere). It is
+  /// there while port 0Ah routes it to the monitor unblanked, the mode register has the colour
+  /// outputs on and the controller's display is enabled.
+  void ConnectMonitor(MonitorView* monitor);
 
  private:
   struct State;
   std::unique_ptr<State> state_;
+  MonitorView* monitor_ = nullptr;
+  void FollowMonitor();
 };
 
 /// Installs the emulated option as the port bus, fitted and holding `picture`, or not fitted
-/// when `picture` is null.
+/// when `picture` is null, and connects it to the installed monitor.
 void InstallEmulatedOption(const Picture* picture);
 
 }  // namespace pixspool::platform

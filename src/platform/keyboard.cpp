@@ -25,6 +25,68 @@ constexpr int kFailedWaitMillis = 20;  // a wait that failed pauses this long be
 int wake_read = -1;
 int wake_write = -1;
 
+// The terminal's answer to a primary device attributes query, ESC [ ? parameters c, taken out
+// of the input while one is awaited. Bytes that begin like an answer are held until they turn
+// out to be one, or not (then they are keys after all).
+class AttributesAnswer {
+ public:
+  void Await() {
+    awaited_ = true;
+    answered_ = false;
+  }
+  /// True once the awaited answer has come; `parameters` gets its numbers.
+  bool Answered(std::vector<int>& parameters) const {
+    if (answered_) parameters = parameters_;
+    return answered_;
+  }
+  /// Takes `byte` if it belongs to an awaited answer; hands every other byte to `key`.
+  template <typename Key>
+  void Feed(uint8_t byte, Key&& key) {
+    if (!awaited_) return key(byte);
+    static constexpr char kOpening[] = "\x1b[?";
+    const bool opening = held_ < 3;
+    if ((opening && byte == static_cast<uint8_t>(kOpening[held_])) ||
+        (!opening && held_ < sizeof held_bytes_ && ((byte >= '0' && byte <= '9') || byte == ';'))) {
+      held_bytes_[held_++] = byte;
+      return;
+    }
+    if (!opening && byte == 'c') {
+      Finish();
+      return;
+    }
+    for (size_t i = 0; i < held_; ++i) key(held_bytes_[i]);
+    const bool restart = held_ > 0;
+    held_ = 0;
+    if (restart) return Feed(byte, key);  // it may open an answer itself
+    key(byte);
+  }
+
+ private:
+  void Finish() {
+    parameters_.clear();
+    int value = -1;
+    for (size_t i = 3; i < held_; ++i) {
+      if (held_bytes_[i] == ';') {
+        parameters_.push_back(value < 0 ? 0 : value);
+        value = -1;
+      } else {
+        value = (value < 0 ? 0 : value * 10) + (held_bytes_[i] - '0');
+        if (value > 9999) value = 9999;
+      }
+    }
+    parameters_.push_back(value < 0 ? 0 : value);
+    held_ = 0;
+    awaited_ = false;
+    answered_ = true;
+  }
+
+  bool awaited_ = false;
+  bool answered_ = false;
+  uint8_t held_bytes_[64];
+  size_t held_ = 0;
+  std::vector<int> parameters_;
+};
+
 class TerminalKeyboard final : public Keyboard {
  public:
   // Whether standard input is a terminal does not change while the program runs.
@@ -108,6 +170,22 @@ class TerminalKeyboard final : public Keyboard {
   bool InputEnded() override {
     Fill();
     return ended_ && count_ == 0;
+  }
+
+  bool AwaitDeviceAttributes(int max_millis, std::vector<int>& parameters) override {
+    if (!isatty(STDIN_FILENO)) return false;
+    answer_.Await();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_millis);
+    for (;;) {
+      Fill();
+      if (answer_.Answered(parameters)) return true;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      deadline - std::chrono::steady_clock::now())
+                      .count();
+      if (left <= 0 || ended_) return false;
+      struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+      poll(&in, 1, static_cast<int>(left));
+    }
   }
 
   size_t ReadLine(char* buffer, size_t capacity) override {
@@ -221,11 +299,13 @@ class TerminalKeyboard final : public Keyboard {
         return;
       }
       for (ssize_t i = 0; i < n; ++i) {
-        if (chunk[i] == kCtrlC && terminal) {
-          RunCtrlCVector();
-        } else {
-          Push(chunk[i]);
-        }
+        answer_.Feed(chunk[i], [this, terminal](uint8_t b) {
+          if (b == kCtrlC && terminal) {
+            RunCtrlCVector();
+          } else {
+            Push(b);
+          }
+        });
       }
     }
   }
@@ -236,6 +316,7 @@ class TerminalKeyboard final : public Keyboard {
   size_t count_ = 0;
   bool ended_ = false;
   bool in_vector_ = false;
+  AttributesAnswer answer_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // The DOS character input and the firmware keyboard both take their bytes from it, so emptying it
 // through one empties it for the other. Abstract so tests can script the keys.
 #include <cstddef>
+#include <vector>
 
 namespace pixspool::platform {
 
@@ -26,6 +27,13 @@ class Keyboard {
   /// Stores at most `capacity` characters of the line (the rest of the line is read and dropped),
   /// without the line end, and returns how many it stored.
   virtual size_t ReadLine(char* buffer, size_t capacity) = 0;
+  /// After a primary device attributes query has been sent to the terminal: waits at most
+  /// `max_millis` for its answer (ESC [ ? parameters c) and stores the parameters. The answer
+  /// never reaches the queue as keys, also when it comes later. False when none came in time,
+  /// and at once when there is no terminal to answer.
+  virtual bool AwaitDeviceAttributes(int /*max_millis*/, std::vector<int>& /*parameters*/) {
+    return false;
+  }
 };
 
 /// The installed keyboard; main installs PosixKeyboard.

@@ -21,6 +21,8 @@ constexpr uint8_t kOptionAbsentBit = 0x04;
 // Port 0Ah: the option's picture on the monitor, or the text screen again.
 constexpr uint8_t kVideoShowGraphics = 0x87;
 constexpr uint8_t kVideoShowText = 0x83;
+constexpr uint8_t kVideoGraphicsToMonitor = 0x04;  // set: the option's picture; clear: the text
+constexpr uint8_t kVideoDisplayOn = 0x02;          // clear: the display blanked
 
 // Option register selects (one-hot inverted).
 constexpr uint8_t kSelectAluRegister = 0xEF;   // ALU / plane write inhibits

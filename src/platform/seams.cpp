@@ -6,6 +6,7 @@
 #include "platform/environment.h"
 #include "platform/firmware_console.h"
 #include "platform/keyboard.h"
+#include "platform/monitor_view.h"
 #include "platform/ports.h"
 #include "platform/standard_output.h"
 
@@ -18,6 +19,7 @@ DosFiles* installed_files = nullptr;
 FirmwareConsole* installed_console = nullptr;
 StandardOutput* installed_stdout = nullptr;
 Environment* installed_environment = nullptr;
+MonitorView* installed_monitor = nullptr;  // may stay unset: nothing shows the picture
 
 template <typename T>
 T& Installed(T* service) {
@@ -40,5 +42,7 @@ StandardOutput& Stdout() { return Installed(installed_stdout); }
 void InstallStdout(StandardOutput* out) { installed_stdout = out; }
 Environment& TheEnvironment() { return Installed(installed_environment); }
 void InstallEnvironment(Environment* environment) { installed_environment = environment; }
+MonitorView* InstalledMonitor() { return installed_monitor; }
+void InstallMonitor(MonitorView* monitor) { installed_monitor = monitor; }
 
 }  // namespace pixspool::platform

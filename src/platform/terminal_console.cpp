@@ -11,6 +11,7 @@
 #include "platform/cell_attributes.h"
 #include "platform/environment.h"
 #include "platform/key_decoder.h"
+#include "platform/monitor_view.h"
 #include "platform/screen_model.h"
 
 namespace pixspool::platform {
@@ -370,6 +371,7 @@ void InstallTerminalConsole() {
                                  LocaleIsUtf8());
   InstallFirmwareConsole(&console);
   InstallStdout(&console);
+  InstallTerminalMonitor(console, PosixStdout(), LocaleIsUtf8());
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = &OnResize;
