@@ -376,6 +376,88 @@ TEST_F(EmulatedOptionTest, RegistersAndControlWritesAreRemembered) {
   EXPECT_EQ(option_.UnknownCommands(), 0);
 }
 
+/// A monitor that notes what it is told, and keeps the last picture.
+class RecordingMonitor : public MonitorView {
+ public:
+  void ShowPicture(const Picture& shown) override {
+    events += shown.high_resolution ? "picture 800; " : "picture 384; ";
+    last = std::make_unique<Picture>(shown);
+  }
+  void ShowText() override { events += "text; "; }
+  std::string events;
+  std::unique_ptr<Picture> last;
+};
+
+// What the monitor is told after each write: the picture is there while port 0Ah routes it
+// unblanked, the mode register has colour on and the controller's display is enabled.
+TEST_F(EmulatedOptionTest, TheMonitorFollowsTheWrites) {
+  struct Write {
+    uint16_t port;
+    uint8_t value;
+    const char* told;  // what the monitor is told after this write
+  };
+  struct Case {
+    const char* what;
+    std::vector<Write> writes;
+  } cases[] = {
+      {"the preview at high resolution",
+       {{0x57, 0x0D, ""}, {0x57, 0x0D, ""}, {0x0A, 0x87, ""}, {0x54, 0x00, ""}, {0x55, 0x00, ""},
+        {0x53, 0xEF, ""}, {0x51, 0x0F, ""}, {0x53, 0xBF, ""}, {0x51, 0xA1, "picture 800; "},
+        {0x57, 0x0D, ""}, {0x57, 0x0D, ""}, {0x53, 0xBF, ""}, {0x51, 0x21, "text; "},
+        {0x0A, 0x83, ""}, {0x57, 0x0C, ""}}},
+      {"medium resolution", {{0x53, 0xBF, ""}, {0x51, 0xA0, ""}, {0x0A, 0x87, "picture 384; "},
+                             {0x0A, 0x83, "text; "}}},
+      {"colour on without the picture routed", {{0x53, 0xBF, ""}, {0x51, 0xA1, ""},
+                                                {0x0A, 0x83, ""}, {0x0A, 0x85, ""}}},
+      {"the controller's display blanked and enabled",
+       {{0x0A, 0x87, ""}, {0x53, 0xBF, ""}, {0x51, 0xA1, "picture 800; "}, {0x57, 0x0C, "text; "},
+        {0x57, 0x0D, "picture 800; "}, {0x53, 0xEF, ""}, {0x51, 0x00, ""}, {0x0A, 0x85, "text; "}}},
+      {"the scans' mode values", {{0x0A, 0x87, ""}, {0x53, 0xBF, ""}, {0x51, 0x61, ""},
+                                  {0x51, 0x6D, ""}, {0x51, 0x20, ""}}},
+  };
+  for (const Case& c : cases) {
+    EmulatedGraphicsOption option;  // as the system left it: text on the monitor
+    option.Load(*picture_);
+    RecordingMonitor monitor;
+    option.ConnectMonitor(&monitor);
+    for (size_t i = 0; i < c.writes.size(); ++i) {
+      monitor.events.clear();
+      option.Out(c.writes[i].port, c.writes[i].value);
+      EXPECT_EQ(monitor.events, c.writes[i].told) << c.what << ", write " << i;
+    }
+  }
+}
+
+TEST_F(EmulatedOptionTest, TheMonitorGetsTheBitmapAtTheResolutionShown) {
+  RecordingMonitor monitor;
+  option_.ConnectMonitor(&monitor);
+  Register(0xBF, 0xA1);
+  option_.Out(0x0A, 0x87);
+  ASSERT_TRUE(monitor.last);
+  EXPECT_EQ(monitor.last->width, 800);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 800; ++x) ASSERT_EQ(monitor.last->colour[y][x], picture_->colour[y][x]);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(monitor.last->colour_map[i].red, picture_->colour_map[i].red);
+    EXPECT_EQ(monitor.last->colour_map[i].blue, picture_->colour_map[i].blue);
+  }
+  // The same memory shown at medium resolution: 32 words a line, four planes.
+  option_.Out(0x0A, 0x83);
+  Register(0xBF, 0xA0);
+  option_.Out(0x0A, 0x87);
+  EXPECT_EQ(monitor.last->width, 384);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 384; ++x) {
+      uint32_t a = static_cast<uint32_t>(y * 32 + x / 16);
+      uint16_t bit = static_cast<uint16_t>(x % 16 < 8 ? 0x80 >> (x % 16) : 0x8000 >> (x % 16 - 8));
+      int colour = 0;
+      for (int plane = 0; plane < 2; ++plane)
+        if (PictureWord(plane, a) & bit) colour |= 1 << plane;
+      ASSERT_EQ(monitor.last->colour[y][x], colour) << x << "," << y;  // planes 2, 3 hold nothing
+    }
+  option_.ConnectMonitor(nullptr);
+}
+
 TEST(InstallEmulatedOptionTest, FittedExactlyWhenGivenAPicture) {
   auto picture = std::make_unique<Picture>();
   BuiltInMediumPicture(*picture);

@@ -1,12 +1,19 @@
-// The preview against the clock: one pause of the preview time, between the picture's coming onto
-// the monitor and its going off.
+// The preview against the clock and the monitor: one pause of the preview time while the
+// picture is on the monitor; and in a whole run, no port written for it when it is off.
 #include "rgo/preview.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/emulated_option.h"
+#include "platform/monitor_view.h"
+#include "platform/picture.h"
 #include "rgo/graphics_option.h"
+#include "run/run_sequence.h"
 #include "support/fakes.h"
 
 namespace pixspool::testing {
@@ -67,6 +74,107 @@ TEST(PreviewPauseTest, OnePauseOfThePreviewTimeWhileThePictureIsShown) {
     long elapsed = clock.Hundredths() - start;
     EXPECT_GE(elapsed, c.millis / 10) << c.millis;
     EXPECT_LE(elapsed, c.millis / 10 + 3) << c.millis;
+  }
+}
+
+// A monitor that notes what it is told, with the clock readings taken by then.
+class ClockedMonitor : public platform::MonitorView {
+ public:
+  explicit ClockedMonitor(const FakeClock& clock) : clock_(clock) {}
+  void ShowPicture(const platform::Picture& shown) override {
+    events += "picture at " + std::to_string(clock_.readings) + "; ";
+    width = shown.width;
+  }
+  void ShowText() override { events += "text at " + std::to_string(clock_.readings) + "; "; }
+  std::string events;
+  int width = 0;
+
+ private:
+  const FakeClock& clock_;
+};
+
+TEST(PreviewOnTheEmulatedOption, ThePictureIsOnTheMonitorForThePause) {
+  for (bool high : {true, false}) {
+    FakeClock clock;
+    platform::InstallClock(&clock);
+    auto picture = std::make_unique<platform::Picture>();
+    if (high)
+      platform::BuiltInHighPicture(*picture);
+    else
+      platform::BuiltInMediumPicture(*picture);
+    platform::EmulatedGraphicsOption option;
+    option.Load(*picture);
+    ClockedMonitor monitor(clock);
+    option.ConnectMonitor(&monitor);
+    platform::InstallPorts(&option);
+    RunPreview(high, 500);
+    EXPECT_EQ(monitor.events, "picture at 0; text at " + std::to_string(clock.readings) + "; ");
+    EXPECT_GE(clock.readings, 50);
+    EXPECT_EQ(monitor.width, high ? 800 : 384);
+  }
+}
+
+// A bus in front of the emulated option that logs every access.
+class LoggingBus : public platform::PortBus {
+ public:
+  explicit LoggingBus(platform::PortBus& option) : option_(option) {}
+  uint8_t In(uint16_t port) override {
+    uint8_t value = option_.In(port);
+    log.push_back({false, port, value});
+    return value;
+  }
+  void Out(uint16_t port, uint8_t value) override {
+    log.push_back({true, port, value});
+    option_.Out(port, value);
+  }
+  std::vector<RecordingPorts::Access> log;
+
+ private:
+  platform::PortBus& option_;
+};
+
+// A whole run started at once from the options screen: after the detection, the first writes
+// are the preview's when it is on, and the first plane read's when it is off.
+TEST(PreviewInARun, NoPortWrittenForItWhenItIsOff) {
+  using Access = RecordingPorts::Access;
+  const std::vector<Access> preview = {
+      {true, 0x57, 0x0D}, {true, 0x57, 0x0D}, {true, 0x0A, 0x87}, {true, 0x54, 0x00},
+      {true, 0x55, 0x00}, {true, 0x53, 0xEF}, {true, 0x51, 0x0F}, {true, 0x53, 0xBF},
+      {true, 0x51, 0xA1}, {true, 0x57, 0x0D}, {true, 0x57, 0x0D}, {true, 0x53, 0xBF},
+      {true, 0x51, 0x21}, {true, 0x0A, 0x83}, {true, 0x57, 0x0C}};
+  const std::vector<Access> plane_read = {{true, 0x53, 0xBF}, {true, 0x51, 0x61}};
+  struct Case {
+    const char* tail;
+    bool preview;
+  } cases[] = {{"-g -fout.six", false}, {"-g -d0 -fout.six", false}, {"-g -d1 -fout.six", true}};
+  unsetenv("PIXSHADE");
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    auto picture = std::make_unique<platform::Picture>();
+    platform::BuiltInHighPicture(*picture);
+    platform::EmulatedGraphicsOption option;
+    option.Load(*picture);
+    LoggingBus bus(option);
+    platform::InstallPorts(&bus);
+    platform::SetCommandTail(c.tail);
+    int status = -1;
+    try {
+      RunPixspool();
+    } catch (const ProcessEnded& end) {
+      status = end.status;
+    }
+    platform::SetCommandTail("");
+    EXPECT_EQ(status, 0) << c.tail;
+    ASSERT_FALSE(bus.log.empty());
+    EXPECT_EQ(bus.log.front(), (Access{false, 0x08, 0xF8})) << c.tail;
+    std::vector<Access> writes;
+    for (const Access& a : bus.log)
+      if (a.out) writes.push_back(a);
+    std::vector<Access> expected = c.preview ? preview : std::vector<Access>{};
+    expected.insert(expected.end(), plane_read.begin(), plane_read.end());
+    ASSERT_GE(writes.size(), expected.size());
+    writes.resize(expected.size());
+    EXPECT_EQ(writes, expected) << c.tail;
   }
 }
 
