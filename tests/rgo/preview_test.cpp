@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_tail.h"
 #include "platform/emulated_option.h"
 #include "platform/monitor_view.h"
 #include "platform/picture.h"
