@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -188,6 +189,7 @@ TEST_P(PreviewInTmux, HalfBlocksThenTheScreenAsBefore) {
     EXPECT_EQ(after_lines[row], before_lines[row]) << "row " << row + 1;
   EXPECT_NE(after.find("Press <EXIT> or <CANCEL> to quit PIXSPOOL"), std::string::npos) << after;
   EXPECT_EQ(after.find("\u2580"), std::string::npos);
+  session.Keys("F10");  // EXIT: the output stops after its current band
   EXPECT_EQ(session.WaitForStatus(60), 0);
 }
 
@@ -205,7 +207,8 @@ struct PeerRun {
 };
 
 // Runs the program with `args` on a pseudo-terminal of 80 x 24 cells of 9 x 15 pixels; the peer
-// answers each attributes query with `answer` (none when empty).
+// answers each attributes query with `answer` (none when empty), and presses EXIT (F10) once
+// the output's panel shows.
 PeerRun RunWithPeer(const std::string& args, const std::string& picture, const std::string& answer) {
   PeerRun run;
   struct winsize size = {};
@@ -234,6 +237,7 @@ PeerRun RunWithPeer(const std::string& args, const std::string& picture, const s
     _exit(127);
   }
   size_t looked = 0;
+  bool exited = false;
   for (;;) {
     struct pollfd in = {master, POLLIN, 0};
     if (poll(&in, 1, 30000) <= 0) break;
@@ -247,6 +251,8 @@ PeerRun RunWithPeer(const std::string& args, const std::string& picture, const s
       if (!answer.empty() && write(master, answer.data(), answer.size()) < 0) break;
     }
     if (run.received.size() > looked + 3) looked = run.received.size() - 3;
+    if (!exited && run.received.find("Percent done") != std::string::npos)
+      exited = write(master, "\x1b[21~", 5) == 5;
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -294,12 +300,16 @@ TEST(PreviewOnASixelTerminal, ATerminalThatNeverAnswersGetsCells) {
   EXPECT_NE(run.received.find("\u2580"), std::string::npos);
 }
 
-TEST(PreviewWithoutATerminal, NothingDrawn) {
+TEST(PreviewWithoutATerminal, NothingDrawnThePauseAllTheSame) {
   std::string dir = (std::filesystem::temp_directory_path() / "pixspool-noterm-XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
   std::string command = "cd '" + dir + "' && env PIXSPOOL_PRINTER=/dev/null '" +
-                        std::string(PIXSPOOL_BINARY) + "' -d1 -g < /dev/null";
-  std::string out = testing::Run(command + "; echo status $?");
+                        std::string(PIXSPOOL_BINARY) + "' -d1 -g";
+  // EXIT (F10) waits on standard input, so the output stops at its first band: the run lasts
+  // the pause and the 2.5 seconds of ABORTED!, and no less.
+  auto begun = std::chrono::steady_clock::now();
+  std::string out = testing::Run("printf '\\033[21~' | (" + command + "); echo status $?");
+  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), 3.45);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(out.find("\x1b[c"), std::string::npos);
   EXPECT_EQ(out.find("\x1bP"), std::string::npos);
