@@ -24,7 +24,7 @@ cd "$scratch"
 shot() {
   name=$1
   shift
-  DISPLAY=$display xterm -T pixspool-shot -geometry 80x24+0+0 -fa '' -fn 9x15 -bg black \
+  DISPLAY=$display xterm -T pixspool-shot -geometry 80x24+0+0 -fa '' -fn -misc-fixed-medium-r-normal--15-140-75-75-c-90-iso10646-1 -bg black \
     -fg gray85 -cr gray85 -b 2 "$@" &
   xterm_pid=$!
   sleep 3
@@ -37,7 +37,8 @@ shot() {
 
 run="env LANG=C.UTF-8 PIXSPOOL_PRINTER=/dev/null $program -d6 -g"
 shot preview-sixel.png -ti vt340 -e sh -c "$run"
-# tmux is told that xterm takes 24-bit colour, and the program that tmux does.
-printf 'set -g default-terminal tmux-256color\nset -as terminal-features ",xterm*:RGB"\n' > tmux.conf
+# tmux is told that xterm takes 24-bit colour, and the program that tmux does; no status line,
+# so the pane is the whole 80 x 24.
+printf 'set -g status off\nset -g default-terminal tmux-256color\nset -as terminal-features ",xterm*:RGB"\n' > tmux.conf
 shot preview-cells.png -e tmux -L "$socket" -f "$scratch/tmux.conf" new-session \
   "env COLORTERM=truecolor $run"
