@@ -1,0 +1,77 @@
+#pragma once
+// The property both picture-file targets check: a file read twice, into pictures that held
+// different things before, gives the same picture or the same refusal; a picture read is in
+// the layout's size and colours, and a refusal says why.
+#include <stdio.h>
+
+#include <cstring>
+#include <string>
+
+#include "fuzz/fuzz_check.h"
+#include "platform/picture_reader.h"
+
+namespace pixspool::fuzz {
+
+/// How the first byte of an input chooses the load: layout, dither, fit, printed width, aspect.
+inline platform::PictureLoad LoadFor(uint8_t choice) {
+  platform::PictureLoad load;
+  load.layout = static_cast<platform::Layout>(choice % 3);
+  load.dither = static_cast<platform::Dither>(choice / 3 % 4);
+  load.fit = static_cast<platform::Fit>(choice / 12 % 3);
+  load.printed_width = choice / 36 % 2 != 0 ? 320 : 0;
+  load.pixel_aspect = choice / 72 % 2 != 0 ? 2.5 : 2.0;
+  return load;
+}
+
+/// Reads `magic` followed by `bytes` as a picture file into `picture`, which first holds `fill`.
+inline bool ReadFilled(const std::string& magic, const uint8_t* bytes, size_t count,
+                       const platform::PictureLoad& load, uint8_t fill, platform::Picture& picture,
+                       std::string& error) {
+  std::string file = magic;
+  file.append(reinterpret_cast<const char*>(bytes), count);
+  picture.high_resolution = (fill & 1) != 0;
+  picture.width = fill;
+  picture.height = fill;
+  std::memset(picture.colour, fill, sizeof picture.colour);
+  for (platform::MapColour& entry : picture.colour_map) entry = {fill, fill, fill};
+  FILE* stream = fmemopen(file.data(), file.size(), "rb");
+  FUZZ_CHECK(stream != nullptr, "the input opens as a file");
+  const bool read = platform::ReadPicture(stream, load, picture, error);
+  std::fclose(stream);
+  return read;
+}
+
+/// The input is one load choice byte, then the picture file after `magic`.
+inline void CheckPictureFile(const std::string& magic, const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  const platform::PictureLoad load = LoadFor(data[0]);
+  static platform::Picture first, second;
+  std::string first_error, second_error;
+  const bool read = ReadFilled(magic, data + 1, size - 1, load, 0x00, first, first_error);
+  const bool read_again = ReadFilled(magic, data + 1, size - 1, load, 0xA5, second, second_error);
+  FUZZ_CHECK(read == read_again, "the same file is read or refused every time");
+  if (!read) {
+    FUZZ_CHECK(!first_error.empty(), "a refusal says why");
+    FUZZ_CHECK(first_error == second_error, "the same refusal every time");
+    return;
+  }
+  FUZZ_CHECK(first.high_resolution == second.high_resolution, "the same resolution");
+  if (load.layout == platform::Layout::kHigh) FUZZ_CHECK(first.high_resolution, "high layout");
+  if (load.layout == platform::Layout::kMedium) FUZZ_CHECK(!first.high_resolution, "medium layout");
+  FUZZ_CHECK(first.width == (first.high_resolution ? 800 : 384), "the layout's width");
+  FUZZ_CHECK(first.height == 240 && second.width == first.width && second.height == 240,
+             "the layout's height");
+  const uint8_t highest = first.high_resolution ? 3 : 15;
+  for (int y = 0; y < first.height; ++y)
+    for (int x = 0; x < first.width; ++x) {
+      FUZZ_CHECK(first.colour[y][x] <= highest, "every pixel one of the layout's colours");
+      FUZZ_CHECK(first.colour[y][x] == second.colour[y][x], "every pixel set by the read");
+    }
+  for (int i = 0; i < 16; ++i)
+    FUZZ_CHECK(first.colour_map[i].red == second.colour_map[i].red &&
+                   first.colour_map[i].green == second.colour_map[i].green &&
+                   first.colour_map[i].blue == second.colour_map[i].blue,
+               "every colour map entry set by the read");
+}
+
+}  // namespace pixspool::fuzz
