@@ -81,16 +81,27 @@ bool ReferenceSettings(const std::vector<std::string>& options, DumpSettingsReco
         if (s.OutputName.empty()) s.OutputName = "PRN";
         s.ToPrinter = s.OutputName == "PRN";
         break;
-      case 'G': s.StartImmediately = true; break;
-      case 'H': s.ShowHelp = true; break;
+      case 'G':
+        s.StartImmediately = true;
+        break;
+      case 'H':
+        s.ShowHelp = true;
+        break;
       case 'L':
         s.SixelProtocol = true;
         s.La100Aspect = true;
         break;
-      case 'N': s.Negative = true; break;
-      case 'R': s.HighResolution = first != '1'; break;
-      case 'S': s.SmallSize = first != 'L' && first != 'l'; break;
-      default: break;
+      case 'N':
+        s.Negative = true;
+        break;
+      case 'R':
+        s.HighResolution = first != '1';
+        break;
+      case 'S':
+        s.SmallSize = first != 'L' && first != 'l';
+        break;
+      default:
+        break;
     }
   }
   return true;

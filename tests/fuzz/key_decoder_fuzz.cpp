@@ -6,10 +6,12 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/key_decoder.h"
+#include "platform/rainbow_keys.h"
 
 namespace {
 
-using pixspool::platform::KeyPoll;
+namespace pp = pixspool::platform;
+using pp::KeyPoll;
 
 constexpr int kPause = -2;  // longer than any wait of the decoder
 constexpr uint8_t kPauseByte = 0xFF;
@@ -60,18 +62,23 @@ class TypedKeyboard final : public pixspool::platform::Keyboard {
   size_t at_ = 0;
 };
 
-// The key table as the user's guide gives it.
+// The key table as the user's guide gives it: the sequences the terminal sends, each key's word.
+constexpr uint16_t Function(uint8_t code) { return pp::kFunctionKeyWord | code; }
 struct TableKey {
   const char* sequence;
   uint16_t word;
 };
 constexpr TableKey kTable[] = {
-    {"\x1b[A", 0x127},  {"\x1bOA", 0x127}, {"\x1b[B", 0x129},  {"\x1bOB", 0x129},
-    {"\x1b[C", 0x12B},  {"\x1bOC", 0x12B}, {"\x1b[D", 0x12D},  {"\x1bOD", 0x12D},
-    {"\x1b[4~", 0x121}, {"\x1b[F", 0x121}, {"\x1bOF", 0x121},  {"\x1b[29~", 0x101},
-    {"\x1b[24~", 0x101}, {"\x1b[19~", 0x10F}, {"\x1b[21~", 0x10B},
+    {"\x1b[A", Function(pp::kKeyUp)},      {"\x1bOA", Function(pp::kKeyUp)},
+    {"\x1b[B", Function(pp::kKeyDown)},    {"\x1bOB", Function(pp::kKeyDown)},
+    {"\x1b[C", Function(pp::kKeyRight)},   {"\x1bOC", Function(pp::kKeyRight)},
+    {"\x1b[D", Function(pp::kKeyLeft)},    {"\x1bOD", Function(pp::kKeyLeft)},
+    {"\x1b[4~", Function(pp::kKeySelect)}, {"\x1b[F", Function(pp::kKeySelect)},
+    {"\x1bOF", Function(pp::kKeySelect)},  {"\x1b[29~", Function(pp::kKeyDo)},
+    {"\x1b[24~", Function(pp::kKeyDo)},    {"\x1b[19~", Function(pp::kKeyCancel)},
+    {"\x1b[21~", Function(pp::kKeyExit)},
 };
-constexpr uint16_t kExit = 0x10B;
+constexpr uint16_t kExit = Function(pp::kKeyExit);
 
 // The reference: one poll over typed[at...], moving `at` past what it takes.
 KeyPoll ReferencePoll(const std::vector<int>& typed, size_t& at, bool ends) {
@@ -118,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const KeyPoll got = pixspool::platform::DecodeKey(keyboard);
     const KeyPoll want = ReferencePoll(typed, reference_at, ends);
     if (got.cl != want.cl || got.ax != want.ax || keyboard.At() != reference_at) {
-      std::fprintf(stderr, "poll %zu from %zu: got CL %u AX %04X up to %zu, want CL %u AX %04X up to %zu\n",
+      std::fprintf(stderr,
+                   "poll %zu from %zu: got CL %u AX %04X up to %zu, want CL %u AX %04X up to %zu\n",
                    poll, before, got.cl, got.ax, keyboard.At(), want.cl, want.ax, reference_at);
       FUZZ_CHECK(false, "the decoder and the key table disagree");
     }

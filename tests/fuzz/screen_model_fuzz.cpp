@@ -1,5 +1,8 @@
 // Fuzz target of the screen model: the same bytes fed at once, one at a time and in random
-// pieces leave the same screen, and the cursor always stays on the screen.
+// pieces leave the same screen, and the cursor always stays on the screen; plain text with
+// line controls gives the screen a plain VT100 reference gives.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "fuzz/fuzz_check.h"
@@ -10,6 +13,84 @@ namespace {
 using pixspool::platform::kScreenColumns;
 using pixspool::platform::kScreenRows;
 using pixspool::platform::ScreenModel;
+
+// The VT100's text, CR, LF, BS and HT on a 24 x 80 screen: a text byte at the last column
+// leaves the cursor there and wraps with the next one; LF on the last row scrolls.
+class ReferenceTerminal {
+ public:
+  ReferenceTerminal() { std::memset(cells_, ' ', sizeof cells_); }
+  void Put(uint8_t ch) {
+    switch (ch) {
+      case '\r':
+        column_ = 1;
+        wrap_ = false;
+        break;
+      case '\n':
+        LineFeed();
+        break;
+      case '\b':
+        if (column_ > 1) --column_;
+        wrap_ = false;
+        break;
+      case '\t':
+        column_ = std::min(kScreenColumns, column_ + 8 - (column_ - 1) % 8);
+        wrap_ = false;
+        break;
+      default:
+        if (wrap_) {
+          column_ = 1;
+          LineFeed();
+        }
+        cells_[row_ - 1][column_ - 1] = ch;
+        if (column_ < kScreenColumns)
+          ++column_;
+        else
+          wrap_ = true;
+    }
+  }
+  uint8_t Char(int row, int column) const { return cells_[row - 1][column - 1]; }
+  int row_ = 1, column_ = 1;
+  bool wrap_ = false;
+
+ private:
+  void LineFeed() {
+    wrap_ = false;
+    if (row_ < kScreenRows) {
+      ++row_;
+      return;
+    }
+    std::memmove(cells_[0], cells_[1], sizeof cells_[0] * (kScreenRows - 1));
+    std::memset(cells_[kScreenRows - 1], ' ', kScreenColumns);
+  }
+  uint8_t cells_[kScreenRows][kScreenColumns];
+};
+
+// Plain text and the line controls, one for each input byte.
+uint8_t PlainByte(uint8_t byte) {
+  constexpr char kControls[] = "\r\n\b\t";
+  return byte < 16 ? static_cast<uint8_t>(kControls[byte % 4])
+                   : static_cast<uint8_t>(0x20 + byte % 95);
+}
+
+void CheckPlainText(const char* bytes, size_t count) {
+  static ScreenModel screen;
+  screen = ScreenModel();
+  ReferenceTerminal reference;
+  std::string plain;
+  for (size_t i = 0; i < count; ++i) {
+    plain.push_back(static_cast<char>(PlainByte(static_cast<uint8_t>(bytes[i]))));
+    reference.Put(static_cast<uint8_t>(plain.back()));
+  }
+  screen.Feed(plain.data(), plain.size());
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      FUZZ_CHECK(screen.Char(row, column) == reference.Char(row, column), "plain text's cells");
+      FUZZ_CHECK(screen.Attr(row, column) == pixspool::platform::AttrNormal, "plain text is plain");
+    }
+  FUZZ_CHECK(screen.CursorRow() == reference.row_ && screen.CursorColumn() == reference.column_,
+             "plain text's cursor");
+  FUZZ_CHECK(screen.WrapPending() == reference.wrap_, "plain text's pending wrap");
+}
 
 void CheckSame(const ScreenModel& want, const ScreenModel& got, const char* feed) {
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -70,5 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += piece;
   }
   CheckSame(whole, pieces, "random pieces");
+
+  CheckPlainText(bytes, count);
   return 0;
 }
