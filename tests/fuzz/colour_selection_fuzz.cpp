@@ -1,10 +1,9 @@
 // Fuzz target of PIXSHADE: the colours that print black against a plain reading of the value
 // (its first 255 characters; each hexadecimal digit a colour; empty or unset, all but 0).
-#include <stdlib.h>
-
 #include <string>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/environment.h"
 #include "run/settings.h"
 
 namespace {
@@ -23,24 +22,43 @@ void ReferenceSelection(const std::string& value, bool (&table)[16]) {
   }
 }
 
-}  // namespace
+// PIXSHADE as the environment has it: set to `value`, or unset.
+class ShadeEnvironment final : public pixspool::platform::Environment {
+ public:
+  bool Lookup(const std::string& name, std::string& value) override {
+    FUZZ_CHECK(name == "PIXSHADE", "only PIXSHADE is looked up");
+    if (!set) return false;
+    value = this->value;
+    return true;
+  }
+  bool set = false;
+  std::string value;
+};
 
-// No input: PIXSHADE unset. Otherwise its value is the input up to its first zero byte.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string value(reinterpret_cast<const char*>(data), size);
-  value = value.substr(0, value.find('\0'));
-  if (size == 0)
-    unsetenv("PIXSHADE");
-  else
-    setenv("PIXSHADE", value.c_str(), 1);
+void CheckSelection(ShadeEnvironment& environment) {
+  pixspool::platform::InstallEnvironment(&environment);
   bool want[16];
-  ReferenceSelection(value, want);
+  ReferenceSelection(environment.set ? environment.value : "", want);
   for (bool before : {false, true}) {
     bool got[16];
     for (bool& entry : got) entry = before;  // every entry must be written
     pixspool::ReadColourSelection(got);
     for (int colour = 0; colour < 16; ++colour)
       FUZZ_CHECK(got[colour] == want[colour], "the colours that print black");
+  }
+}
+
+}  // namespace
+
+// The input is PIXSHADE's value; no input stands for both an unset and an empty PIXSHADE.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static ShadeEnvironment environment;
+  environment.set = true;
+  environment.value.assign(reinterpret_cast<const char*>(data), size);
+  CheckSelection(environment);
+  if (size == 0) {
+    environment.set = false;
+    CheckSelection(environment);
   }
   return 0;
 }

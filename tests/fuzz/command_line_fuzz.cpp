@@ -1,11 +1,10 @@
 // Fuzz target of the command line: the split into options against a plain reference split,
 // and the settings the options give against a plain reading of the option table, including
-// which preview times end the run.
+// which preview times are refused.
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/process.h"
 #include "run/settings.h"
 
 namespace {
@@ -51,7 +50,7 @@ bool ReferencePreviewSeconds(std::string text, long& seconds) {
   return seconds >= 0 && seconds <= 30;
 }
 
-// The settings the options give; false when a preview time ends the run.
+// The settings the options give; false when a preview time is refused.
 bool ReferenceSettings(const std::vector<std::string>& options, DumpSettingsRecord& s) {
   s = DumpSettingsRecord{};
   for (const std::string& option : options) {
@@ -107,50 +106,27 @@ bool ReferenceSettings(const std::vector<std::string>& options, DumpSettingsReco
   return true;
 }
 
-struct RunEnded {
-  int status;
-};
-void ThrowRunEnded(int status) { throw RunEnded{status}; }
-
-class KeptOutput final : public pixspool::platform::StandardOutput {
- public:
-  void Write(const char* bytes, size_t count) override { text.append(bytes, count); }
-  std::string text;
-};
-
 }  // namespace
 
 // The input is the command tail.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string tail(reinterpret_cast<const char*>(data), size);
-  pixspool::platform::SetCommandTail(tail);
 
   pixspool::OptionListRecord list;
   int count = -1;
-  pixspool::SplitCommandLine(list, count);
+  pixspool::SplitCommandLine(tail, list, count);
   const std::vector<std::string> want = ReferenceSplit(tail);
   FUZZ_CHECK(count == static_cast<int>(want.size()), "as many options as the reference split");
   for (int i = 0; i < count; ++i) FUZZ_CHECK(list.Options[i] == want[i], "the same options");
 
-  static KeptOutput output;
-  output.text.clear();
-  pixspool::platform::InstallStdout(&output);
-  pixspool::platform::InstallProcessEndHook(&ThrowRunEnded);
   DumpSettingsRecord expected;
   const bool goes_on = ReferenceSettings(want, expected);
-  bool went_on = true;
-  try {
-    pixspool::ParseOptions();
-  } catch (const RunEnded& end) {
-    went_on = false;
-    FUZZ_CHECK(end.status == 1, "an invalid preview time ends with status 1");
-    FUZZ_CHECK(output.text.find("ERROR    Invalid display time.  Must be 0 < time < 30") !=
-                   std::string::npos,
-               "an invalid preview time says so");
-  }
-  FUZZ_CHECK(went_on == goes_on, "the run ends exactly for an invalid preview time");
+  DumpSettingsRecord got;
+  got.Negative = !got.Negative;  // left over from before: every field must be set
+  got.OutputName = "LEFT.OVR";
+  const bool went_on = pixspool::ParseOptions(tail, got);
+  FUZZ_CHECK(went_on == goes_on, "refused exactly for an invalid preview time");
   if (!went_on) return 0;
-  const DumpSettingsRecord& got = pixspool::DumpSettings;
   FUZZ_CHECK(got.ShowHelp == expected.ShowHelp, "ShowHelp");
   FUZZ_CHECK(got.HighResolution == expected.HighResolution, "HighResolution");
   FUZZ_CHECK(got.SmallSize == expected.SmallSize, "SmallSize");
