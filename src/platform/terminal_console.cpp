@@ -57,6 +57,8 @@ bool LocaleIsUtf8() {
 }  // namespace
 
 struct TerminalConsole::State {
+  State(Keyboard& keyboard_in, StandardOutput* terminal_in, bool draw_in, bool utf8_in)
+      : keyboard(keyboard_in), terminal(terminal_in), draw(draw_in), utf8(utf8_in) {}
   Keyboard& keyboard;
   StandardOutput* terminal;
   bool draw;

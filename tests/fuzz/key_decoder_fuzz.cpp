@@ -42,6 +42,11 @@ class TypedKeyboard final : public pixspool::platform::Keyboard {
     if (at_ < typed_.size()) ++at_;  // the pause goes by
     return false;
   }
+  bool WaitForInput() override {
+    while (at_ < typed_.size() && typed_[at_] == kPause) ++at_;  // no time limit
+    // With nothing more to come on a terminal, the wait ends as a signal would end it.
+    return ByteNext();
+  }
   int ReadByte() override {
     if (at_ == typed_.size()) return -1;
     FUZZ_CHECK(ByteNext(), "a byte is read only when one is waiting");
@@ -83,9 +88,10 @@ constexpr uint16_t kExit = Function(pp::kKeyExit);
 // The reference: one poll over typed[at...], moving `at` past what it takes.
 KeyPoll ReferencePoll(const std::vector<int>& typed, size_t& at, bool ends) {
   auto next = [&]() -> int { return at < typed.size() ? typed[at++] : kPause; };
+  // Waiting for the first byte takes every pause.
+  while (at < typed.size() && typed[at] == kPause) ++at;
   if (at == typed.size()) return ends ? KeyPoll{2, kExit} : KeyPoll{};
   int first = next();
-  if (first == kPause) return ends && at == typed.size() ? KeyPoll{2, kExit} : KeyPoll{};
   if (first != 0x1B) return KeyPoll{2, static_cast<uint16_t>(first)};
   int second = next();
   if (second == kPause || second == 0x1B) return KeyPoll{2, kExit};
