@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/emulated_option.h"
+#include "platform/environment.h"
 #include "platform/firmware_console.h"
 #include "platform/keyboard.h"
 #include "platform/picture.h"
@@ -71,8 +72,15 @@ class CountingPrinter : public pixspool::platform::DosFiles {
   size_t bytes = 0;
 };
 
+// No variable is set.
+class EmptyEnvironment : public pixspool::platform::Environment {
+ public:
+  bool Lookup(const std::string&, std::string&) override { return false; }
+};
+
 struct Bench {
   Bench() : console(keyboard, nullptr, false, false) {
+    pixspool::platform::InstallEnvironment(&environment);
     pixspool::platform::InstallClock(&clock);
     pixspool::platform::InstallKeyboard(&keyboard);
     pixspool::platform::InstallFiles(&files);
@@ -80,6 +88,7 @@ struct Bench {
     pixspool::platform::InstallStdout(&console);
     pixspool::platform::InstallPorts(&option);
   }
+  EmptyEnvironment environment;
   RacingClock clock;
   SilentKeyboard keyboard;
   CountingPrinter files;

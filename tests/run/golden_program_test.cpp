@@ -33,8 +33,8 @@ std::vector<std::string> OptionsFor(const GoldenDump& g) {
 
 // Starts the program in `dir` with no terminal: input and output are /dev/null.
 pid_t Start(const GoldenDump& g, const fs::path& dir) {
-  std::vector<std::string> args = OptionsFor(g);
-  args.insert(args.begin(), PIXSPOOL_BINARY);
+  std::vector<std::string> args = {std::string(PIXSPOOL_BINARY)};
+  for (const std::string& option : OptionsFor(g)) args.push_back(option);
   const pid_t child = fork();
   if (child != 0) return child;
   std::vector<char*> argv;
