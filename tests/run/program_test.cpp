@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -311,6 +312,34 @@ TEST(Program, APictureThatCannotBeReadEndsAtOnceWithItsOneLine) {
     EXPECT_EQ("", run.terminal) << "nothing drawn, the terminal never taken";
   }
   fs::remove_all(dir);
+}
+
+TEST(Program, CtrlCEndsAPictureReadThatTakesLong) {
+  // A FIFO that nobody writes: the read of the picture waits for ever, before the terminal is
+  // taken, so SIGINT ends the program the usual way.
+  std::string pattern = (fs::temp_directory_path() / "pixspool-fifo-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path fifo = fs::path(pattern) / "picture.png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Launch launch;
+  launch.env = {{"PIXSPOOL_PICTURE", fifo.string()}};
+  launch.while_running = [](pid_t pid, int, int, const std::string&) {
+    // Once the program itself (not the test before its exec) sleeps, it waits in the read.
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream cmdline(proc + "/cmdline"), stat(proc + "/stat");
+    std::string name, fields;
+    std::getline(cmdline, name, '\0');
+    std::getline(stat, fields);
+    const size_t state = fields.rfind(") ");
+    if (name != "pixspool" || state == std::string::npos || fields[state + 2] != 'S') return false;
+    kill(pid, SIGINT);
+    return true;
+  };
+  Outcome run = RunProgram(launch);
+  EXPECT_EQ(128 + SIGINT, run.status);
+  EXPECT_EQ("", run.terminal);
+  EXPECT_EQ("", run.err);
+  fs::remove_all(pattern);
 }
 
 TEST(Program, EndingSignalsPutTheTerminalBack) {
