@@ -97,10 +97,17 @@ TEST_F(TerminalConsoleE2eTest, ResizedTerminalGetsTheScreenDrawnAgain) {
   auto blank = [](const std::vector<std::string>& rows) { return Row(rows, 24).empty(); };
   ASSERT_TRUE(blank(TmuxSession::WaitFor([&] { return Rows(session_.Pane()); }, blank, 30, 50)));
   session_.Tmux("resize-window -t pix -x 100 -y 30");
-  std::string after = TmuxSession::WaitFor(
-      [&] { return session_.Pane(true); },
-      [](const std::string& pane) { return MenuShown(Rows(pane)); }, 30, 50);
-  std::vector<std::string> was = Rows(before), is = Rows(after);
+  // The redraw takes many writes: wait until it has come through whole, not only begun.
+  const std::vector<std::string> was = Rows(before);
+  auto redrawn = [&was](const std::string& pane) {
+    const std::vector<std::string> rows = Rows(pane);
+    if (rows.size() < 24) return false;
+    for (int row = 1; row <= 24; ++row)
+      if (Row(rows, row) != Row(was, row)) return false;
+    return true;
+  };
+  std::string after = TmuxSession::WaitFor([&] { return session_.Pane(true); }, redrawn, 30, 50);
+  std::vector<std::string> is = Rows(after);
   ASSERT_GE(is.size(), 24u);
   for (int row = 1; row <= 24; ++row) EXPECT_EQ(Row(is, row), Row(was, row)) << "row " << row;
   session_.Keys("F10");
