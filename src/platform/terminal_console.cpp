@@ -54,6 +54,47 @@ bool LocaleIsUtf8() {
   return false;
 }
 
+// The length of the UTF-8 character at `bytes` (at most `left` bytes) and its code point in
+// `code`; 0 when the bytes there are no UTF-8 character of more than one byte.
+int Utf8Character(const uint8_t* bytes, int left, uint32_t& code) {
+  uint8_t lead = bytes[0];
+  int length = lead >= 0xC2 && lead <= 0xDF   ? 2
+               : lead >= 0xE0 && lead <= 0xEF ? 3
+               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                              : 0;
+  if (length == 0 || length > left) return 0;
+  code = lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    if ((bytes[i] & 0xC0) != 0x80) return 0;
+    code = code << 6 | (bytes[i] & 0x3F);
+  }
+  const uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// Cells written as UTF-8 text (a file name typed or given in a UTF-8 locale) become the
+// console's own 8-bit characters: a character from U+00A0 to U+00FF its code, any other one
+// '?', each in one cell with the attribute of its first byte. Other bytes stay as they are; the
+// cells left over at the end become blanks. Changed in place; `attrs` may be nullptr (the cells
+// keep theirs).
+void FoldUtf8(uint8_t* chars, uint8_t* attrs, int count) {
+  int to = 0;
+  for (int from = 0; from < count; ++to) {
+    uint32_t code = 0;
+    int length = chars[from] >= 0x80 ? Utf8Character(chars + from, count - from, code) : 0;
+    chars[to] = length == 0                    ? chars[from]
+                : code >= 0xA0 && code <= 0xFF ? static_cast<uint8_t>(code)
+                                               : '?';
+    if (attrs != nullptr) attrs[to] = attrs[from];
+    from += length == 0 ? 1 : length;
+  }
+  for (; to < count; ++to) {
+    chars[to] = ' ';
+    if (attrs != nullptr) attrs[to] = attrs[count - 1];
+  }
+}
+
 }  // namespace
 
 struct TerminalConsole::State {
@@ -319,14 +360,23 @@ void TerminalConsole::WriteCells(uint16_t mode, uint8_t row, uint8_t column, uin
   int last = column + count - 1;
   if (last > kScreenColumns) last = kScreenColumns;
   ScreenModel& screen = state_->screen;
+  uint8_t new_chars[kScreenColumns];
+  uint8_t new_attrs[kScreenColumns];
+  for (int c = column; c <= last; ++c) {
+    int i = c - column;
+    new_chars[i] = mode != kCellsAttributesOnly ? chars[i] : screen.Char(row, c);
+    new_attrs[i] = mode != kCellsCharactersOnly ? attrs[i] : screen.Attr(row, c);
+  }
+  if (state_->utf8 && mode != kCellsAttributesOnly)
+    FoldUtf8(new_chars, mode == kCellsBoth ? new_attrs : nullptr, last - column + 1);
   uint8_t old_chars[kScreenColumns];
   uint8_t old_attrs[kScreenColumns];
   for (int c = column; c <= last; ++c) {
     int i = c - column;
     old_chars[i] = screen.Char(row, c);
     old_attrs[i] = screen.Attr(row, c);
-    if (mode != kCellsAttributesOnly) screen.SetChar(row, c, chars[i]);
-    if (mode != kCellsCharactersOnly) screen.SetAttr(row, c, attrs[i]);
+    screen.SetChar(row, c, new_chars[i]);
+    screen.SetAttr(row, c, new_attrs[i]);
   }
   if (state_->draw) state_->DrawChanges(row, column, last, old_chars, old_attrs);
 }

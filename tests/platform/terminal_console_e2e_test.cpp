@@ -151,5 +151,35 @@ TEST_F(TerminalConsoleE2eTest, LongFileNameLeavesNoEchoOnThePanelRows) {
   }
 }
 
+TEST_F(TerminalConsoleE2eTest, ANonAsciiNameShowsAsTheCharactersItSpells) {
+  // Given on the command line, and typed after SELECT; the file is named as given, in capitals
+  // where the letters are a to z.
+  for (bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed" : "given");
+    TmuxSession session("utf8-name", true);
+    ASSERT_TRUE(session.Ok());
+    ASSERT_TRUE(session.Start(session.Program(typed ? "" : "-fcaf\xC3\xA9.six")));
+    auto look = [&] { return Rows(session.Pane()); };
+    ASSERT_TRUE(MenuShown(TmuxSession::WaitFor(look, MenuShown, 30, 50)));
+    if (typed) {
+      session.Keys("3 Right End");  // File, then SELECT
+      auto prompt = [](const std::vector<std::string>& rows) {
+        return Contains(Row(rows, 21), "Filename <RET>:");
+      };
+      ASSERT_TRUE(prompt(TmuxSession::WaitFor(look, prompt, 30, 50)));
+      session.Keys("-l " + testing::Quote("caf\xC3\xA9.six"));
+      session.Keys("Enter");
+    }
+    auto named = [](const std::vector<std::string>& rows) {
+      return MenuShown(rows) && Contains(Row(rows, 12), " File CAF\xC3\xA9.SIX  ");
+    };
+    std::vector<std::string> menu = TmuxSession::WaitFor(look, named, 30, 50);
+    EXPECT_TRUE(named(menu)) << Row(menu, 12);
+    session.Keys("F12");  // DO
+    EXPECT_EQ(session.WaitForStatus(60), 0);
+    EXPECT_TRUE(std::filesystem::exists(session.Work() / "CAF\xC3\xA9.SIX"));
+  }
+}
+
 }  // namespace
 }  // namespace pixspool

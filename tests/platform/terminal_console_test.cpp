@@ -179,6 +179,17 @@ TEST(TerminalDrawingTest, ChangedCellsOnlyAndTheStreamPutBack) {
        "\x1b[5;5H\x1b[0mx\x1b[3;80Hb"},
       {"no move to where the cursor stands", true, "\x1b[2;1H", 0, 2, 1, "a", "\x0e",
        "\x1b[0ma\x1b[2;1H"},
+      // A UTF-8 name in a UTF-8 locale: the characters it spells, one cell each.
+      {"a UTF-8 name", true, "\x1b[H", 0, 5, 10, "CAF\xC3\xA9.SIX", std::string(9, 13),
+       "\x1b[5;10H\x1b[0;7mCAF\xC3\xA9.SIX \x1b[0m\x1b[1;1H"},
+      {"beyond the console's characters", true, "\x1b[H", 0, 5, 10, "\xE2\x82\xAC\xF0\x9F\x98\x80!",
+       std::string(8, 14),
+       "\x1b[5;10H\x1b[0m?"
+       "?!\x1b[1;1H"},
+      {"no UTF-8: the bytes as they are", true, "\x1b[H", 0, 5, 10, "\xE9\xC3(\xC0\x80",
+       std::string(5, 14), "\x1b[5;10H\x1b[0m\xC3\xA9\xC3\x83(\xC3\x80\xC2\x80\x1b[1;1H"},
+      {"a UTF-8 name in another locale", false, "\x1b[H", 0, 5, 10, "CAF\xC3\xA9",
+       std::string(5, 14), "\x1b[5;10H\x1b[0mCAF\xC3\xA9\x1b[1;1H"},
   };
   for (const DrawCase& c : kCases) {
     ScriptedKeyboard keyboard;
@@ -189,6 +200,24 @@ TEST(TerminalDrawingTest, ChangedCellsOnlyAndTheStreamPutBack) {
     Cells(console, c.mode, c.row, c.column, c.chars, c.attrs);
     EXPECT_EQ(terminal.text, c.drawn) << c.name;
   }
+}
+
+TEST(TerminalDrawingTest, AUtf8NameTakesOneCellACharacterAndKeepsItsAttributes) {
+  ScriptedKeyboard keyboard;
+  TerminalConsole console(keyboard, nullptr, false, true);
+  Cells(console, 0, 8, 35, "x\xC3\xA9y ", "\x0c\x0d\x0d\x0e\x0f");
+  EXPECT_EQ(console.RowText(8).substr(34, 5), "x\xE9y  ");
+  const uint8_t kAttrs[] = {12, 13, 14, 15, 15};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(kAttrs[i], console.AttrAt(8, 35 + i)) << i;
+  // Characters only: the cells keep their attributes.
+  Cells(console, 2, 8, 35,
+        "\xC3\xBC"
+        "ab",
+        "");
+  EXPECT_EQ(console.RowText(8).substr(34, 5),
+            "\xFC"
+            "ab  ");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(kAttrs[i], console.AttrAt(8, 35 + i)) << i;
 }
 
 TEST(TerminalDrawingTest, SkipsOrRewritesUnchangedCellsWhicheverIsShorter) {
