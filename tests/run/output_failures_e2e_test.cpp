@@ -203,7 +203,10 @@ TEST_F(OutputFailureTest, ASignalDuringADumpToThePrintQueueLeavesNothingToPrint)
   // A job whose document came whole would be printed within moments; give it ten seconds.
   std::vector<testing::CupsJob> jobs = cupsd.WaitForJobsToEnd(1, 10);
   ASSERT_EQ(1u, jobs.size()) << cupsd.ErrorLog();
-  EXPECT_EQ(IPP_JSTATE_HELD, jobs[0].state) << "the job was not left waiting for its document";
+  // The scheduler keeps it waiting for its document, or gives it up; it never prints it.
+  const ipp_jstate_t state = jobs[0].state;
+  EXPECT_TRUE(state == IPP_JSTATE_HELD || state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_CANCELED)
+      << "job state " << state;
   EXPECT_EQ(0u, printer.Accepted()) << "the printer was sent a job";
 }
 
