@@ -62,6 +62,7 @@ int Run(const CommandLine& line) {
   std::FILE* in = OpenInput(line.input, error);
   if (in == nullptr) return Fail(InputName(line.input), error);
   MemorySink out;
+  out.Reserve(1 << 18);  // the largest dump without growing; pages are touched only as written
   bool read = true;
   if (line.action == CommandLine::Action::kRender) {
     std::vector<uint8_t> stream;
