@@ -33,8 +33,18 @@ int WriteAndClose(int fd, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-int WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes) {
-  if (path.empty() || path == "-") return WriteAll(STDOUT_FILENO, bytes);
+int WriteOutput(const std::string& named, const std::vector<uint8_t>& bytes) {
+  if (named.empty() || named == "-") return WriteAll(STDOUT_FILENO, bytes);
+  // A symbolic link stays one: the file it leads to is the one replaced.
+  std::string path = named;
+  struct stat link;
+  if (lstat(named.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* target = realpath(named.c_str(), nullptr);
+    if (target != nullptr) {
+      path = target;
+      std::free(target);
+    }
+  }
   struct stat about;
   const bool exists = stat(path.c_str(), &about) == 0;
   if (exists && !S_ISREG(about.st_mode)) {

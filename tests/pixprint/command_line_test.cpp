@@ -170,7 +170,7 @@ TEST_F(CommandLineTest, AFailedStandardOutputIsAFailure) {
   EXPECT_EQ(ReadFileBytes(err), "pixprint: standard output: Broken pipe\n");
 }
 
-TEST_F(CommandLineTest, AReplacedFileKeepsItsMode) {
+TEST_F(CommandLineTest, AReplacedFileKeepsItsModeAndItsLinks) {
   std::ofstream(dir_.path() / "out.six") << "old";
   chmod((dir_.path() / "out.six").c_str(), 0640);
   ASSERT_EQ(Run({picture_, "-o", "out.six"}).status, 0);
@@ -178,6 +178,12 @@ TEST_F(CommandLineTest, AReplacedFileKeepsItsMode) {
   ASSERT_EQ(stat((dir_.path() / "out.six").c_str(), &about), 0);
   EXPECT_EQ(about.st_mode & 0777, 0640u);
   EXPECT_NE(ReadFileBytes(dir_.path() / "out.six"), "old");
+  // Through a symbolic link: the link stays, the file it leads to gets the output.
+  fs::create_symlink("out.six", dir_.path() / "link.six");
+  std::ofstream(dir_.path() / "out.six") << "old";
+  ASSERT_EQ(Run({picture_, "-o", "link.six"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "link.six"));
+  EXPECT_EQ(ReadFileBytes(dir_.path() / "out.six"), Run({picture_}).out);
 }
 
 }  // namespace
