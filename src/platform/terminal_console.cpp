@@ -89,10 +89,9 @@ void FoldUtf8(uint8_t* chars, uint8_t* attrs, int count) {
     if (attrs != nullptr) attrs[to] = attrs[from];
     from += length == 0 ? 1 : length;
   }
-  for (; to < count; ++to) {
-    chars[to] = ' ';
-    if (attrs != nullptr) attrs[to] = attrs[count - 1];
-  }
+  if (to >= count) return;
+  std::memset(chars + to, ' ', static_cast<size_t>(count - to));
+  if (attrs != nullptr) std::memset(attrs + to, attrs[count - 1], static_cast<size_t>(count - to));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // too small is refused before anything is drawn, a resized one is drawn again, and the echo of a
 // long file name leaves nothing behind on the panel's rows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -87,10 +88,19 @@ TEST_F(TerminalConsoleE2eTest, HelpNeedsNoScreenAndIsGivenOnASmallTerminal) {
 
 TEST_F(TerminalConsoleE2eTest, ResizedTerminalGetsTheScreenDrawnAgain) {
   ASSERT_TRUE(session_.Start(session_.Program("")));
-  std::string before = TmuxSession::WaitFor(
-      [&] { return session_.Pane(true); },
-      [](const std::string& pane) { return MenuShown(Rows(pane)); }, 30, 50);
+  // The legend on row 24 comes before the frame: the screen is whole once it shows the menu and
+  // stays the same while the program waits for a key.
+  std::string before, previous;
+  for (int tries = 0; tries < 100; ++tries) {
+    previous = before;
+    before = TmuxSession::WaitFor(
+        [&] { return session_.Pane(true); },
+        [](const std::string& pane) { return MenuShown(Rows(pane)); }, 30, 50);
+    if (before == previous) break;
+    usleep(300 * 1000);
+  }
   ASSERT_TRUE(MenuShown(Rows(before)));
+  ASSERT_EQ(before, previous) << "the options screen never settled";
   // The terminal forgets what it showed (a reset), then changes size: only a redraw brings the
   // screen back.
   session_.Tmux("send-keys -R -t pix");
