@@ -12,6 +12,11 @@ namespace pixspool::platform {
 
 namespace {
 
+// The only chunk besides the critical ones (header, palette, data, end) that a picture needs.
+// Every other chunk (text, profiles, times...) is skipped unread: libpng would otherwise take
+// memory for it as long as the file says it is, up to 2 GiB, before reading it.
+constexpr png_byte kAncillaryChunksRead[] = {'t', 'R', 'N', 'S', '\0'};
+
 // Plain data only: a libpng error leaves by longjmp.
 struct PngReadContext {
   std::FILE* file = nullptr;
@@ -65,6 +70,8 @@ bool ReadPng(PngReadContext& ctx) {
   png_infop info = ctx.info;
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, &ctx, PngRead);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kAncillaryChunksRead, 1);
   png_set_sig_bytes(png, 8);
   png_read_info(png, info);
 

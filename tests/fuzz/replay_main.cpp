@@ -1,6 +1,9 @@
 // Runs a fuzz target over files, without libFuzzer: the saved corpus and crashes, replayed by
 // the ordinary test run. Usage: TARGET CORPUS_DIR [MORE_DIRS_OR_FILES...]; the first directory
-// must hold at least one input, the others may be missing (no crash found yet).
+// must hold at least one input, the others may be missing (no crash found yet). As under
+// libFuzzer, no input may make the process hold more memory than kMaxResidentKilobytes.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +15,15 @@
 #include "fuzz/fuzz_check.h"
 
 namespace {
+
+// libFuzzer's default limit is 2 GiB with its own needs; a few kilobytes of input need far less.
+constexpr long kMaxResidentKilobytes = 1024 * 1024;
+
+long PeakResidentKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
 
 std::vector<std::filesystem::path> InputsUnder(const std::filesystem::path& place) {
   std::vector<std::filesystem::path> inputs;
@@ -52,6 +64,7 @@ int main(int argc, char** argv) {
       // Named first, so that the input that fails is the last one on standard error.
       std::fprintf(stderr, "%s\n", input.c_str());
       LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      FUZZ_CHECK(PeakResidentKilobytes() <= kMaxResidentKilobytes, "an input needs no gigabyte");
       ++replayed;
     }
   }
