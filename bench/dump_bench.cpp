@@ -107,11 +107,7 @@ pixspool::DumpPlan PlanFor(bool small, bool high, bool sixel) {
 }
 
 std::unique_ptr<pixspool::platform::Picture> BuiltInPicture(bool high) {
-  auto picture = std::make_unique<pixspool::platform::Picture>();
-  if (high)
-    pixspool::platform::BuiltInHighPicture(*picture);
-  else
-    pixspool::platform::BuiltInMediumPicture(*picture);
+  auto picture = pixspool::platform::BuiltInPicture(high);
   return picture;
 }
 

@@ -78,11 +78,7 @@ void BM_PrintPicture(benchmark::State& state) {
   plan.high_resolution = high;
   plan.small_size = state.range(1) != 0;
   plan.protocol = static_cast<Protocol>(state.range(2));
-  auto picture = std::make_unique<platform::Picture>();
-  if (high)
-    platform::BuiltInHighPicture(*picture);
-  else
-    platform::BuiltInMediumPicture(*picture);
+  auto picture = platform::BuiltInPicture(high);
   MemorySink sink;
   sink.Reserve(1 << 18);
   for (auto _ : state) {

@@ -236,4 +236,13 @@ void BuiltInMediumPicture(Picture& p) {
   Ruler(p, 15);
 }
 
+std::unique_ptr<Picture> BuiltInPicture(bool high_resolution) {
+  auto picture = std::make_unique<Picture>();
+  if (high_resolution)
+    BuiltInHighPicture(*picture);
+  else
+    BuiltInMediumPicture(*picture);
+  return picture;
+}
+
 }  // namespace pixspool::platform

@@ -1,6 +1,7 @@
 #pragma once
 // Pictures in the emulated option's terms, and the built-in test pictures.
 #include <cstdint>
+#include <memory>
 
 namespace pixspool::platform {
 
@@ -24,5 +25,7 @@ void ClearPicture(Picture& picture, bool high_resolution);
 void BuiltInHighPicture(Picture& picture);
 /// The built-in medium-resolution picture (384 x 240, colours 0 to 15).
 void BuiltInMediumPicture(Picture& picture);
+/// A new picture holding the built-in high-resolution picture, or the medium one.
+std::unique_ptr<Picture> BuiltInPicture(bool high_resolution);
 
 }  // namespace pixspool::platform

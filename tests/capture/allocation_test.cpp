@@ -60,11 +60,7 @@ TEST(AllocationTest, NoBandOrLineAllocates) {
     NullPrinter printer;
     platform::InstallFiles(&printer);
     auto tap = std::make_unique<AllocationTap>();
-    auto picture = std::make_unique<platform::Picture>();
-    if (c.high)
-      platform::BuiltInHighPicture(*picture);
-    else
-      platform::BuiltInMediumPicture(*picture);
+    auto picture = platform::BuiltInPicture(c.high);
     tap->option.Load(*picture);
     platform::InstallPorts(tap.get());
     DumpPlan plan;

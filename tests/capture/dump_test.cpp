@@ -97,11 +97,7 @@ class DumpTest : public CaptureTest {
     plan.small_size = small;
     plan.high_resolution = high;
     plan.protocol = protocol;
-    auto picture = std::make_unique<platform::Picture>();
-    if (high)
-      platform::BuiltInHighPicture(*picture);
-    else
-      platform::BuiltInMediumPicture(*picture);
+    auto picture = platform::BuiltInPicture(high);
     tap_.option.Load(*picture);
   }
   /// The interactive dump, through the option's ports, with the progress panel.

@@ -18,11 +18,7 @@ namespace pixspool::testing {
 namespace {
 
 std::unique_ptr<platform::Picture> BuiltIn(bool high) {
-  auto picture = std::make_unique<platform::Picture>();
-  if (high)
-    platform::BuiltInHighPicture(*picture);
-  else
-    platform::BuiltInMediumPicture(*picture);
+  auto picture = platform::BuiltInPicture(high);
   return picture;
 }
 

@@ -26,11 +26,7 @@ namespace {
 using platform::Rendering;
 
 std::unique_ptr<platform::Picture> BuiltIn(bool high) {
-  auto picture = std::make_unique<platform::Picture>();
-  if (high)
-    platform::BuiltInHighPicture(*picture);
-  else
-    platform::BuiltInMediumPicture(*picture);
+  auto picture = platform::BuiltInPicture(high);
   return picture;
 }
 

@@ -286,11 +286,7 @@ class EmulatedReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(EmulatedReadTest, BytesMatchThePicture) {
   const ReadCase& c = GetParam();
-  auto picture = std::make_unique<platform::Picture>();
-  if (c.high)
-    platform::BuiltInHighPicture(*picture);
-  else
-    platform::BuiltInMediumPicture(*picture);
+  auto picture = platform::BuiltInPicture(c.high);
   platform::EmulatedGraphicsOption option;
   option.Load(*picture);
   platform::InstallPorts(&option);

@@ -277,11 +277,7 @@ TEST(PreviewOnASixelTerminal, ThePictureInItsColoursFillingTheScreen) {
     ASSERT_NE(end, std::string::npos) << c.args;
     auto image = DecodeSixelPicture(run.received.substr(start, end + 2 - start));
     ASSERT_TRUE(image) << c.args;
-    auto picture = std::make_unique<platform::Picture>();
-    if (c.high)
-      platform::BuiltInHighPicture(*picture);
-    else
-      platform::BuiltInMediumPicture(*picture);
+    auto picture = platform::BuiltInPicture(c.high);
     EXPECT_TRUE(ShowsPicture(*image, *picture, 720, 360)) << c.args;
     // Then the screen is erased and the text drawn again before the output's panel.
     std::string later = run.received.substr(end);

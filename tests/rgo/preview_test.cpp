@@ -98,11 +98,7 @@ TEST(PreviewOnTheEmulatedOption, ThePictureIsOnTheMonitorForThePause) {
   for (bool high : {true, false}) {
     FakeClock clock;
     platform::InstallClock(&clock);
-    auto picture = std::make_unique<platform::Picture>();
-    if (high)
-      platform::BuiltInHighPicture(*picture);
-    else
-      platform::BuiltInMediumPicture(*picture);
+    auto picture = platform::BuiltInPicture(high);
     platform::EmulatedGraphicsOption option;
     option.Load(*picture);
     ClockedMonitor monitor(clock);
