@@ -106,11 +106,6 @@ pixspool::DumpPlan PlanFor(bool small, bool high, bool sixel) {
   return plan;
 }
 
-std::unique_ptr<pixspool::platform::Picture> BuiltInPicture(bool high) {
-  auto picture = pixspool::platform::BuiltInPicture(high);
-  return picture;
-}
-
 std::string Label(bool small, bool high, bool sixel) {
   return std::string(small ? "small" : "large") + (high ? " high" : " medium") +
          (sixel ? " Sixel" : " Epson");
@@ -123,7 +118,7 @@ void DumpThroughPorts(benchmark::State& state, Destination destination) {
   const bool high = state.range(1) != 0;
   const bool sixel = state.range(2) != 0;
   Bench bench;
-  bench.option.Load(*BuiltInPicture(high));
+  bench.option.Load(*pixspool::platform::BuiltInPicture(high));
   std::string path;
   if (destination == Destination::kRealFile) {
     platform::InstallFiles(&platform::PosixFiles());
@@ -185,7 +180,7 @@ void BM_DumpFromMemory(benchmark::State& state) {
   const bool small = state.range(0) != 0;
   const bool high = state.range(1) != 0;
   const bool sixel = state.range(2) != 0;
-  BitmapPlaneSource planes(*BuiltInPicture(high));
+  BitmapPlaneSource planes(*pixspool::platform::BuiltInPicture(high));
   const DumpPlan plan = PlanFor(small, high, sixel);
   MemorySink sink;
   sink.Reserve(256 * 1024);

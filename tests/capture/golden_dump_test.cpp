@@ -17,11 +17,6 @@
 namespace pixspool::testing {
 namespace {
 
-std::unique_ptr<platform::Picture> BuiltIn(bool high) {
-  auto picture = platform::BuiltInPicture(high);
-  return picture;
-}
-
 std::string Dumped(const DumpPlan& plan, PlaneSource& planes) {
   MemorySink sink;
   NeverStop observer;
@@ -35,7 +30,7 @@ TEST_P(GoldenDumpTest, ThroughThePortsAsEver) {
   const GoldenDump& g = GetParam();
   FakePlatform platform;
   platform::EmulatedGraphicsOption option;
-  option.Load(*BuiltIn(g.high_picture));
+  option.Load(*platform::BuiltInPicture(g.high_picture));
   platform::InstallPorts(&option);
   DumpPlan plan;
   plan.high_resolution = g.high_resolution;
@@ -67,7 +62,7 @@ TEST_P(MemoryPlanesTest, SameDumpAsThroughThePorts) {
   plan.high_resolution = g.high_resolution;
   plan.small_size = g.small_size;
   plan.protocol = g.protocol;
-  BitmapPlaneSource planes(*BuiltIn(g.high_picture));
+  BitmapPlaneSource planes(*platform::BuiltInPicture(g.high_picture));
   const std::string out = Dumped(plan, planes);
   EXPECT_EQ(out.size(), g.length);
   EXPECT_EQ(Fnv1a(out), g.hash);

@@ -18,17 +18,13 @@
 #include "platform/keyboard.h"
 #include "platform/picture.h"
 #include "support/fakes.h"
+#include "support/in_child.h"
 #include "support/monitor_checks.h"
 
 namespace pixspool::testing {
 namespace {
 
 using platform::Rendering;
-
-std::unique_ptr<platform::Picture> BuiltIn(bool high) {
-  auto picture = platform::BuiltInPicture(high);
-  return picture;
-}
 
 TEST(SixelRendering, DecodesToThePictureInItsColoursFillingTheScreen) {
   if (!SixelDecoderThere()) GTEST_SKIP() << "no sixel2png";
@@ -44,7 +40,7 @@ TEST(SixelRendering, DecodesToThePictureInItsColoursFillingTheScreen) {
       {true, 10, 60, 555, 1000},   // 800 x 1440: the height is the limit
   };
   for (const Case& c : cases) {
-    auto picture = BuiltIn(c.high);
+    auto picture = platform::BuiltInPicture(c.high);
     std::string bytes =
         platform::RenderPicture(*picture, Rendering::kSixel, c.cell_width, c.cell_height, true);
     size_t start = bytes.find("\x1bP"), end = bytes.find("\x1b\\");
@@ -100,7 +96,7 @@ TEST(CellRendering, TwoPictureRowsACellInTheMapsColours) {
       {"no UTF-8: one colour a cell", Rendering::kTrueColourCells, false, 4, 4, {"48;2;0;0;255"}},
   };
   for (const Case& c : cases) {
-    auto picture = BuiltIn(false);
+    auto picture = platform::BuiltInPicture(false);
     for (int y = 0; y < 240; ++y)
       for (int x = 0; x < 384; ++x) picture->colour[y][x] = (y / 5) % 2 ? c.bottom : c.top;
     CellLook look = LookAt(platform::RenderPicture(*picture, c.rendering, 10, 20, c.utf8));
@@ -113,7 +109,7 @@ TEST(CellRendering, TwoPictureRowsACellInTheMapsColours) {
 TEST(CellRendering, ACellIsTheMeanOfThePixelsItCovers) {
   // High resolution: a cell covers ten pixels of five lines for each half. Every second pixel
   // column white, the rest black: mid-grey in 24-bit colour.
-  auto picture = BuiltIn(true);
+  auto picture = platform::BuiltInPicture(true);
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 800; ++x) picture->colour[y][x] = x % 2 ? 3 : 0;
   CellLook look =
@@ -174,7 +170,7 @@ TEST(TerminalMonitorTest, SixelOnlyWhereTheTerminalSaysSo) {
     traits.can_ask = c.can_ask;
     traits.true_colour = c.true_colour;
     platform::TerminalMonitor monitor(screen, keyboard, traits);
-    auto picture = BuiltIn(true);
+    auto picture = platform::BuiltInPicture(true);
     monitor.ShowPicture(*picture);
     monitor.ShowText();
     monitor.ShowPicture(*picture);
@@ -199,7 +195,7 @@ TEST(TerminalMonitorTest, TheTextScreenComesBackOnlyAfterAPicture) {
   platform::TerminalMonitor monitor(screen, keyboard, traits);
   monitor.ShowText();
   EXPECT_EQ(screen.redraws, 0);
-  auto picture = BuiltIn(false);
+  auto picture = platform::BuiltInPicture(false);
   monitor.ShowPicture(*picture);
   EXPECT_EQ(screen.redraws, 0);
   monitor.ShowText();
@@ -214,7 +210,7 @@ TEST(TerminalMonitorTest, NoTerminalNothingDrawnNothingAsked) {
   platform::TerminalTraits traits;  // not drawn
   traits.can_ask = true;
   platform::TerminalMonitor monitor(screen, keyboard, traits);
-  auto picture = BuiltIn(true);
+  auto picture = platform::BuiltInPicture(true);
   monitor.ShowPicture(*picture);
   monitor.ShowText();
   EXPECT_EQ(screen.drawn, "");
@@ -231,7 +227,7 @@ TEST(TerminalMonitorTest, ATerminalThatDoesNotTellItsCellsGetsADefaultSize) {
   platform::TerminalTraits traits;
   traits.drawn = traits.can_ask = true;
   platform::TerminalMonitor monitor(screen, keyboard, traits);
-  auto picture = BuiltIn(true);
+  auto picture = platform::BuiltInPicture(true);
   monitor.ShowPicture(*picture);
   size_t start = screen.drawn.find("\x1bP"), end = screen.drawn.find("\x1b\\");
   ASSERT_NE(end, std::string::npos);
@@ -245,37 +241,16 @@ TEST(TerminalMonitorTest, ATerminalThatDoesNotTellItsCellsGetsADefaultSize) {
 // Runs `body` in a child whose standard input is the slave side of a new pseudo-terminal in raw
 // mode; `body` gets the master side and returns its complaint ("" when all was well).
 std::string OnTerminal(const std::function<std::string(int master)>& body) {
-  int report[2];
-  if (pipe(report) != 0) return "no pipe";
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(report[0]);
-    std::string complaint;
+  return InChild([&body]() -> std::string {
     int master, slave;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-      complaint = "openpty";
-    } else {
-      termios raw;
-      tcgetattr(slave, &raw);
-      cfmakeraw(&raw);
-      tcsetattr(slave, TCSANOW, &raw);
-      dup2(slave, 0);
-      complaint = body(master);
-    }
-    ssize_t n = write(report[1], complaint.data(), complaint.size());
-    (void)n;
-    _exit(0);
-  }
-  close(report[1]);
-  std::string complaint;
-  char buffer[256];
-  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) != 0;)
-    if (n > 0) complaint.append(buffer, static_cast<size_t>(n));
-  close(report[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status)) complaint += " (the child ended abnormally)";
-  return complaint;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "openpty";
+    termios raw;
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    dup2(slave, 0);
+    return body(master);
+  });
 }
 
 // Every key waiting now.

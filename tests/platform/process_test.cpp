@@ -19,33 +19,10 @@
 #include "platform/keyboard.h"
 #include "platform/standard_output.h"
 #include "platform/terminal_session.h"
+#include "support/in_child.h"
 
 namespace pixspool::testing {
 namespace {
-
-// Runs `body` in a child; what it returns is its complaint ("" when all was well).
-std::string InChild(const std::function<std::string()>& body) {
-  int report[2];
-  if (pipe(report) != 0) return "no pipe";
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(report[0]);
-    std::string complaint = body();
-    ssize_t n = write(report[1], complaint.data(), complaint.size());
-    (void)n;
-    _exit(0);
-  }
-  close(report[1]);
-  std::string complaint;
-  char buffer[256];
-  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) != 0;)
-    if (n > 0) complaint.append(buffer, static_cast<size_t>(n));
-  close(report[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) complaint += " (the child ended abnormally)";
-  return complaint;
-}
 
 // Standard output that keeps what the terminal echoed.
 class EchoNotes : public platform::StandardOutput {

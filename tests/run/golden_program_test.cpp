@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/capture_fakes.h"
 #include "support/golden_dumps.h"
 
 namespace pixspool::testing {
@@ -55,11 +55,8 @@ pid_t Start(const GoldenDump& g, const fs::path& dir) {
 }
 
 TEST(GoldenProgramTest, EveryModeOfBothPicturesAsEver) {
-  const std::string tmp = fs::temp_directory_path().string() + "/pixspool-golden-XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  ASSERT_NE(mkdtemp(name.data()), nullptr);
-  const fs::path top = name.data();
+  TempDir dir;
+  const fs::path& top = dir.path();
   std::vector<pid_t> children;
   for (size_t i = 0; i < std::size(kGoldenDumps); ++i) {
     fs::create_directory(top / std::to_string(i));
@@ -71,12 +68,10 @@ TEST(GoldenProgramTest, EveryModeOfBothPicturesAsEver) {
     const GoldenDump& g = kGoldenDumps[i];
     SCOPED_TRACE(GoldenName(g));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    std::ifstream in(top / std::to_string(i) / "OUT.BIN", std::ios::binary);
-    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string out = ReadFileBytes(top / std::to_string(i) / "OUT.BIN");
     EXPECT_EQ(out.size(), g.length);
     EXPECT_EQ(Fnv1a(out), g.hash);
   }
-  fs::remove_all(top);
 }
 
 }  // namespace
