@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/emulated_option.h"
-#include "platform/picture.h"
+#include "board/emulated_option.h"
+#include "picture/picture.h"
 
 namespace {
 

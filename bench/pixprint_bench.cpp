@@ -12,7 +12,7 @@
 
 #include "capture/byte_sink.h"
 #include "pixprint/convert.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 namespace pixspool {
 

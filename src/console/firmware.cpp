@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "console/terminal.h"
-#include "platform/firmware_console.h"
+#include "terminal/firmware_console.h"
 
 namespace pixspool {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/cell_attributes.h"
-#include "platform/rainbow_keys.h"
+#include "terminal/cell_attributes.h"
+#include "terminal/rainbow_keys.h"
 
 namespace pixspool {
 

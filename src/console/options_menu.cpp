@@ -8,8 +8,8 @@
 #include "console/firmware.h"
 #include "console/panels.h"
 #include "console/terminal.h"
-#include "platform/keyboard.h"
-#include "platform/rainbow_keys.h"
+#include "terminal/keyboard.h"
+#include "terminal/rainbow_keys.h"
 #include "platform/standard_output.h"
 
 namespace pixspool {

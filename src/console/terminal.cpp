@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "terminal/keyboard.h"
 #include "platform/standard_output.h"
 
 namespace pixspool {

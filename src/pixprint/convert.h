@@ -6,8 +6,8 @@
 
 #include "capture/byte_sink.h"
 #include "capture/dump.h"
-#include "platform/picture.h"
-#include "platform/picture_reader.h"
+#include "picture/picture.h"
+#include "picture/picture_reader.h"
 
 namespace pixspool::pixprint {
 

@@ -4,7 +4,7 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/environment.h"
-#include "platform/keyboard.h"
+#include "terminal/keyboard.h"
 #include "platform/standard_output.h"
 
 namespace pixspool::platform {

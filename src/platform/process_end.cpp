@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/standard_output.h"
-#include "platform/terminal_session.h"
+#include "terminal/terminal_session.h"
 
 namespace pixspool::platform {
 namespace {

@@ -4,10 +4,10 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/environment.h"
-#include "platform/firmware_console.h"
-#include "platform/keyboard.h"
-#include "platform/monitor_view.h"
-#include "platform/ports.h"
+#include "terminal/firmware_console.h"
+#include "terminal/keyboard.h"
+#include "terminal/monitor_view.h"
+#include "board/ports.h"
 #include "platform/standard_output.h"
 
 namespace pixspool::platform {

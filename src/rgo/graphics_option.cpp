@@ -1,8 +1,8 @@
 // The option's ports, registers, status waits, cursor arithmetic and plane reads.
 #include "rgo/graphics_option.h"
 
-#include "platform/option_ports.h"
-#include "platform/ports.h"
+#include "board/option_ports.h"
+#include "board/ports.h"
 
 namespace pixspool {
 

@@ -2,7 +2,7 @@
 #include "rgo/preview.h"
 
 #include "console/terminal.h"
-#include "platform/option_ports.h"
+#include "board/option_ports.h"
 #include "rgo/graphics_option.h"
 
 namespace pixspool {

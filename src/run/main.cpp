@@ -4,12 +4,12 @@
 #include <string>
 
 #include "platform/command_tail.h"
-#include "platform/emulated_option.h"
-#include "platform/picture_choice.h"
+#include "board/emulated_option.h"
+#include "board/picture_choice.h"
 #include "platform/posix_services.h"
 #include "platform/standard_output.h"
-#include "platform/terminal_console.h"
-#include "platform/terminal_session.h"
+#include "terminal/terminal_console.h"
+#include "terminal/terminal_session.h"
 #include "run/run_sequence.h"
 
 int main(int argc, char** argv) {

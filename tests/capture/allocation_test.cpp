@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "capture/dump.h"
-#include "platform/emulated_option.h"
-#include "platform/picture.h"
+#include "board/emulated_option.h"
+#include "picture/picture.h"
 #include "rgo/graphics_option.h"
 #include "run/output_file.h"
 #include "support/capture_fakes.h"

@@ -8,8 +8,8 @@
 
 #include "capture/dump.h"
 #include "capture/plane_source.h"
-#include "platform/emulated_option.h"
-#include "platform/picture.h"
+#include "board/emulated_option.h"
+#include "picture/picture.h"
 #include "rgo/graphics_option.h"
 #include "support/fakes.h"
 #include "support/golden_dumps.h"

@@ -16,8 +16,8 @@
 
 #include "capture/dump.h"
 #include "platform/command_tail.h"
-#include "platform/emulated_option.h"
-#include "platform/picture.h"
+#include "board/emulated_option.h"
+#include "picture/picture.h"
 #include "rgo/graphics_option.h"
 #include "run/run_sequence.h"
 #include "support/capture_fakes.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/key_decoder.h"
-#include "platform/rainbow_keys.h"
+#include "terminal/key_decoder.h"
+#include "terminal/rainbow_keys.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/picture_reader.h"
+#include "picture/picture_reader.h"
 
 namespace pixspool::fuzz {
 

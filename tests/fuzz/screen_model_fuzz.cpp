@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/screen_model.h"
+#include "terminal/screen_model.h"
 
 namespace {
 

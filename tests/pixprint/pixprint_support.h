@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/picture.h"
+#include "picture/picture.h"
 #include "support/capture_fakes.h"
 
 namespace pixspool::testing {

@@ -9,7 +9,7 @@
 
 #include "pixprint/paper.h"
 #include "pixprint_support.h"
-#include "platform/emulated_option.h"
+#include "board/emulated_option.h"
 
 namespace pixspool::testing {
 namespace {

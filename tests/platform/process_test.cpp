@@ -16,9 +16,9 @@
 
 #include "platform/ctrl_c.h"
 #include "platform/environment.h"
-#include "platform/keyboard.h"
+#include "terminal/keyboard.h"
 #include "platform/standard_output.h"
-#include "platform/terminal_session.h"
+#include "terminal/terminal_session.h"
 #include "support/in_child.h"
 
 namespace pixspool::testing {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/emulated_option.h"
-#include "platform/picture.h"
+#include "board/emulated_option.h"
+#include "picture/picture.h"
 #include "rgo/preview.h"
 #include "support/fakes.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
+#include "picture/picture.h"
 #include "support/monitor_checks.h"
 #include "support/tmux_session.h"
 

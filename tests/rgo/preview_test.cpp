@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/command_tail.h"
-#include "platform/emulated_option.h"
-#include "platform/monitor_view.h"
-#include "platform/picture.h"
+#include "board/emulated_option.h"
+#include "terminal/monitor_view.h"
+#include "picture/picture.h"
 #include "rgo/graphics_option.h"
 #include "run/run_sequence.h"
 #include "support/fakes.h"

@@ -21,9 +21,9 @@
 #include "capture/byte_sink.h"
 #include "capture/dump.h"
 #include "capture/line_encoder.h"
-#include "platform/emulated_option.h"
+#include "board/emulated_option.h"
 #include "pixprint/render.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 #include "support/fakes.h"
 
 namespace pixspool::testing {

@@ -12,11 +12,11 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/environment.h"
-#include "platform/keyboard.h"
-#include "platform/ports.h"
+#include "terminal/keyboard.h"
+#include "board/ports.h"
 #include "platform/process_end.h"
 #include "platform/standard_output.h"
-#include "platform/terminal_console.h"
+#include "terminal/terminal_console.h"
 
 namespace pixspool::testing {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/picture_fold.h"
+#include "picture/picture_fold.h"
 
 namespace pixspool::platform {
 

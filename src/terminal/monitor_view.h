@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/picture.h"
+#include "terminal/keyboard.h"
+#include "picture/picture.h"
 #include "platform/standard_output.h"
 
 namespace pixspool::platform {

@@ -1,5 +1,5 @@
 // The screen of cells and the VT100 subset that changes it.
-#include "platform/screen_model.h"
+#include "terminal/screen_model.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // PIXSPOOL_DITHER and PIXSPOOL_FIT.
 #include <string>
 
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 namespace pixspool::platform {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture_reader.h"
+#include "picture/picture_reader.h"
 
 namespace pixspool::platform {
 

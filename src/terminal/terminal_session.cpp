@@ -1,6 +1,6 @@
 // The terminal session on POSIX: the settings before and during the run, and their return.
 // SIGTERM, SIGHUP and SIGQUIT put them back too.
-#include "platform/terminal_session.h"
+#include "terminal/terminal_session.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include "platform/ctrl_c.h"
 #include "platform/dos_files.h"
-#include "platform/keyboard.h"
+#include "terminal/keyboard.h"
 #include "platform/standard_output.h"
 
 namespace pixspool::platform {

@@ -1,9 +1,9 @@
 // Terminal key sequences to Rainbow key words.
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <string_view>
 
-#include "platform/rainbow_keys.h"
+#include "terminal/rainbow_keys.h"
 
 namespace pixspool::platform {
 namespace {

@@ -1,5 +1,5 @@
 // The Rainbow console on the user's terminal: the model, the drawing of changed cells, the keys.
-#include "platform/terminal_console.h"
+#include "terminal/terminal_console.h"
 
 #include <unistd.h>
 
@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/cell_attributes.h"
+#include "terminal/cell_attributes.h"
 #include "platform/environment.h"
-#include "platform/key_decoder.h"
-#include "platform/monitor_view.h"
-#include "platform/screen_model.h"
+#include "terminal/key_decoder.h"
+#include "terminal/monitor_view.h"
+#include "terminal/screen_model.h"
 
 namespace pixspool::platform {
 namespace {

@@ -1,5 +1,5 @@
 // The built-in test pictures, drawn with a 5 x 7 font, and the default colour map.
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 #include <cstring>
 

@@ -17,7 +17,7 @@
 // - The monitor shows the picture only with the colour outputs on (mode register bit 7); with
 //   them off it would show the green part alone, which the program never leaves up for more
 //   than a frame. The picture goes to the monitor view whole, when it comes on.
-#include "platform/emulated_option.h"
+#include "board/emulated_option.h"
 
 #include <array>
 #include <bit>
@@ -26,7 +26,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/option_ports.h"
+#include "board/option_ports.h"
 
 namespace pixspool::platform {
 

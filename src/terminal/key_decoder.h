@@ -2,8 +2,8 @@
 // Turns the terminal's key bytes into Rainbow key words.
 // The arrows, Select, Do, CANCEL (F8) and EXIT (F10) come from their VT220 sequences, a lone
 // Escape is EXIT, and every other byte is itself.
-#include "platform/firmware_console.h"
-#include "platform/keyboard.h"
+#include "terminal/firmware_console.h"
+#include "terminal/keyboard.h"
 
 namespace pixspool::platform {
 

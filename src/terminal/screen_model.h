@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/cell_attributes.h"
+#include "terminal/cell_attributes.h"
 
 namespace pixspool::platform {
 

@@ -1,11 +1,11 @@
 // Picture files recognised by their first bytes and handed to the PNG or PNM reader; the names
 // of the dithers and fits.
-#include "platform/picture_reader.h"
+#include "picture/picture_reader.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/picture_fold.h"
+#include "picture/picture_fold.h"
 
 namespace pixspool::platform {
 

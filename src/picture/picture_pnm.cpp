@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/picture_fold.h"
+#include "picture/picture_fold.h"
 
 namespace pixspool::platform {
 

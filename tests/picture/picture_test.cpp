@@ -1,6 +1,6 @@
-#include "platform/picture.h"
-#include "platform/picture_choice.h"
-#include "platform/picture_reader.h"
+#include "picture/picture.h"
+#include "board/picture_choice.h"
+#include "picture/picture_reader.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

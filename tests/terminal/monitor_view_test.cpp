@@ -1,7 +1,7 @@
 // The monitor view: Sixel pictures decoded by sixel2png, half-block cells, the one question to
 // the terminal, the text screen given back; the keyboard taking the terminal's answer out of the
 // keys, on a pseudo-terminal.
-#include "platform/monitor_view.h"
+#include "terminal/monitor_view.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/picture.h"
+#include "terminal/keyboard.h"
+#include "picture/picture.h"
 #include "support/fakes.h"
 #include "support/in_child.h"
 #include "support/monitor_checks.h"

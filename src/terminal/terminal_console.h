@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/firmware_console.h"
-#include "platform/keyboard.h"
+#include "terminal/firmware_console.h"
+#include "terminal/keyboard.h"
 #include "platform/standard_output.h"
 
 namespace pixspool::platform {

@@ -1,5 +1,5 @@
 // The keyboard on standard input: one queue of bytes, filled by reads that never wait.
-#include "platform/keyboard.h"
+#include "terminal/keyboard.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 
 #include "platform/ctrl_c.h"
 #include "platform/standard_output.h"
-#include "platform/terminal_session.h"
+#include "terminal/terminal_session.h"
 
 namespace pixspool::platform {
 namespace {

@@ -1,6 +1,6 @@
 // A picture file's rows folded into the option's layout: placement under the fit, area averages
 // and centre samples, then grey levels or dithering.
-#include "platform/picture_fold.h"
+#include "picture/picture_fold.h"
 
 #include <algorithm>
 #include <cmath>

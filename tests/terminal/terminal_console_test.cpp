@@ -1,14 +1,14 @@
 // The terminal console: the screen model under what is written to standard output, the drawing of
 // changed cells on the terminal, and the key words decoded from the terminal's key bytes.
-#include "platform/terminal_console.h"
+#include "terminal/terminal_console.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/screen_model.h"
+#include "terminal/key_decoder.h"
+#include "terminal/screen_model.h"
 #include "support/fakes.h"
 
 namespace pixspool::testing {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/monitor_view.h"
-#include "platform/picture.h"
-#include "platform/ports.h"
+#include "terminal/monitor_view.h"
+#include "picture/picture.h"
+#include "board/ports.h"
 
 namespace pixspool::platform {
 

@@ -1,6 +1,6 @@
 // The monitor on the user's terminal: the option's picture as Sixel graphics or half-block cells,
 // and the text screen given back from the console's model.
-#include "platform/monitor_view.h"
+#include "terminal/monitor_view.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/environment.h"
-#include "platform/screen_model.h"
-#include "platform/terminal_console.h"
+#include "terminal/screen_model.h"
+#include "terminal/terminal_console.h"
 
 namespace pixspool::platform {
 namespace {

@@ -1,9 +1,9 @@
 // The choice of the emulated option's picture from PIXSPOOL_PICTURE, PIXSPOOL_DITHER and
 // PIXSPOOL_FIT.
-#include "platform/picture_choice.h"
+#include "board/picture_choice.h"
 
 #include "platform/environment.h"
-#include "platform/picture_reader.h"
+#include "picture/picture_reader.h"
 
 namespace pixspool::platform {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 namespace pixspool::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/emulated_option.h"
+#include "board/emulated_option.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/ports.h"
+#include "picture/picture.h"
+#include "board/ports.h"
 #include "rgo/graphics_option.h"
 
 namespace pixspool::platform {
