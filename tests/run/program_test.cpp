@@ -266,14 +266,26 @@ TEST(Program, CtrlCAndSigintDoNotEndTheRun) {
               EndsWith(run.terminal, kTerminalPutBack));
 }
 
-TEST(Program, AFailedWriteToStandardOutputEndsWithStatus2) {
-  TerminalLaunch launch;
-  launch.args = {"-h"};
-  launch.stdout_to = TerminalLaunch::kDevFull;
-  TerminalRun run = RunProgram(launch);
-  EXPECT_EQ(2, run.status);
-  EXPECT_EQ("pixspool: cannot write to standard output: No space left on device\n", run.err);
-  EXPECT_TRUE(run.terminal_put_back);
+// A failed write to standard output ends with status 2 and says why; a reader that has gone
+// (`pixspool -h | head -1`) has had what it wanted, and the help ends quietly with its own status.
+TEST(Program, TheHelpIntoAFailingStandardOutput) {
+  const struct {
+    decltype(TerminalLaunch::stdout_to) stdout_to;
+    int status;
+    const char* err;
+  } cases[] = {
+      {TerminalLaunch::kDevFull, 2, "pixspool: cannot write to standard output: No space left on device\n"},
+      {TerminalLaunch::kClosedPipe, 0, ""},
+  };
+  for (const auto& c : cases) {
+    TerminalLaunch launch;
+    launch.args = {"-h"};
+    launch.stdout_to = c.stdout_to;
+    TerminalRun run = RunProgram(launch);
+    EXPECT_EQ(c.status, run.status) << c.err;
+    EXPECT_EQ(c.err, run.err);
+    EXPECT_TRUE(run.terminal_put_back);
+  }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct TerminalLaunch {
   // scale is set to kUnwatchedTimeScale; an empty value unsets.
   std::vector<std::pair<std::string, std::string>> env;
   std::filesystem::path dir;  // the working directory; "" a fresh one, removed after
-  enum { kTerminal, kPipe, kDevFull } stdout_to = kTerminal;
+  enum { kTerminal, kPipe, kDevFull, kClosedPipe } stdout_to = kTerminal;
   bool stdin_from_null = false;  // standard input /dev/null instead of the terminal
   struct winsize size = {24, 80, 0, 0};  // rows, columns, and the pixels of the whole window
   // Called while the program runs, with its pid, the terminal's master side and its slave side,
@@ -103,6 +103,11 @@ inline TerminalRun RunOnTerminal(const TerminalLaunch& launch) {
     } else if (launch.stdout_to == TerminalLaunch::kDevFull) {
       int full = open("/dev/full", O_WRONLY);
       dup2(full, 1);
+    } else if (launch.stdout_to == TerminalLaunch::kClosedPipe) {
+      int closed[2];
+      if (pipe(closed) != 0) _exit(126);
+      close(closed[0]);  // the reader has gone, as `head -1` goes once it has its line
+      dup2(closed[1], 1);
     } else {
       dup2(slave, 1);
     }
