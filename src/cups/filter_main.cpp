@@ -20,6 +20,7 @@
 
 #include "cups/job_settings.h"
 #include "pixprint/convert.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -32,18 +33,6 @@ using pixspool::pixprint::ConvertSettings;
 int Fail(const std::string& message) {
   std::fprintf(stderr, "ERROR: %s\n", message.c_str());
   return 1;
-}
-
-// Writes all of `bytes` to standard output; 0, or the error number of the failed write.
-int WriteAll(const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -80,7 +69,8 @@ int main(int argc, char** argv) {
 
   std::fprintf(stderr, "INFO: Printing\n");
   for (long copy = 0; copy < copies; ++copy) {
-    if (int failed = WriteAll(stream.Bytes()); failed != 0)
+    const std::vector<uint8_t>& bytes = stream.Bytes();
+    if (int failed = pixspool::platform::WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); failed != 0)
       return Fail(std::string("cannot write the printer stream: ") + std::strerror(failed));
   }
   std::fprintf(stderr, "PAGE: 1 %ld\n", copies);

@@ -13,7 +13,8 @@ void InstallPosixServices() {
   InstallEnvironment(&PosixEnvironment());
   InstallClock(&PosixClock());
   InstallKeyboard(&PosixKeyboard());
-  InstallFiles(&PosixFiles());
+  static PosixDosFiles files(PosixEnvironment());
+  InstallFiles(&files);
   InstallStdout(&PosixStdout());
 }
 
