@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/process_end.h"
@@ -16,6 +17,7 @@ class FileDescriptorOne final : public StandardOutput {
  public:
   void Write(const char* bytes, size_t count) override {
     if (int error = WriteAll(STDOUT_FILENO, bytes, count); error != 0) {
+      if (error == EPIPE && closed_pipe_status_ >= 0) EndProcess(closed_pipe_status_);
       ReportError(std::string("pixspool: cannot write to standard output: ") + std::strerror(error));
       EndProcess(2);
     }
@@ -28,6 +30,10 @@ class FileDescriptorOne final : public StandardOutput {
     columns = size.ws_col;
     return true;
   }
+  void EndQuietlyAtClosedPipe(int status) override { closed_pipe_status_ = status; }
+
+ private:
+  int closed_pipe_status_ = -1;  // none: a closed pipe is a failed write
 };
 
 }  // namespace

@@ -73,6 +73,8 @@ std::string OutputFailureCause(const platform::IoResult& failure) {
 }
 
 [[noreturn]] void EndHelp() {
+  // A reader that stops reading the help has had what it wanted.
+  platform::Stdout().EndQuietlyAtClosedPipe(kStatusNormal);
   WriteHelpText();
   NormalVideo();
   CommonEnding(kStatusNormal);
