@@ -115,7 +115,8 @@ TEST_F(SizeEstimateTest, WarningExactlyWhenLessIsFree) {
 TEST(FreeDiskKilobytesPosixTest, MeasuresTheFileSystemOfTheOutput) {
   namespace fs = std::filesystem;
   FakePlatform fake;
-  platform::InstallFiles(&platform::PosixFiles());
+  platform::PosixDosFiles posix_files(fake.environment);
+  platform::InstallFiles(&posix_files);
   TempDir temp("free-space");
   const fs::path dir = temp.path();
   const std::string name = (dir / "probe.six").string();
