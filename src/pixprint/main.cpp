@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -111,11 +113,21 @@ int Run(const CommandLine& line) {
   return kWritten;
 }
 
-}  // namespace
+// Only inside a `catch`: the exception being handled as pixprint's one line; the failure status.
+int ReportCurrentException() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    std::fputs("pixprint: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "pixprint: internal failure: %s\n", e.what());
+  } catch (...) {
+    std::fputs("pixprint: internal failure\n", stderr);
+  }
+  return kFailed;
+}
 
-int main(int argc, char** argv) {
-  // A closed pipe is a failed write, reported like any other.
-  std::signal(SIGPIPE, SIG_IGN);
+int Main(int argc, char** argv) {
   CommandLine line = ParseCommandLine(argc, argv);
   if (!line.paper_given)
     line.settings.paper = PaperOrLetter(SystemPaperName(std::getenv("PAPERSIZE"), std::getenv("PAPERCONF")));
@@ -131,5 +143,17 @@ int main(int argc, char** argv) {
       return std::fflush(stdout) == 0 ? kWritten : Fail("standard output", std::strerror(errno));
     default:
       return Run(line);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed pipe is a failed write, reported like any other.
+  std::signal(SIGPIPE, SIG_IGN);
+  try {
+    return Main(argc, argv);
+  } catch (...) {
+    return ReportCurrentException();
   }
 }
