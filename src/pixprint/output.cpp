@@ -9,23 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/write_all.h"
+
 namespace pixspool::pixprint {
-
-namespace {
-
-// Writes all of `count` bytes to `fd`; 0 or errno.
-int WriteAll(int fd, const uint8_t* bytes, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = write(fd, bytes + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-}  // namespace
 
 int WriteOutput(const std::string& named, const std::vector<uint8_t>& bytes) {
   StreamedOutput out;
@@ -90,13 +76,13 @@ int StreamedOutput::Open(const std::string& named) {
 int StreamedOutput::Flush() {
   const size_t held = held_;
   held_ = 0;
-  return WriteAll(fd_, buffer_, held);
+  return platform::WriteAll(fd_, buffer_, held);
 }
 
 int StreamedOutput::Write(const uint8_t* bytes, size_t count) {
   if (held_ + count > sizeof buffer_)
     if (int error = Flush(); error != 0) return error;
-  if (count > sizeof buffer_) return WriteAll(fd_, bytes, count);
+  if (count > sizeof buffer_) return platform::WriteAll(fd_, bytes, count);
   std::memcpy(buffer_ + held_, bytes, count);
   held_ += count;
   return 0;
