@@ -364,5 +364,26 @@ TEST(RenderProgramTest, SeveralPagesMakeOnePngAPage) {
   }
 }
 
+TEST(RenderProgramTest, PixprintsOwnPagesRenderOneAPage) {
+  testing::TempDir dir("render");
+  testing::WriteGreyPng(60, 40, [](int x, int) { return x < 30 ? 0 : 255; }, dir.path() / "half.png");
+  for (const char* printer : {"la50", "la100", "epson"}) {
+    SCOPED_TRACE(printer);
+    ToolLaunch pages;
+    pages.args = {"-p", printer, "-s", "page", "half.png", "half.png", "-o", "pages.stream"};
+    pages.dir = dir.path();
+    ASSERT_EQ(RunTool(pages, dir.path()).status, 0);
+    ToolLaunch render;
+    render.args = {"--render", "-p", printer, "pages.stream", "-o", std::string(printer) + ".png"};
+    render.dir = dir.path();
+    const ToolRun run = RunTool(render, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string first = testing::ReadFileBytes(dir.path() / (std::string(printer) + "-1.png"));
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(testing::ReadFileBytes(dir.path() / (std::string(printer) + "-2.png")), first);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / (std::string(printer) + "-3.png")));
+  }
+}
+
 }  // namespace
 }  // namespace pixspool::pixprint
