@@ -32,8 +32,5 @@ StandardOutput& PosixStdout();
 
 /// Writes one line to standard error (a line end is added). Failures are ignored.
 void ReportError(const std::string& line);
-/// Writes all of `bytes` to file descriptor `fd`, again after a signal; failures are ignored.
-/// Safe inside a signal handler.
-void WriteAllIgnoringErrors(int fd, const char* bytes, size_t count);
 
 }  // namespace pixspool::platform
