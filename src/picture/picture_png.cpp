@@ -25,7 +25,7 @@ struct PngReadContext {
   HeldRows* held = nullptr;      // the sink's rows in order, for an interlaced file
   PictureShape* shape = nullptr;
   std::string* error = nullptr;  // the sink's refusals; `message` otherwise
-  char message[200] = {};
+  char message[512] = {};
   uint8_t* row = nullptr;  // one source row, freed by the caller
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -108,11 +108,11 @@ bool ReadPng(PngReadContext& ctx) {
     if (png_get_tRNS(png, info, &alpha, &alphas, nullptr) != 0 && alpha != nullptr)
       for (int i = 0; i < alphas && i < 256; ++i) shape.palette[i].alpha = alpha[i];
   } else if (plain_grey || plain_rgb) {
-    png_set_expand(png);  // low-depth grey to 8 bits
-    png_set_strip_16(png);
+    png_set_expand(png);    // low-depth grey to 8 bits
+    png_set_scale_16(png);  // 16-bit samples to 8, rounded as the PNM reader rounds them
   } else {
-    png_set_expand(png);  // palettes and low-depth grey to 8 bits, tRNS to alpha
-    png_set_strip_16(png);
+    png_set_expand(png);  // low-depth grey to 8 bits, tRNS to alpha
+    png_set_scale_16(png);
     if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
       png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
@@ -150,7 +150,8 @@ bool ReadPng(PngReadContext& ctx) {
       if (!ctx.sink->AddRow(y, first_x, step_x, columns, ctx.row, *ctx.error)) SinkRefused(ctx);
     }
   }
-  png_read_end(png, nullptr);
+  // Nothing after the picture's last row is needed: the rest of the file is not read (its data
+  // could inflate to gigabytes).
   if (!ctx.sink->Finish(*ctx.error)) SinkRefused(ctx);
   return true;
 }

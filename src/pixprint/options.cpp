@@ -144,8 +144,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 const char* HelpText() {
   return "Usage: pixprint [OPTION]... [PICTURE]\n"
          "       pixprint --render [-p PRINTER] [-o FILE] [STREAM]\n"
-         "Print a PNG or PNM picture on a DEC LA50 or LA100 (Sixel) or an Epson-compatible printer,\n"
-         "through the Rainbow Graphics Option's layout, or show what a printer stream prints.\n"
+         "Print a PNG, PNM, JPEG or GIF picture on a DEC LA50 or LA100 (Sixel) or an Epson-compatible\n"
+         "printer, through the Rainbow Graphics Option's layout, or show what a printer stream prints.\n"
          "PICTURE (or STREAM) absent or '-' is standard input; the output goes to standard output.\n"
          "\n"
          "  -o, --output=FILE         write to FILE, replaced only once the whole output is made\n"
