@@ -8,20 +8,15 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/write_all.h"
+
 namespace pixspool::pixprint {
 
 namespace {
 
 // Writes all of `bytes` to `fd`; 0 or errno.
 int WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
+  return platform::WriteAll(fd, bytes.data(), bytes.size());
 }
 
 // Writes to an open descriptor and closes it; 0 or the first errno.

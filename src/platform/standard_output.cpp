@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/process_end.h"
+#include "platform/write_all.h"
 
 namespace pixspool::platform {
 namespace {
@@ -15,15 +16,10 @@ namespace {
 class FileDescriptorOne final : public StandardOutput {
  public:
   void Write(const char* bytes, size_t count) override {
-    while (count > 0) {
-      ssize_t n = write(STDOUT_FILENO, bytes, count);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ReportError(std::string("pixspool: cannot write to standard output: ") + std::strerror(errno));
-        EndProcess(2);
-      }
-      bytes += n;
-      count -= static_cast<size_t>(n);
+    if (int error = WriteAll(STDOUT_FILENO, bytes, count); error != 0) {
+      if (error == EPIPE && closed_pipe_status_ >= 0) EndProcess(closed_pipe_status_);
+      ReportError(std::string("pixspool: cannot write to standard output: ") + std::strerror(error));
+      EndProcess(2);
     }
   }
   bool WindowSize(int& rows, int& columns) override {
@@ -34,6 +30,10 @@ class FileDescriptorOne final : public StandardOutput {
     columns = size.ws_col;
     return true;
   }
+  void EndQuietlyAtClosedPipe(int status) override { closed_pipe_status_ = status; }
+
+ private:
+  int closed_pipe_status_ = -1;  // none: a closed pipe is a failed write
 };
 
 }  // namespace
@@ -43,21 +43,9 @@ StandardOutput& PosixStdout() {
   return out;
 }
 
-void WriteAllIgnoringErrors(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t n = write(fd, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-}
-
 void ReportError(const std::string& line) {
   std::string text = line + "\n";
-  WriteAllIgnoringErrors(STDERR_FILENO, text.data(), text.size());
+  WriteAll(STDERR_FILENO, text.data(), text.size());  // nothing is left to tell a failure to
 }
 
 }  // namespace pixspool::platform

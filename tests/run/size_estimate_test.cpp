@@ -114,7 +114,8 @@ TEST_F(SizeEstimateTest, WarningExactlyWhenLessIsFree) {
 TEST(FreeDiskKilobytesPosixTest, MeasuresTheFileSystemOfTheOutput) {
   namespace fs = std::filesystem;
   FakePlatform fake;
-  platform::InstallFiles(&platform::PosixFiles());
+  platform::PosixDosFiles posix_files(fake.environment);
+  platform::InstallFiles(&posix_files);
   fs::path dir = fs::temp_directory_path();
   const std::string name = (dir / "pixspool-free-space-probe.six").string();
   struct statvfs vfs;
