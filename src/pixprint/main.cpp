@@ -1,6 +1,7 @@
 // pixprint's entry: the command line, the input, the conversion or the render, the output, and
 // every failure as one line on standard error with its exit status.
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -12,6 +13,7 @@
 #include "pixprint/options.h"
 #include "pixprint/output.h"
 #include "pixprint/render.h"
+#include "pixprint/system_paper.h"
 
 #ifndef PIXSPOOL_VERSION
 #define PIXSPOOL_VERSION "unknown"
@@ -59,7 +61,35 @@ bool ReadAll(std::FILE* file, std::vector<uint8_t>& bytes, std::string& error) {
   return false;
 }
 
+// -s page: each picture a page, the stream written band by band as it is made.
+int RunPages(const CommandLine& line) {
+  StreamedOutput out;
+  if (int error = out.Open(line.output); error != 0) return Fail(OutputName(line.output), std::strerror(error));
+  PageStream pages(out, PagePrinterOf(line.settings.plan.protocol));
+  const std::vector<std::string> inputs = line.inputs.empty() ? std::vector<std::string>{"-"} : line.inputs;
+  int written = pages.BeginStream();
+  for (const std::string& input : inputs) {
+    if (written != 0) break;
+    std::string error;
+    std::FILE* in = OpenInput(input, error);
+    if (in == nullptr) return Fail(InputName(input), error);
+    const ConvertResult result = ConvertPage(in, line.settings, pages);
+    if (in != stdin) std::fclose(in);
+    if (result.end == ConvertEnd::kWriteFailed) return Fail(OutputName(line.output), result.error);
+    if (result.end == ConvertEnd::kPictureRefused) {
+      pages.EndStream();  // what a device or a pipe was sent ends well formed; a file is removed
+      out.Abandon();
+      return Fail(InputName(input), result.error);
+    }
+  }
+  if (written == 0) written = pages.EndStream();
+  if (written == 0) written = out.Commit();
+  if (written != 0) return Fail(OutputName(line.output), std::strerror(written));
+  return kWritten;
+}
+
 int Run(const CommandLine& line) {
+  if (line.settings.page) return RunPages(line);
   std::string error;
   std::FILE* in = OpenInput(line.input, error);
   if (in == nullptr) return Fail(InputName(line.input), error);
@@ -98,7 +128,9 @@ int ReportCurrentException() {
 }
 
 int Main(int argc, char** argv) {
-  const CommandLine line = ParseCommandLine(argc, argv);
+  CommandLine line = ParseCommandLine(argc, argv);
+  if (!line.paper_given)
+    line.settings.paper = PaperOrLetter(SystemPaperName(std::getenv("PAPERSIZE"), std::getenv("PAPERCONF")));
   switch (line.action) {
     case CommandLine::Action::kUsageError:
       std::fprintf(stderr, "pixprint: %s (see pixprint --help)\n", line.error.c_str());

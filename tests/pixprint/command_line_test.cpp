@@ -48,13 +48,15 @@ TEST_F(CommandLineTest, BadOptionsEndWithStatus2AndOneLine) {
       {{"-o"}, "option '-o' needs a value"},
       {{"--printer"}, "option '--printer' needs a value"},
       {{"-p", "la75"}, "-p: 'la75' is not la50, la100, epson or epson-uncorrected"},
-      {{"--size=huge"}, "--size: 'huge' is not small or large"},
+      {{"--size=huge"}, "--size: 'huge' is not small, large or page"},
+      {{"-s", "page", "--paper=a5"}, "--paper: 'a5' is not letter, a4 or legal"},
+      {{"--paper=a4"}, "--paper applies to -s page only"},
       {{"-r", "low"}, "-r: 'low' is not high or medium"},
       {{"-c", "12G"}, "-c: '12G' is not hexadecimal colour digits"},
       {{"--colours="}, "--colours: '' is not hexadecimal colour digits"},
       {{"-d", "random"}, "-d: 'random' is not auto, none, floyd-steinberg or ordered"},
       {{"--fit", "crop"}, "--fit: 'crop' is not fit, fill or stretch"},
-      {{"a.png", "b.png"}, "more than one input file ('b.png')"},
+      {{"a.png", "b.png"}, "more than one input file ('b.png'); only -s page takes several"},
       {{"--render", "-s", "large"}, "--render takes only --printer and --output"},
   };
   for (const Case& c : cases) {
@@ -74,7 +76,7 @@ TEST_F(CommandLineTest, HelpAndVersion) {
   const ToolRun help = Run({"--help"});
   EXPECT_EQ(help.out.rfind("Usage: pixprint [OPTION]... [PICTURE]\n", 0), 0u) << help.out;
   for (const char* option : {"--output", "--printer", "--size", "--resolution", "--colours",
-                             "--negative", "--dither", "--fit", "--render", "--version"})
+                             "--negative", "--dither", "--fit", "--paper", "--render", "--version"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(help.err, "");
   const ToolRun version = Run({"--version"});
