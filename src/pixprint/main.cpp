@@ -50,17 +50,36 @@ std::FILE* OpenInput(const std::string& input, std::string& error) {
   return file;
 }
 
-// Reads the whole of `file`; false with `error` on a read error.
-bool ReadAll(std::FILE* file, std::vector<uint8_t>& bytes, std::string& error) {
-  uint8_t buffer[65536];
-  for (;;) {
-    const size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    bytes.insert(bytes.end(), buffer, buffer + got);
-    if (got < sizeof buffer) break;
+// --render: the stream read from `in` piece by piece, each page's PNG written as the page ends;
+// to standard output only a one-page stream.
+int Render(const CommandLine& line, std::FILE* in) {
+  const bool to_standard_output = line.output.empty() || line.output == "-";
+  bool more_than_one = false;
+  std::string failed_output;
+  int write_error = 0;
+  auto write_page = [&](int number, bool last, const std::vector<uint8_t>& png) {
+    if (to_standard_output && !(number == 1 && last)) {
+      more_than_one = true;
+      return false;
+    }
+    const std::string name = number == 1 && last ? line.output : PageFileName(line.output, number);
+    write_error = WriteOutput(name, png);
+    if (write_error != 0) failed_output = OutputName(name);
+    return write_error == 0;
+  };
+  std::string error;
+  switch (RenderPages(in, line.settings.plan.protocol, write_page, error)) {
+    case RenderEnd::kDone:
+      return kWritten;
+    case RenderEnd::kStopped:
+      if (more_than_one)
+        return Fail(InputName(line.input),
+                    "more than one page, and standard output takes one: give -o NAME.png to "
+                    "write NAME-1.png, NAME-2.png ...");
+      return Fail(failed_output, std::strerror(write_error));
+    default:
+      return Fail(InputName(line.input), error);
   }
-  if (!std::ferror(file)) return true;
-  error = std::strerror(errno);
-  return false;
 }
 
 // -s page: each picture a page, the stream written band by band as it is made.
@@ -95,21 +114,17 @@ int Run(const CommandLine& line) {
   std::string error;
   std::FILE* in = OpenInput(line.input, error);
   if (in == nullptr) return Fail(InputName(line.input), error);
+  if (line.action == CommandLine::Action::kRender) {
+    const int status = Render(line, in);
+    if (in != stdin) std::fclose(in);
+    return status;
+  }
   MemorySink out;
   out.Reserve(1 << 18);  // the largest dump without growing; pages are touched only as written
-  bool read = true;
-  if (line.action == CommandLine::Action::kRender) {
-    std::vector<uint8_t> stream;
-    int write_error = 0;
-    read = ReadAll(in, stream, error) &&
-           RenderStream(stream, line.settings.plan.protocol, out, error, write_error);
-  } else {
-    const ConvertResult result = ConvertPicture(in, line.settings, out);
-    read = result.end == ConvertEnd::kDone;  // memory never fails a write
-    error = result.error;
-  }
+  const ConvertResult result = ConvertPicture(in, line.settings, out);
   if (in != stdin) std::fclose(in);
-  if (!read) return Fail(InputName(line.input), error);
+  // Memory never fails a write.
+  if (result.end != ConvertEnd::kDone) return Fail(InputName(line.input), result.error);
   const int write_error = WriteOutput(line.output, out.Bytes());
   if (write_error != 0) return Fail(OutputName(line.output), std::strerror(write_error));
   return kWritten;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace pixspool::platform {
 namespace {
@@ -89,16 +90,15 @@ PngFixture Grey(int width, int height, const std::function<int(int, int)>& level
 class PictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "pixspool-picture-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
+    ASSERT_FALSE(temp_.path().empty());
+    dir_ = temp_.path();
     picture_ = std::make_unique<Picture>();
   }
-  void TearDown() override { fs::remove_all(dir_); }
   bool Load(const PngFixture& fixture, const std::string& name = "p.png") {
     WritePng(dir_ / name, fixture);
     return ReadPictureFile((dir_ / name).string(), load_, *picture_, error_);
   }
+  testing::TempDir temp_{"picture"};
   fs::path dir_;
   std::unique_ptr<Picture> picture_;
   std::string error_;

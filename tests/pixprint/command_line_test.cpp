@@ -125,7 +125,7 @@ TEST_F(CommandLineTest, FailuresNameTheFileAndLeaveNoPartialOutput) {
       {{"."}, ".: Is a directory"},
       {{picture_, "-o", "/dev/full"}, "/dev/full: No space left on device"},
       {{picture_, "-o", "nowhere/out.six"}, "nowhere/out.six: No such file or directory"},
-      {{"--render", "notes.txt"}, "notes.txt: not a Sixel stream: no ESC P q"},
+      {{"--render", "notes.txt"}, "notes.txt: not a Sixel stream: byte 6Eh at offset 0, before any ESC P q"},
       {{"--render", "-p", "epson", "notes.txt"},
        "notes.txt: not an Epson stream as pixprint writes it: no ESC @ at offset 0"},
   };
