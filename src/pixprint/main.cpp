@@ -1,5 +1,7 @@
 // pixprint's entry: the command line, the input, the conversion or the render, the output, and
 // every failure as one line on standard error with its exit status.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -143,6 +145,18 @@ int ReportCurrentException() {
   return kFailed;
 }
 
+// std::terminate with no exception: libstdc++ could not make the exception of a failed
+// allocation (under a tight memory limit its reserve for them may not even have been set aside
+// at start). That is running out of memory too: the same line and status, not an abort.
+[[noreturn]] void TerminateOutOfMemory() {
+  if (std::current_exception() == nullptr) {
+    static const char kLine[] = "pixprint: out of memory\n";
+    if (write(2, kLine, sizeof kLine - 1) < 0) _exit(kFailed);
+    _exit(kFailed);
+  }
+  std::abort();
+}
+
 int Main(int argc, char** argv) {
   CommandLine line = ParseCommandLine(argc, argv);
   if (!line.paper_given)
@@ -167,6 +181,7 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
   // A closed pipe is a failed write, reported like any other.
   std::signal(SIGPIPE, SIG_IGN);
+  std::set_terminate(TerminateOutOfMemory);
   try {
     return Main(argc, argv);
   } catch (...) {

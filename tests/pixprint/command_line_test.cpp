@@ -122,7 +122,7 @@ TEST_F(CommandLineTest, FailuresNameTheFileAndLeaveNoPartialOutput) {
     std::string line;
   } cases[] = {
       {{"missing.png"}, "missing.png: No such file or directory"},
-      {{"notes.txt", "-o", "kept.six"}, "notes.txt: not a PNG or PNM picture"},
+      {{"notes.txt", "-o", "kept.six"}, "notes.txt: not a PNG, PNM, JPEG or GIF picture"},
       {{"cut.png", "-okept.six"}, "cut.png: not a valid PNG file: the file ends too early (truncated)"},
       {{"."}, ".: Is a directory"},
       {{picture_, "-o", "/dev/full"}, "/dev/full: No space left on device"},
