@@ -1,5 +1,7 @@
 // pixprint's entry: the command line, the input, the conversion or the render, the output, and
 // every failure as one line on standard error with its exit status.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -62,7 +64,7 @@ int Render(const CommandLine& line, std::FILE* in) {
     }
     const std::string name = number == 1 && last ? line.output : PageFileName(line.output, number);
     write_error = WriteOutput(name, png);
-    if (write_error != 0) failed_output = OutputName(name);
+    if (write_error != 0) failed_output = name;
     return write_error == 0;
   };
   std::string error;
@@ -74,7 +76,7 @@ int Render(const CommandLine& line, std::FILE* in) {
         return Fail(InputName(line.input),
                     "more than one page, and standard output takes one: give -o NAME.png to "
                     "write NAME-1.png, NAME-2.png ...");
-      return Fail(failed_output, std::strerror(write_error));
+      return Fail(OutputName(failed_output), OutputFailure(failed_output, write_error));
     default:
       return Fail(InputName(line.input), error);
   }
@@ -83,7 +85,8 @@ int Render(const CommandLine& line, std::FILE* in) {
 // -s page: each picture a page, the stream written band by band as it is made.
 int RunPages(const CommandLine& line) {
   StreamedOutput out;
-  if (int error = out.Open(line.output); error != 0) return Fail(OutputName(line.output), std::strerror(error));
+  if (int error = out.Open(line.output); error != 0)
+    return Fail(OutputName(line.output), OutputFailure(line.output, error));
   PageStream pages(out, PagePrinterOf(line.settings.plan.protocol));
   const std::vector<std::string> inputs = line.inputs.empty() ? std::vector<std::string>{"-"} : line.inputs;
   int written = pages.BeginStream();
@@ -103,7 +106,7 @@ int RunPages(const CommandLine& line) {
   }
   if (written == 0) written = pages.EndStream();
   if (written == 0) written = out.Commit();
-  if (written != 0) return Fail(OutputName(line.output), std::strerror(written));
+  if (written != 0) return Fail(OutputName(line.output), OutputFailure(line.output, written));
   return kWritten;
 }
 
@@ -124,7 +127,7 @@ int Run(const CommandLine& line) {
   // Memory never fails a write.
   if (result.end != ConvertEnd::kDone) return Fail(InputName(line.input), result.error);
   const int write_error = WriteOutput(line.output, out.Bytes());
-  if (write_error != 0) return Fail(OutputName(line.output), std::strerror(write_error));
+  if (write_error != 0) return Fail(OutputName(line.output), OutputFailure(line.output, write_error));
   return kWritten;
 }
 
@@ -140,6 +143,18 @@ int ReportCurrentException() {
     std::fputs("pixprint: internal failure\n", stderr);
   }
   return kFailed;
+}
+
+// std::terminate with no exception: libstdc++ could not make the exception of a failed
+// allocation (under a tight memory limit its reserve for them may not even have been set aside
+// at start). That is running out of memory too: the same line and status, not an abort.
+[[noreturn]] void TerminateOutOfMemory() {
+  if (std::current_exception() == nullptr) {
+    static const char kLine[] = "pixprint: out of memory\n";
+    if (write(2, kLine, sizeof kLine - 1) < 0) _exit(kFailed);
+    _exit(kFailed);
+  }
+  std::abort();
 }
 
 int Main(int argc, char** argv) {
@@ -166,6 +181,7 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
   // A closed pipe is a failed write, reported like any other.
   std::signal(SIGPIPE, SIG_IGN);
+  std::set_terminate(TerminateOutOfMemory);
   try {
     return Main(argc, argv);
   } catch (...) {

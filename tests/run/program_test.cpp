@@ -157,7 +157,7 @@ TEST(Program, APictureThatCannotBeReadEndsAtOnceWithItsOneLine) {
       {{{"PIXSPOOL_PICTURE", "/nonexistent/picture.png"}},
        "pixspool: picture /nonexistent/picture.png: No such file or directory\n"},
       {{{"PIXSPOOL_PICTURE", (dir / "text.png").string()}},
-       "pixspool: picture " + (dir / "text.png").string() + ": not a PNG or PNM picture\n"},
+       "pixspool: picture " + (dir / "text.png").string() + ": not a PNG, PNM, JPEG or GIF picture\n"},
       {{{"PIXSPOOL_PICTURE", (dir / "huge.pbm").string()}},
        "pixspool: picture " + (dir / "huge.pbm").string() +
            ": the picture has 9000 x 9000 pixels, more than the 67108864 (8192 x 8192) a picture "
