@@ -5,8 +5,9 @@
 
 namespace pixspool {
 
-/// The most column codes one printer line holds (the large LA100 line: 960 codes stretched).
-constexpr int kLineCapacity = 1250;
+/// The most column codes one printer line holds: a page's LA100 line, 8 inches at 180 dots an
+/// inch (the dump's longest, the large LA100 line, is 960 codes stretched to 1200).
+constexpr int kLineCapacity = 1440;
 
 /// One printer line: column codes 63 to 126 (63 plus six dots, bit 0 the top one) at positions
 /// 1 to LineLength of LineBuffer; position 0 is unused.

@@ -46,6 +46,8 @@ SixelEncoder::SixelEncoder(ByteSink& sink, bool small_size, bool la100)
                                 : (la100 ? kLargeLa100Margin : kLargeLa50Margin)),
       la100_(la100) {}
 
+SixelEncoder::SixelEncoder(ByteSink& sink) : sink_(sink), margin_prefix_(""), la100_(false) {}
+
 int SixelEncoder::BeginGraphics() {
   // ESC P q: device control string, Sixel graphics, no parameters.
   static constexpr uint8_t kSixelIntroducer[] = {0x1B, 'P', 'q'};

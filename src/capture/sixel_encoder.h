@@ -15,6 +15,8 @@ class SixelEncoder final : public LineEncoder {
  public:
   /// Lines for a small or a large dump, for the LA50 or (with its stretch) the LA100.
   SixelEncoder(ByteSink& sink, bool small_size, bool la100);
+  /// Lines at the printer's own dot grid, as a page has them: no margin, no stretch.
+  explicit SixelEncoder(ByteSink& sink);
   /// ESC P q, in one write.
   int BeginGraphics() override;
   /// The margin, the run-length-encoded codes and "-", in one write.

@@ -38,95 +38,109 @@ int BayerValue(int x, int y) {
 
 }  // namespace
 
-int LuminanceOverWhite(const uint8_t* rgba) {
-  int y = (299 * rgba[0] + 587 * rgba[1] + 114 * rgba[2] + 500) / 1000;
-  int a = rgba[3];
-  if (a == 255) return y;
-  return (y * a + 255 * (255 - a) + 127) / 255;
-}
-
-bool PictureFold::KeepsIndexes(const PictureLoad& load) {
-  return load.dither == Dither::kAuto || load.dither == Dither::kNone;
-}
-
-bool PictureFold::Begin(uint32_t width, uint32_t height, bool indexed, const PictureLoad& load,
-                        Picture& picture, std::string& error) {
-  if (width == 0 || height == 0) {
-    error = "the picture has no pixels";
-    return false;
-  }
-  if (width > kMaxPictureSide || height > kMaxPictureSide) {
-    error = "the picture is wider or taller than 65535 pixels";
-    return false;
-  }
-  if (uint64_t{width} * height > kMaxPicturePixels) {
-    error = "the picture has " + std::to_string(width) + " x " + std::to_string(height) +
-            " pixels, more than the " + std::to_string(kMaxPicturePixels) +
-            " (8192 x 8192) a picture may have";
-    return false;
-  }
-  const bool high = load.layout == Layout::kHigh ||
-                    (load.layout == Layout::kBySize && !(width == 384 && height == 240));
-  ClearPicture(picture, high);
-  picture_ = &picture;
-  load_ = load;
-  indexed_ = indexed;
-  max_colour_ = high ? 3 : 15;
-
-  const int layout_width = picture.width, layout_height = picture.height;
-  const int printed = load.printed_width > 0 && load.printed_width < layout_width
-                          ? load.printed_width
-                          : layout_width;
+PictureFold::Placement PictureFold::Place(uint32_t width, uint32_t height) const {
+  Placement p;
+  p.high = load_.layout == Layout::kHigh ||
+           (load_.layout == Layout::kBySize && !(width == 384 && height == 240));
+  const int layout_width = p.high ? 800 : 384, layout_height = 240;
+  p.printed = load_.printed_width > 0 && load_.printed_width < layout_width ? load_.printed_width
+                                                                            : layout_width;
   // The placed area in the layout and the part of the source it shows.
-  int area_width = printed, area_height = layout_height;
-  uint32_t crop_x = 0, crop_y = 0, crop_width = width, crop_height = height;
+  p.area_width = p.printed;
+  p.area_height = layout_height;
+  p.crop_width = width;
+  p.crop_height = height;
   if (width == static_cast<uint32_t>(layout_width) && height == static_cast<uint32_t>(layout_height)) {
-    area_width = layout_width;  // the layout's own size: pixel for pixel
-  } else if (load.fit != Fit::kStretch) {
+    p.area_width = layout_width;  // the layout's own size: pixel for pixel
+  } else if (load_.fit != Fit::kStretch) {
     // Proportions on paper: the picture's width over height against the area's.
     const double picture_ratio = static_cast<double>(width) / height;
-    const double area_ratio = printed / (layout_height * load.pixel_aspect);
+    const double area_ratio = p.printed / (layout_height * load_.pixel_aspect);
     const bool wider = picture_ratio > area_ratio;
-    if (load.fit == Fit::kFit) {
+    if (load_.fit == Fit::kFit) {
       if (wider)
-        area_height = std::min(layout_height, AtLeastOne(printed / (picture_ratio * load.pixel_aspect)));
+        p.area_height =
+            std::min(layout_height, AtLeastOne(p.printed / (picture_ratio * load_.pixel_aspect)));
       else
-        area_width = std::min(printed, AtLeastOne(layout_height * load.pixel_aspect * picture_ratio));
+        p.area_width =
+            std::min(p.printed, AtLeastOne(layout_height * load_.pixel_aspect * picture_ratio));
     } else if (wider) {
-      crop_width = std::min(width, static_cast<uint32_t>(AtLeastOne(height * area_ratio)));
-      crop_x = (width - crop_width) / 2;
+      p.crop_width = std::min(width, static_cast<uint32_t>(AtLeastOne(height * area_ratio)));
+      p.crop_x = (width - p.crop_width) / 2;
     } else {
-      crop_height = std::min(height, static_cast<uint32_t>(AtLeastOne(width / area_ratio)));
-      crop_y = (height - crop_height) / 2;
+      p.crop_height = std::min(height, static_cast<uint32_t>(AtLeastOne(width / area_ratio)));
+      p.crop_y = (height - p.crop_height) / 2;
     }
   }
-  x_.offset = std::max(0, (printed - area_width) / 2);
-  y_.offset = (layout_height - area_height) / 2;
-  FillAxis(crop_x, crop_width, area_width, x_.from, x_.to, x_.centre);
-  FillAxis(crop_y, crop_height, area_height, y_.from, y_.to, y_.centre);
-  one_to_one_ = crop_width == static_cast<uint32_t>(area_width) &&
-                crop_height == static_cast<uint32_t>(area_height);
-  if (!indexed_) {
+  return p;
+}
+
+double PictureFold::Shrink(uint32_t width, uint32_t height) const {
+  if (width == 0 || height == 0) return 1;
+  const Placement p = Place(width, height);
+  return std::min(static_cast<double>(p.crop_width) / p.area_width,
+                  static_cast<double>(p.crop_height) / p.area_height);
+}
+
+bool PictureFold::Begin(const PictureShape& shape, std::string& error) {
+  const uint32_t width = shape.width, height = shape.height;
+  if (!CheckPictureSize(width, height, error)) return false;
+  const Placement p = Place(width, height);
+  Picture& picture = *picture_;
+  ClearPicture(picture, p.high);
+  indexed_ = shape.indexed;
+  keep_indexes_ = indexed_ && (load_.dither == Dither::kAuto || load_.dither == Dither::kNone);
+  sum_luminance_ = !indexed_ || load_.dither != Dither::kNone;
+  beyond_ = false;
+  max_colour_ = p.high ? 3 : 15;
+  if (indexed_) {
+    for (int i = 0; i < 256; ++i)
+      palette_light_[i] = i < shape.palette_size ? PaletteLuminance(shape.palette[i]) : 0;
+    for (int i = 0; i < shape.palette_size && i < 16 && keep_indexes_; ++i)
+      picture.colour_map[i] = {shape.palette[i].red, shape.palette[i].green, shape.palette[i].blue};
+    light_row_.resize(width);
+  }
+  x_.offset = std::max(0, (p.printed - p.area_width) / 2);
+  y_.offset = (picture.height - p.area_height) / 2;
+  FillAxis(p.crop_x, p.crop_width, p.area_width, x_.from, x_.to, x_.centre);
+  FillAxis(p.crop_y, p.crop_height, p.area_height, y_.from, y_.to, y_.centre);
+  one_to_one_ = p.crop_width == static_cast<uint32_t>(p.area_width) &&
+                p.crop_height == static_cast<uint32_t>(p.area_height) && !keep_indexes_;
+  if (sum_luminance_ && !keep_indexes_) {
     // Until Finish the picture's colour bytes hold luminances: paper white to begin with.
     for (auto& row : picture.colour) std::memset(row, 255, sizeof row);
-    if (!one_to_one_) sums_.assign(static_cast<size_t>(area_width) * area_height, 0);
+  }
+  if (sum_luminance_ && !one_to_one_)
+    sums_.assign(static_cast<size_t>(p.area_width) * p.area_height, 0);
+  return true;
+}
+
+bool PictureFold::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+                         const uint8_t* samples, std::string& error) {
+  if (!indexed_) {
+    AddLuminance(y, first, step, count, samples);
+    return true;
+  }
+  for (uint32_t i = 0; i < count && !beyond_; ++i) beyond_ = samples[i] > max_colour_;
+  if (beyond_ && !sum_luminance_) {
+    uint32_t i = 0;
+    while (i + 1 < count && samples[i] <= max_colour_) ++i;
+    const int index = samples[i];
+    error = "colour index " + std::to_string(index) + " is above " + std::to_string(max_colour_) +
+            ", the highest a " + (max_colour_ == 15 ? "medium" : "high") +
+            "-resolution picture holds (-d auto or PIXSPOOL_DITHER=auto dithers its colours)";
+    return false;
+  }
+  if (keep_indexes_ && !beyond_) AddIndexes(y, first, step, count, samples);
+  if (sum_luminance_) {
+    for (uint32_t i = 0; i < count; ++i) light_row_[i] = palette_light_[samples[i]];
+    AddLuminance(y, first, step, count, light_row_.data());
   }
   return true;
 }
 
-void PictureFold::SetMapColour(int index, MapColour colour) {
-  if (index >= 0 && index < 16) picture_->colour_map[index] = colour;
-}
-
-bool PictureFold::AddIndexes(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
-                             const uint8_t* indexes, std::string& error) {
-  for (uint32_t i = 0; i < count; ++i) {
-    if (indexes[i] <= max_colour_) continue;
-    error = "colour index " + std::to_string(indexes[i]) + " is above " +
-            std::to_string(max_colour_) + ", the highest a " +
-            (max_colour_ == 15 ? "medium" : "high") + "-resolution picture holds";
-    return false;
-  }
+void PictureFold::AddIndexes(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+                             const uint8_t* indexes) {
   const int rows = static_cast<int>(y_.centre.size()), columns = static_cast<int>(x_.centre.size());
   for (int r = 0; r < rows; ++r) {
     if (y_.centre[r] != y) continue;
@@ -138,7 +152,6 @@ bool PictureFold::AddIndexes(uint32_t y, uint32_t first, uint32_t step, uint32_t
       if (k < count) out[c] = indexes[k];
     }
   }
-  return true;
 }
 
 void PictureFold::AddLuminance(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
@@ -185,9 +198,13 @@ void PictureFold::AddLuminance(uint32_t y, uint32_t first, uint32_t step, uint32
   }
 }
 
-void PictureFold::Finish() {
-  if (indexed_) return;
+bool PictureFold::Finish(std::string&) {
   Picture& p = *picture_;
+  if (keep_indexes_ && !beyond_) return true;
+  if (keep_indexes_) {  // the indexes did not fit: the palette's colours are dithered instead
+    ClearPicture(p, p.high_resolution);  // the default colour map
+    for (auto& row : p.colour) std::memset(row, 255, sizeof row);
+  }
   const int levels = max_colour_ + 1;
   for (int c = 0; c < levels; ++c) {
     auto grey = static_cast<uint8_t>(255 - c * 255 / (levels - 1));
@@ -258,6 +275,7 @@ void PictureFold::Finish() {
   }
   // Columns beyond the layout's width are not the picture's: colour 0, as ClearPicture leaves them.
   for (int y = 0; y < height; ++y) std::memset(&p.colour[y][width], 0, sizeof p.colour[y] - width);
+  return true;
 }
 
 }  // namespace pixspool::platform

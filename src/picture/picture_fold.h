@@ -1,34 +1,29 @@
 #pragma once
-// Inside the picture readers: a picture's rows folded, as they are read, into the option's
-// layout (placed, scaled and cropped under the fit), then turned into its colours.
+// A picture's rows folded, as they are read, into the option's layout (placed, scaled and cropped
+// under the fit), then turned into its colours.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "picture/picture_reader.h"
+#include "picture/row_sink.h"
 
 namespace pixspool::platform {
 
-class PictureFold {
+class PictureFold : public PictureRowSink {
  public:
-  /// Plans the fold of a `width` x `height` picture whose samples are colour indexes (`indexed`)
-  /// or luminances; false with `error` when its size is refused.
-  bool Begin(uint32_t width, uint32_t height, bool indexed, const PictureLoad& load,
-             Picture& picture, std::string& error);
-  /// True when palette pictures are to be read as their indexes (else as their colours).
-  static bool KeepsIndexes(const PictureLoad& load);
-  /// Sets colour map entry `index` (0-15) of an indexed picture.
-  void SetMapColour(int index, MapColour colour);
-  /// Folds `count` colour indexes of source row y at x = first, first + step, ...; false with
-  /// `error` when an index is above the layout's highest colour.
-  bool AddIndexes(uint32_t y, uint32_t first, uint32_t step, uint32_t count, const uint8_t* indexes,
-                  std::string& error);
-  /// Folds `count` luminances (0 black to 255 white) of source row y, placed as AddIndexes.
-  void AddLuminance(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
-                    const uint8_t* luminance);
-  /// Completes the picture after the last row: averages, then grey levels or dithering.
-  void Finish();
+  /// A fold into `picture` under `load`; `picture` is only changed from Begin on.
+  PictureFold(const PictureLoad& load, Picture& picture) : load_(load), picture_(&picture) {}
+  double Shrink(uint32_t width, uint32_t height) const override;
+  bool TakesPasses() const override { return true; }
+  /// Plans the fold; false with `error` when the picture's size is refused.
+  bool Begin(const PictureShape& shape, std::string& error) override;
+  /// Folds a row's samples; false with `error` when a palette index is above the layout's highest
+  /// colour and the dither keeps indexes only (none).
+  bool AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count, const uint8_t* samples,
+              std::string& error) override;
+  /// Completes the picture: averages, then palette indexes, grey levels or dithering.
+  bool Finish(std::string& error) override;
 
  private:
   struct Axis {
@@ -37,23 +32,30 @@ class PictureFold {
     std::vector<uint32_t> from, to, centre;
     int offset = 0;  // where the placed area starts in the layout
   };
-  Picture* picture_ = nullptr;
+  // Where a `width` x `height` picture goes in the layout: the placed area and the source's crop.
+  struct Placement {
+    bool high = true;
+    int area_width = 0, area_height = 0;
+    uint32_t crop_x = 0, crop_y = 0, crop_width = 0, crop_height = 0;
+    int printed = 0;
+  };
+  Placement Place(uint32_t width, uint32_t height) const;
+  void AddIndexes(uint32_t y, uint32_t first, uint32_t step, uint32_t count, const uint8_t* indexes);
+  void AddLuminance(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+                    const uint8_t* luminance);
+
   PictureLoad load_;
-  bool indexed_ = false;
+  Picture* picture_;
+  bool indexed_ = false;        // palette indexes come in
+  bool keep_indexes_ = false;   // ... and are kept where they fit (auto, none)
+  bool sum_luminance_ = false;  // luminances are summed (dithers, and auto in case they do not fit)
+  bool beyond_ = false;         // an index above the layout's highest colour came in
   int max_colour_ = 3;
+  uint8_t palette_light_[256] = {};
+  std::vector<uint8_t> light_row_;  // a row of indexes as luminances
   Axis x_, y_;
   bool one_to_one_ = false;     // each placed pixel is one source pixel: no sums
   std::vector<uint64_t> sums_;  // luminance summed over each placed pixel's source area
 };
-
-/// Luminance of an RGBA pixel laid over white paper, 0 (black) to 255 (white).
-int LuminanceOverWhite(const uint8_t* rgba);
-
-/// The PNG reader: `file` positioned after the 8-byte signature.
-bool ReadPngAfterSignature(std::FILE* file, const PictureLoad& load, Picture& picture,
-                           std::string& error);
-/// The PNM reader: `file` positioned after "P" and the format digit `format` ('1' to '6').
-bool ReadPnmAfterMagic(std::FILE* file, char format, const PictureLoad& load, Picture& picture,
-                       std::string& error);
 
 }  // namespace pixspool::platform

@@ -1,4 +1,4 @@
-// The PNG reader: rows read one at a time with libpng and handed to the picture fold.
+// The PNG reader: rows read one at a time with libpng and handed to the row sink.
 #include <png.h>
 
 #include <cerrno>
@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "picture/picture_fold.h"
+#include "picture/picture_formats.h"
+#include "picture/picture_reader.h"
 
 namespace pixspool::platform {
 
@@ -20,10 +21,10 @@ constexpr png_byte kAncillaryChunksRead[] = {'t', 'R', 'N', 'S', '\0'};
 // Plain data only: a libpng error leaves by longjmp.
 struct PngReadContext {
   std::FILE* file = nullptr;
-  PictureFold* fold = nullptr;
-  const PictureLoad* load = nullptr;
-  Picture* picture = nullptr;
-  std::string* error = nullptr;  // the fold's refusals; `message` otherwise
+  PictureRowSink* sink = nullptr;
+  HeldRows* held = nullptr;      // the sink's rows in order, for an interlaced file
+  PictureShape* shape = nullptr;
+  std::string* error = nullptr;  // the sink's refusals; `message` otherwise
   char message[200] = {};
   uint8_t* row = nullptr;  // one source row, freed by the caller
   png_structp png = nullptr;
@@ -51,13 +52,13 @@ void PngRead(png_structp png, png_bytep data, png_size_t length) {
   PngFail(png, "not a valid PNG file: the file ends too early (truncated)");
 }
 
-// The fold's own refusal, already in ctx.error.
-[[noreturn]] void FoldRefused(PngReadContext& ctx) {
+// The sink's own refusal, already in ctx.error.
+[[noreturn]] void SinkRefused(PngReadContext& ctx) {
   std::snprintf(ctx.message, sizeof ctx.message, "%s", ctx.error->c_str());
   png_longjmp(ctx.png, 1);
 }
 
-// Reads the file into the fold. Only plain data lives in this frame and in the context, so the
+// Reads the file into the sink. Only plain data lives in this frame and in the context, so the
 // longjmp of a libpng error skips no destructor.
 bool ReadPng(PngReadContext& ctx) {
   ctx.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, PngWarning);
@@ -78,23 +79,34 @@ bool ReadPng(PngReadContext& ctx) {
   const uint32_t width = png_get_image_width(png, info);
   const uint32_t height = png_get_image_height(png, info);
   const int colour_type = png_get_color_type(png, info);
-  const bool indexed = colour_type == PNG_COLOR_TYPE_PALETTE && PictureFold::KeepsIndexes(*ctx.load);
+  const bool indexed = colour_type == PNG_COLOR_TYPE_PALETTE;
   const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
   // Grey without transparency: its values are the luminances.
   const bool opaque = png_get_valid(png, info, PNG_INFO_tRNS) == 0;
   const bool plain_grey = colour_type == PNG_COLOR_TYPE_GRAY && opaque;
   // Colour without transparency: read as RGB, no alpha added.
   const bool plain_rgb = colour_type == PNG_COLOR_TYPE_RGB && opaque;
-  if (!ctx.fold->Begin(width, height, indexed, *ctx.load, *ctx.picture, *ctx.error))
-    FoldRefused(ctx);
+  if (!CheckPictureSize(width, height, *ctx.error)) SinkRefused(ctx);
+  PictureShape& shape = *ctx.shape;
+  shape.width = width;
+  shape.height = height;
+  shape.indexed = indexed;
+  shape.passes = interlaced;
+  if (interlaced && !ctx.sink->TakesPasses()) ctx.sink = ctx.held;
 
   if (indexed) {
     png_set_packing(png);  // 1, 2 and 4-bit indexes to one byte each
     png_colorp entries = nullptr;
     int count = 0;
-    if (png_get_PLTE(png, info, &entries, &count) != 0)
-      for (int i = 0; i < count && i < 16; ++i)
-        ctx.fold->SetMapColour(i, {entries[i].red, entries[i].green, entries[i].blue});
+    if (png_get_PLTE(png, info, &entries, &count) != 0) {
+      shape.palette_size = count;
+      for (int i = 0; i < count && i < 256; ++i)
+        shape.palette[i] = {entries[i].red, entries[i].green, entries[i].blue, 255};
+    }
+    png_bytep alpha = nullptr;
+    int alphas = 0;
+    if (png_get_tRNS(png, info, &alpha, &alphas, nullptr) != 0 && alpha != nullptr)
+      for (int i = 0; i < alphas && i < 256; ++i) shape.palette[i].alpha = alpha[i];
   } else if (plain_grey || plain_rgb) {
     png_set_expand(png);  // low-depth grey to 8 bits
     png_set_strip_16(png);
@@ -112,6 +124,7 @@ bool ReadPng(PngReadContext& ctx) {
     PngFail(png, "unsupported pixel format");
   ctx.row = static_cast<uint8_t*>(std::malloc(row_bytes));
   if (ctx.row == nullptr) PngFail(png, "out of memory");
+  if (!ctx.sink->Begin(shape, *ctx.error)) SinkRefused(ctx);
 
   // Without libpng's interlace handling an interlaced file comes as seven smaller images.
   for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
@@ -123,10 +136,7 @@ bool ReadPng(PngReadContext& ctx) {
     for (uint32_t r = 0; r < rows; ++r) {
       png_read_row(png, ctx.row, nullptr);
       const uint32_t y = interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass) : r;
-      if (indexed) {
-        if (!ctx.fold->AddIndexes(y, first_x, step_x, columns, ctx.row, *ctx.error))
-          FoldRefused(ctx);
-      } else {
+      if (!indexed) {
         if (plain_rgb) {
           for (uint32_t i = 0; i < columns; ++i) {
             const uint8_t rgba[4] = {ctx.row[3 * i], ctx.row[3 * i + 1], ctx.row[3 * i + 2], 255};
@@ -136,34 +146,31 @@ bool ReadPng(PngReadContext& ctx) {
           for (uint32_t i = 0; i < columns; ++i)
             ctx.row[i] = static_cast<uint8_t>(LuminanceOverWhite(&ctx.row[4 * i]));
         }
-        ctx.fold->AddLuminance(y, first_x, step_x, columns, ctx.row);
       }
+      if (!ctx.sink->AddRow(y, first_x, step_x, columns, ctx.row, *ctx.error)) SinkRefused(ctx);
     }
   }
   png_read_end(png, nullptr);
+  if (!ctx.sink->Finish(*ctx.error)) SinkRefused(ctx);
   return true;
 }
 
 }  // namespace
 
-bool ReadPngAfterSignature(std::FILE* file, const PictureLoad& load, Picture& picture,
-                           std::string& error) {
-  PictureFold fold;
+bool ReadPngAfterSignature(std::FILE* file, PictureRowSink& sink, std::string& error) {
+  HeldRows held(sink, 1);
+  PictureShape shape;
   PngReadContext ctx;
   ctx.file = file;
-  ctx.fold = &fold;
-  ctx.load = &load;
-  ctx.picture = &picture;
+  ctx.sink = &sink;
+  ctx.held = &held;
+  ctx.shape = &shape;
   ctx.error = &error;
   const bool read = ReadPng(ctx);
   png_destroy_read_struct(&ctx.png, &ctx.info, nullptr);
   std::free(ctx.row);
-  if (!read) {
-    error = ctx.message;
-    return false;
-  }
-  fold.Finish();
-  return true;
+  if (!read) error = ctx.message;
+  return read;
 }
 
 }  // namespace pixspool::platform

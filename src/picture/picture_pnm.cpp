@@ -1,11 +1,12 @@
-// The PNM reader: PBM, PGM and PPM, raw and plain, read a row at a time into the picture fold.
+// The PNM reader: PBM, PGM and PPM, raw and plain, read a row at a time into the row sink.
 // The table of expanded PBM bytes assumes a little-endian machine, as the plane split does.
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "picture/picture_fold.h"
+#include "picture/picture_formats.h"
+#include "picture/picture_reader.h"
 
 namespace pixspool::platform {
 
@@ -83,8 +84,7 @@ class PnmReader {
 
 }  // namespace
 
-bool ReadPnmAfterMagic(std::FILE* file, char format, const PictureLoad& load, Picture& picture,
-                       std::string& error) {
+bool ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink& sink, std::string& error) {
   PnmReader in(file, error);
   const bool bitmap = format == '1' || format == '4';
   const bool plain = format <= '3';
@@ -96,8 +96,11 @@ bool ReadPnmAfterMagic(std::FILE* file, char format, const PictureLoad& load, Pi
     if (maxval == 0 || maxval > 65535) return in.Invalid("the maximum value is not 1 to 65535");
   }
   if (!plain && !in.HeaderEnd()) return false;
-  PictureFold fold;
-  if (!fold.Begin(width, height, false, load, picture, error)) return false;
+  if (!CheckPictureSize(width, height, error)) return false;
+  PictureShape shape;
+  shape.width = width;
+  shape.height = height;
+  if (!sink.Begin(shape, error)) return false;
 
   const size_t row_bytes = bitmap ? (width + 7) / 8 : size_t{width} * channels * (maxval > 255 ? 2 : 1);
   std::vector<uint8_t> raw(plain ? 0 : row_bytes);
@@ -152,10 +155,9 @@ bool ReadPnmAfterMagic(std::FILE* file, char format, const PictureLoad& load, Pi
         }
       }
     }
-    fold.AddLuminance(y, 0, 1, width, light.data());
+    if (!sink.AddRow(y, 0, 1, width, light.data(), error)) return false;
   }
-  fold.Finish();
-  return true;
+  return sink.Finish(error);
 }
 
 }  // namespace pixspool::platform

@@ -1,11 +1,13 @@
-// Picture files recognised by their first bytes and handed to the PNG or PNM reader; the names
-// of the dithers and fits.
+// Picture files recognised by their first bytes and handed to their format's reader; the size
+// limits; rows held whole for a sink that takes them in order only; the names of the dithers and
+// fits.
 #include "picture/picture_reader.h"
 
 #include <cerrno>
 #include <cstring>
 
 #include "picture/picture_fold.h"
+#include "picture/picture_formats.h"
 
 namespace pixspool::platform {
 
@@ -44,11 +46,81 @@ bool StartFailed(std::FILE* file, std::string& error) {
 
 }  // namespace
 
-bool ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture, std::string& error) {
+bool CheckPictureSize(uint64_t width, uint64_t height, std::string& error) {
+  if (width == 0 || height == 0) {
+    error = "the picture has no pixels";
+    return false;
+  }
+  if (width > kMaxPictureSide || height > kMaxPictureSide) {
+    error = "the picture is wider or taller than 65535 pixels";
+    return false;
+  }
+  if (width * height > kMaxPicturePixels) {
+    error = "the picture has " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels, more than the " + std::to_string(kMaxPicturePixels) +
+            " (8192 x 8192) a picture may have";
+    return false;
+  }
+  return true;
+}
+
+double HeldRows::Shrink(uint32_t width, uint32_t height) const {
+  return Turns(orientation_) ? next_.Shrink(height, width) : next_.Shrink(width, height);
+}
+
+bool HeldRows::Begin(const PictureShape& shape, std::string& error) {
+  if (!CheckPictureSize(shape.width, shape.height, error)) return false;
+  width_ = shape.width;
+  height_ = shape.height;
+  // A pixel no row sets stays paper white.
+  held_.assign(size_t{width_} * height_, shape.indexed ? 0 : 255);
+  PictureShape turned = shape;
+  turned.passes = false;
+  if (Turns(orientation_)) std::swap(turned.width, turned.height);
+  return next_.Begin(turned, error);
+}
+
+bool HeldRows::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+                      const uint8_t* samples, std::string&) {
+  if (y >= height_) return true;
+  uint8_t* row = &held_[size_t{y} * width_];
+  for (uint32_t k = 0, x = first; k < count && x < width_; ++k, x += step) row[x] = samples[k];
+  return true;
+}
+
+bool HeldRows::Finish(std::string& error) {
+  const bool turns = Turns(orientation_);
+  const uint32_t width = turns ? height_ : width_, height = turns ? width_ : height_;
+  const uint32_t last_x = width_ - 1, last_y = height_ - 1;
+  std::vector<uint8_t> row(width);
+  for (uint32_t y = 0; y < height; ++y) {
+    // The source pixel shown at (x, y): the file's column and row for each orientation.
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t sx = x, sy = y;
+      switch (orientation_) {
+        case 2: sx = last_x - x; break;
+        case 3: sx = last_x - x; sy = last_y - y; break;
+        case 4: sy = last_y - y; break;
+        case 5: sx = y; sy = x; break;
+        case 6: sx = y; sy = last_y - x; break;
+        case 7: sx = last_x - y; sy = last_y - x; break;
+        case 8: sx = last_x - y; sy = x; break;
+        default: break;
+      }
+      row[x] = held_[size_t{sy} * width_ + sx];
+    }
+    if (!next_.AddRow(y, 0, 1, width, row.data(), error)) return false;
+  }
+  held_.clear();
+  held_.shrink_to_fit();
+  return next_.Finish(error);
+}
+
+bool ReadPictureRows(std::FILE* file, PictureRowSink& sink, std::string& error) {
   uint8_t start[8] = {};
   if (std::fread(start, 1, 2, file) != 2) return StartFailed(file, error);
   if (start[0] == 'P' && start[1] >= '1' && start[1] <= '6')
-    return ReadPnmAfterMagic(file, static_cast<char>(start[1]), load, picture, error);
+    return ReadPnmAfterMagic(file, static_cast<char>(start[1]), sink, error);
   if (start[0] != kPngSignature[0]) {
     error = kUnknown;
     return false;
@@ -58,7 +130,12 @@ bool ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture, std
     error = kUnknown;
     return false;
   }
-  return ReadPngAfterSignature(file, load, picture, error);
+  return ReadPngAfterSignature(file, sink, error);
+}
+
+bool ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture, std::string& error) {
+  PictureFold fold(load, picture);
+  return ReadPictureRows(file, fold, error);
 }
 
 bool ReadPictureFile(const std::string& path, const PictureLoad& load, Picture& picture,

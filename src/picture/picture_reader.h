@@ -6,6 +6,7 @@
 #include <string>
 
 #include "picture/picture.h"
+#include "picture/row_sink.h"
 
 namespace pixspool::platform {
 
@@ -46,6 +47,12 @@ struct PictureLoad {
 inline constexpr uint64_t kMaxPicturePixels = uint64_t{8192} * 8192;
 /// The widest and tallest a picture file may be.
 inline constexpr uint32_t kMaxPictureSide = 65535;
+
+/// Reads a picture file, recognised by its first bytes, from `file` (not closed) into `sink`: its
+/// shape, then its rows. False with `error` naming the cause when the file or the sink refuses.
+bool ReadPictureRows(std::FILE* file, PictureRowSink& sink, std::string& error);
+/// Checks a picture file's own size against the limits above; false with `error` when refused.
+bool CheckPictureSize(uint64_t width, uint64_t height, std::string& error);
 
 /// Reads a PNG or PNM picture, recognised by its first bytes, from `file` (read to its end, not
 /// closed) into `picture`. A picture of exactly the layout's size is taken pixel for pixel; any

@@ -19,6 +19,7 @@ class FileDescriptorOne final : public StandardOutput {
       ssize_t n = write(STDOUT_FILENO, bytes, count);
       if (n < 0) {
         if (errno == EINTR) continue;
+        if (errno == EPIPE && closed_pipe_status_ >= 0) EndProcess(closed_pipe_status_);
         ReportError(std::string("pixspool: cannot write to standard output: ") + std::strerror(errno));
         EndProcess(2);
       }
@@ -34,6 +35,10 @@ class FileDescriptorOne final : public StandardOutput {
     columns = size.ws_col;
     return true;
   }
+  void EndQuietlyAtClosedPipe(int status) override { closed_pipe_status_ = status; }
+
+ private:
+  int closed_pipe_status_ = -1;  // none: a closed pipe is a failed write
 };
 
 }  // namespace

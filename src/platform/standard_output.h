@@ -18,6 +18,9 @@ class StandardOutput {
   /// The size of the terminal the bytes go to; false when they go to no terminal, or one that
   /// does not tell its size.
   virtual bool WindowSize(int& /*rows*/, int& /*columns*/) { return false; }
+  /// From now on a write into a pipe whose reader has gone ends the process with `status` and no
+  /// message, as a Unix tool ends when its reader has read enough (`pixspool -h | head -1`).
+  virtual void EndQuietlyAtClosedPipe(int /*status*/) {}
 };
 
 /// The installed standard output; main installs the terminal console.

@@ -74,6 +74,8 @@ std::string OutputFailureCause() {
 }
 
 [[noreturn]] void EndHelp() {
+  // A reader that stops reading the help has had what it wanted.
+  platform::Stdout().EndQuietlyAtClosedPipe(kStatusNormal);
   WriteHelpText();
   NormalVideo();
   CommonEnding(kStatusNormal);

@@ -387,6 +387,10 @@ void TerminalConsole::Write(const char* bytes, size_t count) {
   if (state_->terminal != nullptr) state_->terminal->Write(bytes, count);
 }
 
+void TerminalConsole::EndQuietlyAtClosedPipe(int status) {
+  if (state_->terminal != nullptr) state_->terminal->EndQuietlyAtClosedPipe(status);
+}
+
 void TerminalConsole::NoteEcho(const char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) state_->NoteEchoByte(static_cast<uint8_t>(bytes[i]));
 }

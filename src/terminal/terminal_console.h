@@ -29,6 +29,7 @@ class TerminalConsole final : public FirmwareConsole, public StandardOutput {
   void WriteCells(uint16_t mode, uint8_t row, uint8_t column, uint16_t count, const uint8_t* chars,
                   const uint8_t* attrs) override;
   void Write(const char* bytes, size_t count) override;
+  void EndQuietlyAtClosedPipe(int status) override;
   /// The terminal's echo of line input: followed on the model until the next output, when the
   /// rows it touched are given back what the program had put there and drawn again.
   void NoteEcho(const char* bytes, size_t count) override;

@@ -91,7 +91,7 @@ struct Outcome {
 struct Launch {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;  // an empty value unsets
-  enum { kTerminal, kPipe, kDevFull } stdout_to = kTerminal;
+  enum { kTerminal, kPipe, kDevFull, kClosedPipe } stdout_to = kTerminal;
   bool stdin_from_null = false;  // standard input /dev/null instead of the terminal
   // Called while the program runs, with its pid, the terminal's master side and its slave side,
   // and what the terminal has received so far; returns true once it has done its part.
@@ -148,6 +148,11 @@ Outcome RunProgram(const Launch& launch) {
     } else if (launch.stdout_to == Launch::kDevFull) {
       int full = open("/dev/full", O_WRONLY);
       dup2(full, 1);
+    } else if (launch.stdout_to == Launch::kClosedPipe) {
+      int closed[2];
+      if (pipe(closed) != 0) _exit(126);
+      close(closed[0]);  // the reader has gone, as `head -1` goes once it has its line
+      dup2(closed[1], 1);
     } else {
       dup2(slave, 1);
     }
@@ -406,14 +411,26 @@ TEST(Program, CtrlCAndSigintDoNotEndTheRun) {
               EndsWith(run.terminal, kTerminalPutBack));
 }
 
-TEST(Program, AFailedWriteToStandardOutputEndsWithStatus2) {
-  Launch launch;
-  launch.args = {"-h"};
-  launch.stdout_to = Launch::kDevFull;
-  Outcome run = RunProgram(launch);
-  EXPECT_EQ(2, run.status);
-  EXPECT_EQ("pixspool: cannot write to standard output: No space left on device\n", run.err);
-  EXPECT_TRUE(run.terminal_put_back);
+// A failed write to standard output ends with status 2 and says why; a reader that has gone
+// (`pixspool -h | head -1`) has had what it wanted, and the help ends quietly with its own status.
+TEST(Program, TheHelpIntoAFailingStandardOutput) {
+  const struct {
+    decltype(Launch::stdout_to) stdout_to;
+    int status;
+    const char* err;
+  } cases[] = {
+      {Launch::kDevFull, 2, "pixspool: cannot write to standard output: No space left on device\n"},
+      {Launch::kClosedPipe, 0, ""},
+  };
+  for (const auto& c : cases) {
+    Launch launch;
+    launch.args = {"-h"};
+    launch.stdout_to = c.stdout_to;
+    Outcome run = RunProgram(launch);
+    EXPECT_EQ(c.status, run.status) << c.err;
+    EXPECT_EQ(c.err, run.err);
+    EXPECT_TRUE(run.terminal_put_back);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// The printers' dot grids and lines, the papers and their printable areas.
+#include "capture/page_geometry.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace pixspool {
+
+PagePrinter PagePrinterOf(Protocol protocol) {
+  switch (protocol) {
+    case Protocol::kSixelLa50:
+      return PagePrinter::kLa50;
+    case Protocol::kSixelLa100:
+      return PagePrinter::kLa100;
+    case Protocol::kEpsonCorrected:
+    case Protocol::kEpsonUncorrected:
+      break;
+  }
+  return PagePrinter::kEpson;
+}
+
+DotGrid PrinterGrid(PagePrinter printer) {
+  switch (printer) {
+    case PagePrinter::kLa50:
+      return {144, 72};
+    case PagePrinter::kLa100:
+      return {180, 72};
+    case PagePrinter::kEpson:
+      break;
+  }
+  return {120, 72};  // double density across, the pins 1/72 inch apart
+}
+
+int LineDots(PagePrinter printer) { return kLineInches * PrinterGrid(printer).across; }
+
+PaperSize PaperSizeOf(Paper paper) {
+  switch (paper) {
+    case Paper::kLetter:
+      return {"letter", 612, 792};
+    case Paper::kA4:
+      return {"a4", 595, 842};
+    case Paper::kLegal:
+      break;
+  }
+  return {"legal", 612, 1008};
+}
+
+bool ParsePaper(const std::string& name, Paper& paper) {
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (Paper candidate : {Paper::kLetter, Paper::kA4, Paper::kLegal}) {
+    if (lower == PaperSizeOf(candidate).name) {
+      paper = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+PrintableArea PrintableAreaOf(PagePrinter printer, Paper paper) {
+  const DotGrid grid = PrinterGrid(printer);
+  const PaperSize size = PaperSizeOf(paper);
+  PrintableArea area;
+  area.left = kPageMarginPoints * grid.across / 72;
+  area.top = kPageMarginPoints * grid.down / 72;
+  area.width = std::min(LineDots(printer), (size.width_points - 2 * kPageMarginPoints) * grid.across / 72);
+  area.height = (size.height_points - 2 * kPageMarginPoints) * grid.down / 72;
+  return area;
+}
+
+}  // namespace pixspool

@@ -1,0 +1,118 @@
+// Grey rows to dot rows: serpentine Floyd-Steinberg, the 8 x 8 ordered threshold, a threshold.
+#include "picture/halftone.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pixspool::platform {
+namespace {
+
+constexpr uint8_t kMidGrey = 128;
+
+struct NamedHalftone {
+  Halftone halftone;
+  const char* name;
+};
+constexpr NamedHalftone kHalftoneNames[] = {
+    {Halftone::kFloydSteinberg, "floyd-steinberg"},
+    {Halftone::kOrdered, "ordered"},
+    {Halftone::kThreshold, "threshold"},
+};
+
+}  // namespace
+
+bool ParseHalftone(const std::string& name, Halftone& halftone) {
+  for (const NamedHalftone& entry : kHalftoneNames) {
+    if (name == entry.name) {
+      halftone = entry.halftone;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* HalftoneName(Halftone halftone) {
+  for (const NamedHalftone& entry : kHalftoneNames)
+    if (entry.halftone == halftone) return entry.name;
+  return "floyd-steinberg";
+}
+
+int BayerValue(int x, int y) {
+  int value = 0;
+  for (int bit = 0; bit < 3; ++bit) {
+    const int xb = (x >> bit) & 1, yb = (y >> bit) & 1;
+    value |= ((xb ^ yb) << (5 - 2 * bit)) | (yb << (4 - 2 * bit));
+  }
+  return value;
+}
+
+Halftoner::Halftoner(Halftone halftone, int width)
+    : halftone_(halftone), width_(std::clamp(width, 0, kMaxHalftoneWidth)) {
+  // A grey of lightness g prints a dot where its darkness, against 64 thresholds spread evenly
+  // over 0-255, passes the pattern's: (255 - g) * 128 > (2 * value + 1) * 255.
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      int g = 0;
+      while (g < 256 && (255 - g) * 128 > (2 * BayerValue(x, y) + 1) * 255) ++g;
+      ordered_limit_[y][x] = static_cast<uint8_t>(g);
+    }
+}
+
+void Halftoner::Restart() {
+  row_ = 0;
+  std::memset(error_a_, 0, sizeof error_a_);
+  std::memset(error_b_, 0, sizeof error_b_);
+}
+
+void Halftoner::Row(const uint8_t* grey, uint8_t* dots) {
+  switch (halftone_) {
+    case Halftone::kFloydSteinberg:
+      Diffuse(grey, dots);
+      break;
+    case Halftone::kOrdered: {
+      const uint8_t* limit = ordered_limit_[row_ % 8];
+      for (int x = 0; x < width_; ++x) dots[x] = grey[x] < limit[x % 8];
+      break;
+    }
+    case Halftone::kThreshold:
+      for (int x = 0; x < width_; ++x) dots[x] = grey[x] < kMidGrey;
+      break;
+  }
+  ++row_;
+}
+
+void Halftoner::Diffuse(const uint8_t* grey, uint8_t* dots) {
+  // here_[x + 1] holds the error reaching column x of this row, below_[x + 1] that of the next.
+  int32_t* here = here_ + 1;
+  int32_t* below = below_ + 1;
+  if (row_ % 2 == 0) {
+    int32_t ahead = 0;
+    for (int x = 0; x < width_; ++x) {
+      const int32_t value = grey[x] + ((here[x] + ahead) >> 4);
+      const bool dark = value < kMidGrey;
+      dots[x] = dark;
+      const int32_t error = dark ? value : value - 255;
+      ahead = error * 7;
+      below[x - 1] += error * 3;
+      below[x] += error * 5;
+      below[x + 1] += error;
+    }
+  } else {
+    int32_t ahead = 0;
+    for (int x = width_ - 1; x >= 0; --x) {
+      const int32_t value = grey[x] + ((here[x] + ahead) >> 4);
+      const bool dark = value < kMidGrey;
+      dots[x] = dark;
+      const int32_t error = dark ? value : value - 255;
+      ahead = error * 7;
+      below[x + 1] += error * 3;
+      below[x] += error * 5;
+      below[x - 1] += error;
+    }
+  }
+  // The next row's error becomes this one's; the guard columns' share falls off the page.
+  std::memset(here_, 0, static_cast<size_t>(width_ + 2) * sizeof *here_);
+  std::swap(here_, below_);
+}
+
+}  // namespace pixspool::platform

@@ -1,0 +1,52 @@
+#pragma once
+// Grey rows (0 black to 255 white) to rows of printer dots, one row at a time, by error diffusion,
+// an ordered threshold or a plain threshold; fixed buffers, nothing kept but the next row's error.
+#include <cstdint>
+#include <string>
+
+namespace pixspool::platform {
+
+/// How grey becomes dots.
+enum class Halftone : uint8_t {
+  kFloydSteinberg,  // serpentine error diffusion: 7/16 ahead, 3/16, 5/16 and 1/16 below
+  kOrdered,         // the 8 x 8 ordered threshold: a grey of darkness d prints about d / 255 of its dots
+  kThreshold,       // darker than mid-grey (below 128) prints; for line art and text
+};
+
+/// The widest row a halftoner takes, in dots.
+inline constexpr int kMaxHalftoneWidth = 4096;
+
+/// The halftone a name spells ("floyd-steinberg", "ordered", "threshold"); false if none.
+bool ParseHalftone(const std::string& name, Halftone& halftone);
+/// The name of a halftone, as ParseHalftone reads it.
+const char* HalftoneName(Halftone halftone);
+/// The classic 8 x 8 ordered-dither matrix at (x mod 8, y mod 8): 0 to 63.
+int BayerValue(int x, int y);
+
+class Halftoner {
+ public:
+  /// Rows of `width` dots (clipped to 0 .. kMaxHalftoneWidth), halftoned by `halftone`.
+  Halftoner(Halftone halftone, int width);
+  /// The page's next row: `grey` (width bytes, 0 black to 255 white) to `dots` (width bytes,
+  /// 1 printing black, 0 paper). The two may be the same buffer.
+  void Row(const uint8_t* grey, uint8_t* dots);
+  /// Starts a new page: no error carried over, the ordered pattern from its first row.
+  void Restart();
+  int Width() const { return width_; }
+
+ private:
+  void Diffuse(const uint8_t* grey, uint8_t* dots);
+
+  Halftone halftone_;
+  int width_;
+  int row_ = 0;  // rows done on this page
+  // Error in 1/16ths carried to this row and the next, with a guard column each side.
+  int32_t error_a_[kMaxHalftoneWidth + 2] = {};
+  int32_t error_b_[kMaxHalftoneWidth + 2] = {};
+  int32_t* here_ = error_a_;
+  int32_t* below_ = error_b_;
+  // Ordered: the lightest grey that prints no dot at each place of the 8 x 8 pattern.
+  uint8_t ordered_limit_[8][8] = {};
+};
+
+}  // namespace pixspool::platform

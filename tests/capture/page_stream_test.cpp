@@ -1,0 +1,171 @@
+// The page stream: exact bytes of small pages, pages decoded back dot for dot on every printer,
+// packed rows, blank bands, clipping to the line, a failed write.
+#include "capture/page_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pixprint/render.h"
+
+namespace pixspool::testing {
+namespace {
+
+std::string Text(const MemorySink& sink) {
+  return std::string(sink.Bytes().begin(), sink.Bytes().end());
+}
+
+// Writes `rows` (strings of '#' and '.') as one page.
+std::string OnePage(PagePrinter printer, int left, const std::vector<std::string>& rows) {
+  MemorySink sink;
+  PageStream page(sink, printer);
+  EXPECT_EQ(page.BeginStream(), 0);
+  EXPECT_EQ(page.BeginPage(static_cast<int>(rows.empty() ? 0 : rows[0].size()), left), 0);
+  for (const std::string& row : rows) {
+    std::vector<uint8_t> dots(row.size());
+    for (size_t x = 0; x < row.size(); ++x) dots[x] = row[x] == '#';
+    EXPECT_EQ(page.AddRow(dots.data()), 0);
+  }
+  EXPECT_EQ(page.EndStream(), 0);
+  return Text(sink);
+}
+
+TEST(PageStreamTest, SmallPagesByteForByte) {
+  const std::string blank6(6, '.');
+  struct Case {
+    const char* what;
+    PagePrinter printer;
+    int left;
+    std::vector<std::string> rows;
+    std::string stream;
+  } cases[] = {
+      {"a band of two columns, margin in the line", PagePrinter::kLa50, 2,
+       {"#..#", "....", "....", "....", "....", "...#"},
+       "\x1bPq??@??`-\x1b\\\f"},
+      {"a part band is completed blank", PagePrinter::kLa100, 0, {"#", "#"}, "\x1bPqB-\x1b\\\f"},
+      {"blank bands before a mark are written, after it dropped", PagePrinter::kLa50, 0,
+       {"..", "..", "..", "..", "..", "..", ".#", "..", "..", "..", "..", "..", "..", ".."},
+       "\x1bPq-?@-\x1b\\\f"},
+      {"trailing blank columns left out; runs encoded", PagePrinter::kLa50, 3,
+       {"####..", "......", "......", "......", "......", "......"},
+       "\x1bPq!3?!4@-\x1b\\\f"},
+      {"an empty page is a form feed", PagePrinter::kLa50, 0, {blank6, blank6}, "\x1bPq\x1b\\\f"},
+      {"Epson: ESC @ once, a record a band, FF", PagePrinter::kEpson, 1,
+       {"#.", "..", "..", "..", "..", ".#"},
+       std::string("\x1b@\x1bL\x03\x00", 6) + std::string("\x00\x80\x04", 3) + "\x1bJ\x12\r\f"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OnePage(c.printer, c.left, c.rows), c.stream) << c.what;
+}
+
+TEST(PageStreamTest, PagesDecodeBackDotForDot) {
+  std::mt19937 random(18);
+  for (PagePrinter printer : {PagePrinter::kLa50, PagePrinter::kLa100, PagePrinter::kEpson}) {
+    const int width = LineDots(printer) - 5, height = 50, left = 5;
+    std::vector<uint8_t> dots(static_cast<size_t>(width) * height);
+    for (auto& dot : dots) dot = random() % 3 == 0;
+    MemorySink sink;
+    PageStream page(sink, printer);
+    ASSERT_EQ(page.BeginStream(), 0);
+    ASSERT_EQ(page.BeginPage(width, left), 0);
+    for (int y = 0; y < height; ++y) ASSERT_EQ(page.AddRow(&dots[static_cast<size_t>(y) * width]), 0);
+    ASSERT_EQ(page.EndStream(), 0);
+    std::vector<uint8_t> stream = sink.Bytes();
+    ASSERT_EQ(stream.back(), 0x0C) << "a page ends with a form feed";
+    stream.pop_back();
+    pixprint::DotPage decoded;
+    std::string error;
+    const bool ok = printer == PagePrinter::kEpson
+                        ? pixprint::DecodeEpson(stream.data(), stream.size(), decoded, error)
+                        : pixprint::DecodeSixel(stream.data(), stream.size(), decoded, error);
+    ASSERT_TRUE(ok) << error;
+    ASSERT_GE(decoded.width, left + width - 1);
+    ASSERT_GE(decoded.height, height - 1);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < decoded.width; ++x) {
+        const bool expected = x >= left && x < left + width && dots[static_cast<size_t>(y) * width + x - left];
+        wrong += decoded.At(x, y) != expected;
+      }
+    EXPECT_EQ(wrong, 0) << "printer " << static_cast<int>(printer);
+  }
+}
+
+TEST(PageStreamTest, PackedRowsPrintAsTheirDots) {
+  const uint8_t packed[] = {0xA5, 0xF0};
+  const uint8_t inverted[] = {0x5A, 0x0F};
+  std::vector<uint8_t> dots(12);
+  for (int x = 0; x < 12; ++x) dots[x] = (packed[x / 8] >> (7 - x % 8)) & 1;
+  auto stream = [&](int form) {
+    MemorySink sink;
+    PageStream page(sink, PagePrinter::kLa50);
+    page.BeginPage(12, 0);
+    for (int r = 0; r < 6; ++r) {
+      if (form == 0) page.AddRow(dots.data());
+      if (form == 1) page.AddPackedRow(packed, true);
+      if (form == 2) page.AddPackedRow(inverted, false);
+    }
+    page.EndPage();
+    return Text(sink);
+  };
+  EXPECT_EQ(stream(1), stream(0));
+  EXPECT_EQ(stream(2), stream(0)) << "the padding bits past the width stay blank";
+  EXPECT_EQ(stream(0), "\x1bPq~?~??~?!5~-\x1b\\\f");
+}
+
+TEST(PageStreamTest, BlankRowsAndPagesInOrder) {
+  MemorySink sink;
+  PageStream page(sink, PagePrinter::kLa50);
+  const uint8_t mark[] = {1};
+  page.BeginStream();
+  page.BeginPage(1, 0);
+  page.AddBlankRows(7);
+  page.AddRow(mark);
+  EXPECT_TRUE(page.PageOpen());
+  page.EndPage();
+  EXPECT_FALSE(page.PageOpen());
+  page.BeginPage(1, 0);
+  page.AddRow(mark);
+  page.EndStream();
+  EXPECT_EQ(Text(sink), "\x1bPq-A-\x1b\\\f\x1bPq@-\x1b\\\f");
+}
+
+TEST(PageStreamTest, RowsClippedToThePrinterLine) {
+  for (PagePrinter printer : {PagePrinter::kLa50, PagePrinter::kLa100, PagePrinter::kEpson}) {
+    MemorySink sink;
+    PageStream page(sink, printer);
+    page.BeginPage(5000, 10);
+    EXPECT_EQ(page.Width(), LineDots(printer) - 10);
+    std::vector<uint8_t> dots(5000, 1);
+    for (int r = 0; r < 6; ++r) page.AddRow(dots.data());
+    page.EndPage();
+    const std::string expected_line = printer == PagePrinter::kEpson
+                                          ? ""
+                                          : "!10?!" + std::to_string(LineDots(printer) - 10) + "~-";
+    if (printer != PagePrinter::kEpson) EXPECT_EQ(Text(sink), "\x1bPq" + expected_line + "\x1b\\\f");
+    else EXPECT_EQ(sink.Bytes().size(), 4u + 960u + 4u + 1u);
+  }
+}
+
+class FailingSink final : public ByteSink {
+ public:
+  int Write(const uint8_t*, size_t) override { return ENOSPC; }
+};
+
+TEST(PageStreamTest, AFailedWriteIsReturned) {
+  FailingSink sink;
+  PageStream sixel(sink, PagePrinter::kLa50);
+  EXPECT_EQ(sixel.BeginPage(1, 0), ENOSPC);
+  const uint8_t mark[] = {1};
+  for (int r = 0; r < 5; ++r) EXPECT_EQ(sixel.AddRow(mark), 0) << "nothing written inside a band";
+  EXPECT_EQ(sixel.AddRow(mark), ENOSPC);
+  PageStream epson(sink, PagePrinter::kEpson);
+  EXPECT_EQ(epson.BeginStream(), ENOSPC);
+  epson.BeginPage(1, 0);
+  EXPECT_EQ(epson.EndPage(), ENOSPC) << "the form feed";
+}
+
+}  // namespace
+}  // namespace pixspool::testing

@@ -1,0 +1,107 @@
+// The halftoner: each method's dots for known greys, the shares of dots, pages restarted, rows in place.
+#include "picture/halftone.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pixspool::platform {
+namespace {
+
+// The share of dots printed for a page of `grey`, `width` x `height`.
+double DotShare(Halftone halftone, uint8_t grey, int width = 200, int height = 64) {
+  Halftoner halftoner(halftone, width);
+  std::vector<uint8_t> row(width, grey), dots(width);
+  long printed = 0;
+  for (int y = 0; y < height; ++y) {
+    halftoner.Row(row.data(), dots.data());
+    for (uint8_t d : dots) printed += d;
+  }
+  return static_cast<double>(printed) / (width * height);
+}
+
+TEST(HalftoneTest, GreysPrintTheirShareOfDots) {
+  for (Halftone halftone : {Halftone::kFloydSteinberg, Halftone::kOrdered}) {
+    for (int grey : {0, 1, 32, 64, 127, 128, 192, 250, 255}) {
+      const double expected = (255.0 - grey) / 255.0;
+      EXPECT_NEAR(DotShare(halftone, static_cast<uint8_t>(grey)), expected, 1.0 / 64 + 0.005)
+          << HalftoneName(halftone) << " grey " << grey;
+    }
+  }
+  EXPECT_EQ(DotShare(Halftone::kThreshold, 127), 1.0);
+  EXPECT_EQ(DotShare(Halftone::kThreshold, 128), 0.0);
+  EXPECT_EQ(DotShare(Halftone::kFloydSteinberg, 255), 0.0) << "white prints nothing";
+  EXPECT_EQ(DotShare(Halftone::kOrdered, 255), 0.0);
+  EXPECT_EQ(DotShare(Halftone::kFloydSteinberg, 0), 1.0);
+}
+
+TEST(HalftoneTest, OrderedFollowsThePattern) {
+  Halftoner halftoner(Halftone::kOrdered, 16);
+  for (int y = 0; y < 16; ++y) {
+    for (int grey : {0, 40, 100, 200}) {
+      Halftoner fresh(Halftone::kOrdered, 16);
+      std::vector<uint8_t> row(16, static_cast<uint8_t>(grey)), dots(16);
+      for (int r = 0; r <= y; ++r) fresh.Row(row.data(), dots.data());
+      for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(dots[x], (255 - grey) * 128 > (2 * BayerValue(x, y) + 1) * 255)
+            << x << "," << y << " grey " << grey;
+    }
+  }
+}
+
+TEST(HalftoneTest, BlackAndWhitePassUnchanged) {
+  // Line art: every method keeps each pure black and white dot as it is.
+  const int width = 37;
+  std::vector<uint8_t> rows[5];
+  for (int y = 0; y < 5; ++y) {
+    rows[y].resize(width);
+    for (int x = 0; x < width; ++x) rows[y][x] = (x * 7 + y * 3) % 5 < 2 ? 0 : 255;
+  }
+  for (Halftone halftone : {Halftone::kFloydSteinberg, Halftone::kOrdered, Halftone::kThreshold}) {
+    Halftoner halftoner(halftone, width);
+    for (int y = 0; y < 5; ++y) {
+      std::vector<uint8_t> dots(width);
+      halftoner.Row(rows[y].data(), dots.data());
+      for (int x = 0; x < width; ++x) EXPECT_EQ(dots[x], rows[y][x] == 0) << HalftoneName(halftone);
+    }
+  }
+}
+
+TEST(HalftoneTest, RestartAndInPlaceGiveTheSameDots) {
+  const int width = 101;
+  auto page = [&](Halftoner& halftoner, bool in_place) {
+    std::vector<uint8_t> all;
+    for (int y = 0; y < 20; ++y) {
+      std::vector<uint8_t> row(width), dots(width);
+      for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>((x * 5 + y * 11) % 256);
+      if (in_place) {
+        halftoner.Row(row.data(), row.data());
+        dots = row;
+      } else {
+        halftoner.Row(row.data(), dots.data());
+      }
+      all.insert(all.end(), dots.begin(), dots.end());
+    }
+    return all;
+  };
+  for (Halftone halftone : {Halftone::kFloydSteinberg, Halftone::kOrdered}) {
+    Halftoner halftoner(halftone, width);
+    const auto first = page(halftoner, false);
+    halftoner.Restart();
+    EXPECT_EQ(page(halftoner, true), first) << HalftoneName(halftone);
+    EXPECT_NE(page(halftoner, false), first) << "without Restart the error carries on";
+  }
+}
+
+TEST(HalftoneTest, Names) {
+  for (Halftone halftone : {Halftone::kFloydSteinberg, Halftone::kOrdered, Halftone::kThreshold}) {
+    Halftone parsed;
+    ASSERT_TRUE(ParseHalftone(HalftoneName(halftone), parsed));
+    EXPECT_EQ(parsed, halftone);
+  }
+  Halftone parsed;
+  EXPECT_FALSE(ParseHalftone("none", parsed));
+}
+
+}  // namespace
+}  // namespace pixspool::platform
