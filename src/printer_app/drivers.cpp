@@ -12,23 +12,33 @@
 namespace pixspool::printer_app {
 namespace {
 
-/// The papers, as PWG names them; the first is the default unless /etc/papersize names another.
-constexpr const char* kMedia[] = {"na_letter_8.5x11in", "iso_a4_210x297mm", "na_legal_8.5x14in"};
-/// libpaper's names of the same papers, in the same order.
-constexpr const char* kPaperNames[] = {"letter", "a4", "legal"};
-/// The margin on every side of every paper, in hundredths of a millimetre: 1/4 inch.
-constexpr int kMarginHundredthsMm = 635;
+/// The papers, in the order media-supported lists them.
+constexpr Paper kPapers[] = {Paper::kLetter, Paper::kA4, Paper::kLegal};
+/// The margin on every side of every paper, in hundredths of a millimetre (1/4 inch).
+constexpr int kMarginHundredthsMm = kPageMarginPoints * 2540 / 72;
 
-/// The system's paper as /etc/papersize records it, among kMedia; Letter when it names none.
-const char* SystemPaper() {
-  const char* paper = kMedia[0];
+/// The PWG media name of a paper.
+const char* PwgMediaName(Paper paper) {
+  switch (paper) {
+    case Paper::kLetter:
+      return "na_letter_8.5x11in";
+    case Paper::kA4:
+      return "iso_a4_210x297mm";
+    case Paper::kLegal:
+      break;
+  }
+  return "na_legal_8.5x14in";
+}
+
+/// The system's paper, as /etc/papersize records it; Letter when it names none of the papers.
+Paper SystemPaper() {
+  Paper paper = Paper::kLetter;
   if (std::FILE* file = std::fopen("/etc/papersize", "r")) {
     char line[64];
     while (std::fgets(line, sizeof line, file) != nullptr) {
       if (line[0] == '#') continue;
-      const std::string name(line, std::strcspn(line, " \t\r\n"));
-      for (size_t i = 0; i < sizeof kPaperNames / sizeof kPaperNames[0]; ++i)
-        if (strcasecmp(name.c_str(), kPaperNames[i]) == 0) paper = kMedia[i];
+      if (!ParsePaper(std::string(line, std::strcspn(line, " \t\r\n")), paper))
+        paper = Paper::kLetter;
       break;
     }
     std::fclose(file);
@@ -84,19 +94,20 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   data->finishings = PAPPL_FINISHINGS_NONE;
   // The printer's own dot grid is its one resolution.
   data->num_resolution = 1;
-  data->x_resolution[0] = data->x_default = model->grid.across;
-  data->y_resolution[0] = data->y_default = model->grid.down;
+  const DotGrid grid = PrinterGrid(model->printer);
+  data->x_resolution[0] = data->x_default = grid.across;
+  data->y_resolution[0] = data->y_default = grid.down;
   data->borderless = false;
   data->left_right = kMarginHundredthsMm;
   data->bottom_top = kMarginHundredthsMm;
-  data->num_media = static_cast<int>(sizeof kMedia / sizeof kMedia[0]);
-  for (int i = 0; i < data->num_media; ++i) data->media[i] = kMedia[i];
+  data->num_media = 0;
+  for (Paper paper : kPapers) data->media[data->num_media++] = PwgMediaName(paper);
   data->num_source = 1;
   data->source[0] = "main";
   data->num_type = 1;
   data->type[0] = "stationery";
   pappl_media_col_t& ready = data->media_ready[0];
-  const pwg_media_t* size = pwgMediaForPWG(SystemPaper());
+  const pwg_media_t* size = pwgMediaForPWG(PwgMediaName(SystemPaper()));
   std::snprintf(ready.size_name, sizeof ready.size_name, "%s", size->pwg);
   ready.size_width = size->width;
   ready.size_length = size->length;

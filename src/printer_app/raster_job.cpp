@@ -8,8 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "capture/byte_sink.h"
+#include "capture/page_geometry.h"
+#include "capture/page_stream.h"
+#include "picture/halftone.h"
 #include "platform/dos_files.h"
 #include "printer_app/models.h"
 #include "printer_app/stall_watch.h"
@@ -19,10 +23,6 @@ namespace {
 
 /// Hundredths of a millimetre in an inch, the unit of PAPPL's margins.
 constexpr int kHundredthsMmPerInch = 2540;
-/// The widest line the printers print: 8 inches.
-constexpr int kLineInches = 8;
-/// The widest row the job takes, in dots.
-constexpr int kMaxRowDots = 1440;
 
 /// The job's bytes to the printer's device, each write under the stall watch.
 class DeviceSink final : public ByteSink {
@@ -65,35 +65,50 @@ class DeviceSink final : public ByteSink {
   StallWatch watch_;
 };
 
-/// The page encoding, in one place: grey rows in, the printer's stream out.
+/// The halftone print-quality asks for: draft a plain threshold (text, line art), normal the
+/// ordered pattern, high error diffusion.
+platform::Halftone HalftoneFor(ipp_quality_t quality) {
+  switch (quality) {
+    case IPP_QUALITY_DRAFT:
+      return platform::Halftone::kThreshold;
+    case IPP_QUALITY_HIGH:
+      return platform::Halftone::kFloydSteinberg;
+    case IPP_QUALITY_NORMAL:
+      break;
+  }
+  return platform::Halftone::kOrdered;
+}
+
+/// The page encoding: grey rows halftoned into dot rows, the dot rows into the printer's stream.
 class PageWriter {
  public:
-  PageWriter(ByteSink& sink, const PrinterModel& model, ipp_quality_t quality)
-      : sink_(sink), model_(model), quality_(quality) {}
-  int BeginStream() { return 0; }
+  PageWriter(ByteSink& sink, PagePrinter printer, platform::Halftone halftone)
+      : stream_(sink, printer), halftone_(halftone) {}
+  int BeginStream() { return stream_.BeginStream(); }
+  /// A page whose rows are `width` dots, the first at the start of the printer's line.
   int BeginPage(int width) {
-    width_ = width;
-    return 0;
+    halftoner_.emplace(halftone_, width);
+    return stream_.BeginPage(width, 0);
   }
   int Row(const uint8_t* grey) {
-    (void)grey;
-    return 0;
+    halftoner_->Row(grey, dots_);
+    return stream_.AddRow(dots_);
   }
-  int EndPage() { return 0; }
-  int EndStream() { return 0; }
+  int EndPage() { return stream_.PageOpen() ? stream_.EndPage() : 0; }
+  int EndStream() { return stream_.EndStream(); }
 
  private:
-  ByteSink& sink_;
-  const PrinterModel& model_;
-  ipp_quality_t quality_;
-  int width_ = 0;
+  PageStream stream_;
+  platform::Halftone halftone_;
+  std::optional<platform::Halftoner> halftoner_;
+  uint8_t dots_[kMaxLineDots] = {};
 };
 
 /// What a job holds between the callbacks.
 struct JobStream {
   JobStream(pappl_job_t* job, pappl_device_t* device, const PrinterModel& model,
             ipp_quality_t quality)
-      : sink(job, device), writer(sink, model, quality), model(model) {}
+      : sink(job, device), writer(sink, model.printer, HalftoneFor(quality)), model(model) {}
 
   DeviceSink sink;
   PageWriter writer;
@@ -158,8 +173,7 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   stream->top = std::min(Dots(media.top_margin, ydpi), rows);
   const int right = Dots(media.right_margin, xdpi);
   const int bottom = Dots(media.bottom_margin, ydpi);
-  stream->width = std::clamp(columns - stream->left - right, 0,
-                             std::min(kMaxRowDots, kLineInches * static_cast<int>(xdpi)));
+  stream->width = std::clamp(columns - stream->left - right, 0, LineDots(stream->model.printer));
   stream->height = std::max(rows - stream->top - bottom, 0);
   if (int error = stream->writer.BeginPage(stream->width); error != 0)
     return Failed(job, *stream, error);
