@@ -28,7 +28,8 @@ pixspool_ppd(pixeps9.ppd Epson "9-pin" "Epson 9-pin" epson "Epson ESC L bit imag
 # the CUPS library (Debian's libcups2-dev); without it, only the PPD files are made.
 find_package(Cups)
 if(CUPS_FOUND)
-  add_library(pixspool_cups_lib STATIC ${CMAKE_SOURCE_DIR}/src/cups/job_settings.cpp)
+  add_library(pixspool_cups_lib STATIC ${CMAKE_SOURCE_DIR}/src/cups/job_settings.cpp
+                                     ${CMAKE_SOURCE_DIR}/src/cups/filter_job.cpp)
   target_link_libraries(pixspool_cups_lib PUBLIC pixprint_lib Cups::Cups)
   add_executable(imagetopixprint ${CMAKE_SOURCE_DIR}/src/cups/filter_main.cpp)
   target_link_libraries(imagetopixprint PRIVATE pixspool_cups_lib)

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -81,11 +83,21 @@ int Run(const CommandLine& line) {
   return kWritten;
 }
 
-}  // namespace
+// Only inside a `catch`: the exception being handled as pixprint's one line; the failure status.
+int ReportCurrentException() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    std::fputs("pixprint: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "pixprint: internal failure: %s\n", e.what());
+  } catch (...) {
+    std::fputs("pixprint: internal failure\n", stderr);
+  }
+  return kFailed;
+}
 
-int main(int argc, char** argv) {
-  // A closed pipe is a failed write, reported like any other.
-  std::signal(SIGPIPE, SIG_IGN);
+int Main(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(argc, argv);
   switch (line.action) {
     case CommandLine::Action::kUsageError:
@@ -99,5 +111,17 @@ int main(int argc, char** argv) {
       return std::fflush(stdout) == 0 ? kWritten : Fail("standard output", std::strerror(errno));
     default:
       return Run(line);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed pipe is a failed write, reported like any other.
+  std::signal(SIGPIPE, SIG_IGN);
+  try {
+    return Main(argc, argv);
+  } catch (...) {
+    return ReportCurrentException();
   }
 }

@@ -1,6 +1,8 @@
 // The POSIX stand-ins installed together at start-up.
 #include "platform/posix_services.h"
 
+#include <string>
+
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/environment.h"
@@ -11,7 +13,10 @@ namespace pixspool::platform {
 
 void InstallPosixServices() {
   InstallEnvironment(&PosixEnvironment());
-  InstallClock(&PosixClock());
+  std::string time_scale;
+  LookupEnvironment(kTimeScaleVariable, time_scale);
+  static LocalClock clock(ParseTimeScale(time_scale));
+  InstallClock(&clock);
   InstallKeyboard(&PosixKeyboard());
   InstallFiles(&PosixFiles());
   InstallStdout(&PosixStdout());

@@ -1,14 +1,9 @@
 // Whole runs of the program around a dump: in-process through the run sequence, and the built
 // program itself on a pseudo-terminal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -21,6 +16,7 @@
 #include "rgo/graphics_option.h"
 #include "run/run_sequence.h"
 #include "support/capture_fakes.h"
+#include "support/pseudo_terminal.h"
 
 namespace pixspool::testing {
 namespace {
@@ -104,52 +100,15 @@ TEST_F(InProcessRunTest, FailedWriteTakesTheDiskFullEndAndKeepsWhatWasWritten) {
   EXPECT_NE(screen.find("\n        Halting PIXSPOOL "), std::string::npos) << screen;
 }
 
-/// What the built program wrote on its terminal, and how it ended.
-struct ProgramRun {
-  std::string terminal;
-  int status = -1;
-};
-
-/// Runs the program in `dir` on a pseudo-terminal of 24 x 80, with the built-in picture.
-ProgramRun RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& args) {
-  ProgramRun run;
-  struct winsize size {};
-  size.ws_row = 24;
-  size.ws_col = 80;
-  int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child < 0) {
-    ADD_FAILURE() << "forkpty failed";
-    return run;
-  }
-  if (child == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    unsetenv("PIXSHADE");
-    unsetenv("PIXSPOOL_PICTURE");
-    setenv("TERM", "vt100", 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("pixspool"));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(PIXSPOOL_BINARY, argv.data());
-    _exit(127);
-  }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n > 0) {
-      run.terminal.append(buffer, static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // EIO: the program has closed the terminal
-    }
-  }
-  close(master);
-  int wait_status = 0;
-  if (waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status))
-    run.status = WEXITSTATUS(wait_status);
-  return run;
+/// Runs the program in `dir` on a VT100 pseudo-terminal of 24 x 80, with the built-in picture,
+/// its clock at `time_scale`.
+TerminalRun RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                       const char* time_scale = kUnwatchedTimeScale) {
+  TerminalLaunch launch;
+  launch.args = args;
+  launch.dir = dir;
+  launch.env = {{"TERM", "vt100"}, {kTimeScaleVariable, time_scale}};
+  return RunOnTerminal(launch);
 }
 
 /// The in-process dump of the built-in high-resolution picture with the given settings.
@@ -175,14 +134,22 @@ TEST(ProgramTest, DumpsTheBuiltInPictureToAFile) {
     std::vector<std::string> args;
     const char* file;
     bool small, sixel;
+    const char* time_scale;
   } cases[] = {
-      {{"-g", "-fout.six"}, "OUT.SIX", true, true},
-      {{"-g", "-sl", "-e", "-fout.eps"}, "OUT.EPS", false, false},
+      // One whole dump at real time: 40 bands, each after a pause of a fifth of a second for
+      // the keys, then DONE! held for 2.5 seconds.
+      {{"-g", "-fout.six"}, "OUT.SIX", true, true, kRealTimeScale},
+      {{"-g", "-sl", "-e", "-fout.eps"}, "OUT.EPS", false, false, kUnwatchedTimeScale},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     TempDir dir;
-    const ProgramRun run = RunProgram(dir.path(), c.args);
+    const auto begun = std::chrono::steady_clock::now();
+    const TerminalRun run = RunProgram(dir.path(), c.args, c.time_scale);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begun;
+    if (c.time_scale == kRealTimeScale) {
+      EXPECT_GE(took.count(), 40 * 0.2 + 2.5);
+    }
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.terminal.find("DONE!"), std::string::npos);
     ASSERT_TRUE(std::filesystem::exists(dir.path() / c.file));
@@ -194,7 +161,7 @@ TEST(ProgramTest, DumpsTheBuiltInPictureToAFile) {
 TEST(ProgramTest, DumpToAFullDeviceTakesTheDiskFullEnd) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   TempDir dir;
-  const ProgramRun run = RunProgram(dir.path(), {"-g", "-f/dev/full"});
+  const TerminalRun run = RunProgram(dir.path(), {"-g", "-f/dev/full"});
   EXPECT_EQ(run.status, 1);
   // The terminal turns each line end into CR CR LF; only the line breaks matter here.
   std::string t;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/memory_limits.h"
 #include "support/tmux_session.h"  // Quote, ReadFile, Run
 
 namespace pixspool {
@@ -109,7 +111,9 @@ TEST_F(FilterTest, ItsOwnErrorsEndWithAnErrorLineStatusOneAndNoStream) {
        "ERROR: picture " + dir_.string() + ": "},
       {"pixla50.ppd", "7 alice title 1 '' " + Quote(truncated), "ERROR: picture " + truncated + ": "},
       {"pixla50.ppd", "7 alice title 0 '' " + Quote(kPicture),
-       "ERROR: copies: '0' is not a number from 1 to 1000\n"},
+       "ERROR: copies: '0' is not a number from 1 to 9999\n"},
+      {"pixla50.ppd", "7 alice title 10000 '' " + Quote(kPicture),
+       "ERROR: copies: '10000' is not a number from 1 to 9999\n"},
       {"pixla50.ppd", "7 alice title 1", "ERROR: usage: imagetopixprint job-id user title copies options [file]\n"},
   };
   for (const auto& c : cases) {
@@ -125,7 +129,58 @@ TEST_F(FilterTest, ItsOwnErrorsEndWithAnErrorLineStatusOneAndNoStream) {
   // A PPD that cannot be read.
   const FilterRun run = Filter("missing.ppd", "7 alice title 1 '' " + Quote(kPicture));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ERROR: cannot read the PPD file " + PpdPath("missing.ppd") + "\n");
+  EXPECT_EQ(run.err, "ERROR: cannot read the PPD file " + PpdPath("missing.ppd") +
+                        ": No such file or directory\n");
+}
+
+TEST_F(FilterTest, APpdThatCannotBeReadWholeIsOneErrorLine) {
+  const std::string tmp = fs::temp_directory_path().string();
+  const struct {
+    std::string ppd, error;
+  } cases[] = {
+      {tmp, "ERROR: cannot read the PPD file " + tmp + ": Is a directory\n"},
+      {"/proc/self/mem", "ERROR: cannot read the PPD file /proc/self/mem: Input/output error\n"},
+      {"/dev/zero", "ERROR: cannot read the PPD file /dev/zero: larger than 1 MB\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ppd);
+    // Held to 1 GB, so that a filter reading without a limit fails here instead of filling memory.
+    const std::string out = (dir_ / "out").string(), err = (dir_ / "err").string();
+    const int status = std::system(("ulimit -v 1000000; PPD=" + Quote(c.ppd) + " " +
+                                    Quote(PIXSPOOL_FILTER) + " 7 alice title 1 '' " +
+                                    Quote(kPicture) + " >" + Quote(out) + " 2>" + Quote(err))
+                                       .c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_EQ(ReadFile(err), c.error);
+    EXPECT_EQ(ReadFile(out), "");
+  }
+}
+
+TEST_F(FilterTest, TakesUpToNineThousandNineHundredNinetyNineCopiesWithBlanksAround) {
+  const std::string one = Pixprint("--printer la50 " + Quote(kPicture));
+  for (const char* copies : {" 2", "2 ", " 2 "}) {
+    SCOPED_TRACE(std::string("'") + copies + "'");
+    const FilterRun run = Filter("pixla50.ppd", std::string("7 alice title '") + copies + "' '' " +
+                                                    Quote(kPicture));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out == one + one) << run.out.size() << " bytes, one copy " << one.size();
+  }
+  const FilterRun run = Filter("pixla50.ppd", "7 alice title 9999 '' " + Quote(kPicture),
+                               "</dev/null >/dev/null");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("PAGE: 1 9999\n"), std::string::npos) << run.err;
+}
+
+TEST_F(FilterTest, AnErrorLineIsShortAndShowsControlCharactersEscaped) {
+  const std::string value = "\x1b[2J\x07" + std::string(100000, 'x');
+  const FilterRun run = Filter("pixla50.ppd", "7 alice title 1 " + Quote("PixSize=" + value) + " " +
+                                                  Quote(kPicture));
+  EXPECT_EQ(run.status, 1);
+  ASSERT_EQ(run.err.substr(0, 29), "ERROR: PixSize: '\\x1b[2J\\x07x") << run.err.substr(0, 80);
+  EXPECT_LE(run.err.size(), 301u);
+  EXPECT_EQ(run.err.substr(run.err.size() - 4), "...\n");
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
 }
 
 TEST_F(FilterTest, AFailedWriteOfTheStreamIsAnError) {
@@ -135,6 +190,28 @@ TEST_F(FilterTest, AFailedWriteOfTheStreamIsAnError) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "INFO: Converting the picture\nINFO: Printing\n"
                      "ERROR: cannot write the printer stream: No space left on device\n");
+}
+
+TEST_F(FilterTest, RunningOutOfMemoryIsAnErrorLineNeverAnAbort) {
+  if (testing::kUnderAddressSanitizer) GTEST_SKIP() << "address space limits do not apply under the sanitizer";
+  // It starts when its usage error comes out.
+  const std::string filter = "env -u PPD " + Quote(PIXSPOOL_FILTER);
+  const std::vector<testing::LimitedRun> runs = testing::RunUnderMemoryLimits(
+      dir_, filter + " 2>&1 | grep -q '^ERROR: usage'",
+      "exec " + filter + " 7 alice title 1 '' " + Quote(kPicture),
+      2000, 500, 40000);
+  bool out_of_memory = false, printed = false;
+  for (const testing::LimitedRun& run : runs) {
+    SCOPED_TRACE(std::to_string(run.kilobytes) + " KB: " + run.last_error_line);
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status;
+    if (run.status == 1) {
+      EXPECT_EQ(run.last_error_line.substr(0, 7), "ERROR: ");
+    }
+    out_of_memory |= run.last_error_line == "ERROR: out of memory";
+    printed |= run.status == 0;
+  }
+  EXPECT_TRUE(printed);
+  EXPECT_TRUE(out_of_memory) << "no limit was too small for the conversion";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/private_cupsd.h"
+#include "support/time_scale.h"
 #include "support/tmux_session.h"
 
 namespace pixspool {
@@ -15,6 +16,8 @@ using testing::PrinterListener;
 using testing::PrivateCupsd;
 using testing::Quote;
 using testing::TmuxSession;
+using testing::kTimeScaleVariable;
+using testing::kUnwatchedTimeScale;
 
 struct RawCase {
   const char* name;
@@ -29,8 +32,9 @@ class RawQueueTest : public ::testing::TestWithParam<RawCase> {};
 // The command line of the program with `args`, the built-in picture, the default colours and
 // the default printer.
 std::string Pixspool(const std::string& args) {
-  return "env -u PIXSHADE -u PIXSPOOL_PICTURE -u PIXSPOOL_PRINTER " + Quote(PIXSPOOL_BINARY) +
-         " " + args;
+  return "env -u PIXSHADE -u PIXSPOOL_PICTURE -u PIXSPOOL_PRINTER " +
+         std::string(kTimeScaleVariable) + "=" + kUnwatchedTimeScale + " " +
+         Quote(PIXSPOOL_BINARY) + " " + args;
 }
 
 TEST_P(RawQueueTest, DefaultQueueReceivesTheFileDump) {
@@ -42,7 +46,7 @@ TEST_P(RawQueueTest, DefaultQueueReceivesTheFileDump) {
   ASSERT_TRUE(cupsd.Ok()) << cupsd.Error();
   ASSERT_EQ(cupsd.AddQueue("rainbow", printer.DeviceUri(), "", true), "");
 
-  // Both runs at once: each waits about 200 ms a band for keys.
+  // Both runs at once; nothing watches them, so their pauses for keys are short.
   TmuxSession to_queue(std::string("raw-queue-") + c.name);
   TmuxSession to_file(std::string("raw-file-") + c.name);
   ASSERT_TRUE(to_queue.Ok() && to_file.Ok());

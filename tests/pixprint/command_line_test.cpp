@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pixprint_support.h"
+#include "support/memory_limits.h"
 
 namespace pixspool::testing {
 namespace {
@@ -184,6 +185,25 @@ TEST_F(CommandLineTest, AReplacedFileKeepsItsModeAndItsLinks) {
   ASSERT_EQ(Run({picture_, "-o", "link.six"}).status, 0);
   EXPECT_TRUE(fs::is_symlink(dir_.path() / "link.six"));
   EXPECT_EQ(ReadFileBytes(dir_.path() / "out.six"), Run({picture_}).out);
+}
+
+TEST_F(CommandLineTest, RunningOutOfMemoryIsAFailureNeverAnAbort) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "address space limits do not apply under the sanitizer";
+  const std::string pixprint = "exec " + Quote(PIXPRINT_BINARY);
+  const std::vector<LimitedRun> runs = RunUnderMemoryLimits(
+      dir_.path(), pixprint + " --version", pixprint + " picture.png", 1000, 250, 12000);
+  bool out_of_memory = false, converted = false;
+  for (const LimitedRun& run : runs) {
+    SCOPED_TRACE(std::to_string(run.kilobytes) + " KB: " + run.last_error_line);
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status;
+    if (run.status == 1) {
+      EXPECT_EQ(run.last_error_line, "pixprint: out of memory");
+    }
+    out_of_memory |= run.status == 1;
+    converted |= run.status == 0;
+  }
+  EXPECT_TRUE(converted);
+  EXPECT_TRUE(out_of_memory) << "no limit was too small for the conversion";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "pixprint/paper.h"
 #include "pixprint_support.h"
 #include "board/emulated_option.h"
+#include "support/time_scale.h"
 
 namespace pixspool::testing {
 namespace {
@@ -91,7 +92,7 @@ class SameDumpTest : public ::testing::Test {
 
 TEST_F(SameDumpTest, EveryModeAsPixspoolDumpsItAndRenderedBack) {
   const std::vector<Mode> modes = AllModes();
-  // The interactive dumps take seconds of pauses each: all 16 run side by side.
+  // The interactive dumps, all 16 side by side, their pauses for keys short.
   std::vector<ToolLaunch> launches;
   std::vector<pid_t> pids;
   for (size_t i = 0; i < modes.size(); ++i) {
@@ -100,7 +101,8 @@ TEST_F(SameDumpTest, EveryModeAsPixspoolDumpsItAndRenderedBack) {
     ToolLaunch launch;
     launch.binary = PIXSPOOL_BINARY;
     launch.args = PixspoolOptions(modes[i]);
-    launch.env = {{"PIXSPOOL_PICTURE", PicturePath(modes[i].high).string()}};
+    launch.env = {{"PIXSPOOL_PICTURE", PicturePath(modes[i].high).string()},
+                  {kTimeScaleVariable, kUnwatchedTimeScale}};
     if (*modes[i].colours) launch.env.push_back({"PIXSHADE", modes[i].colours});
     launch.dir = run_dir;
     launches.push_back(launch);

@@ -13,6 +13,7 @@
 
 #include "support/capture_fakes.h"
 #include "support/golden_dumps.h"
+#include "support/time_scale.h"
 
 namespace pixspool::testing {
 namespace {
@@ -46,6 +47,7 @@ pid_t Start(const GoldenDump& g, const fs::path& dir) {
   dup2(null, 1);
   dup2(null, 2);
   unsetenv("PIXSHADE");
+  setenv(kTimeScaleVariable, kUnwatchedTimeScale, 1);
   if (g.high_picture)
     unsetenv("PIXSPOOL_PICTURE");
   else

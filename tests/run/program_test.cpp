@@ -1,23 +1,18 @@
 // The built program on a real pseudo-terminal: its help, its ends, and the terminal it leaves.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "support/pseudo_terminal.h"
+#include "support/temp_dir.h"
 
 namespace pixspool::testing {
 namespace {
@@ -80,146 +75,10 @@ const char* const kHelpLines[] = {
     "",
 };
 
-struct Outcome {
-  std::string terminal;  // what the program wrote on the pseudo-terminal
-  std::string out;       // its standard output, when that was not the terminal
-  std::string err;
-  int status = -1;       // the exit status, or 128 + the signal that ended it
-  bool terminal_put_back = false;
-};
-
-struct Launch {
-  std::vector<std::string> args;
-  std::vector<std::pair<std::string, std::string>> env;  // an empty value unsets
-  enum { kTerminal, kPipe, kDevFull, kClosedPipe } stdout_to = kTerminal;
-  bool stdin_from_null = false;  // standard input /dev/null instead of the terminal
-  // Called while the program runs, with its pid, the terminal's master side and its slave side,
-  // and what the terminal has received so far; returns true once it has done its part.
-  std::function<bool(pid_t, int, int, const std::string&)> while_running;
-};
-
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
-}
-
-// Reads what `fd` has now; false when nothing came (`open` false when nothing ever will).
-bool Drain(int fd, std::string& into, bool& open) {
-  char buffer[4096];
-  ssize_t n = read(fd, buffer, sizeof buffer);
-  if (n > 0) {
-    into.append(buffer, static_cast<size_t>(n));
-    return true;
-  }
-  if (n == 0 || (errno != EINTR && errno != EAGAIN)) open = false;
-  return false;
-}
-
-Outcome RunProgram(const Launch& launch) {
-  Outcome outcome;
-  int master = -1, slave = -1;
-  struct winsize size = {};
-  size.ws_row = 24;
-  size.ws_col = 80;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal";
-    return outcome;
-  }
-  termios before;
-  tcgetattr(slave, &before);
-  int out_pipe[2] = {-1, -1}, err_pipe[2];
-  if (launch.stdout_to == Launch::kPipe && pipe(out_pipe) != 0) ADD_FAILURE() << "pipe";
-  if (pipe(err_pipe) != 0) ADD_FAILURE() << "pipe";
-  std::string dir_pattern = (fs::temp_directory_path() / "pixspool-run-XXXXXX").string();
-  if (mkdtemp(dir_pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
-
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    if (launch.stdin_from_null) {
-      int null = open("/dev/null", O_RDONLY);
-      dup2(null, 0);
-    } else {
-      dup2(slave, 0);
-    }
-    if (launch.stdout_to == Launch::kPipe) {
-      dup2(out_pipe[1], 1);
-    } else if (launch.stdout_to == Launch::kDevFull) {
-      int full = open("/dev/full", O_WRONLY);
-      dup2(full, 1);
-    } else if (launch.stdout_to == Launch::kClosedPipe) {
-      int closed[2];
-      if (pipe(closed) != 0) _exit(126);
-      close(closed[0]);  // the reader has gone, as `head -1` goes once it has its line
-      dup2(closed[1], 1);
-    } else {
-      dup2(slave, 1);
-    }
-    dup2(err_pipe[1], 2);
-    for (int fd = 3; fd < 64; ++fd) close(fd);
-    if (chdir(dir_pattern.c_str()) != 0) _exit(126);
-    unsetenv("PIXSHADE");
-    unsetenv("PIXSPOOL_PICTURE");
-    setenv("TERM", "vt100", 1);
-    for (const auto& [name, value] : launch.env) {
-      if (value.empty())
-        unsetenv(name.c_str());
-      else
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::vector<char*> argv = {const_cast<char*>("pixspool")};
-    for (const std::string& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(PIXSPOOL_BINARY, argv.data());
-    _exit(127);
-  }
-  if (out_pipe[1] >= 0) close(out_pipe[1]);
-  close(err_pipe[1]);
-  fcntl(master, F_SETFL, O_NONBLOCK);
-
-  bool out_open = out_pipe[0] >= 0, err_open = true, helped = !launch.while_running;
-  bool ended = false;
-  int wait_status = 0;
-  // A bound for a program that hangs; a working one ends in well under a second.
-  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!ended || out_open || err_open) {
-    struct pollfd fds[3] = {{master, POLLIN, 0}, {out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    if (!out_open) fds[1].fd = -1;
-    if (!err_open) fds[2].fd = -1;
-    poll(fds, 3, 20);
-    if (fds[0].revents & POLLIN) {
-      bool open_master = true;
-      Drain(master, outcome.terminal, open_master);
-    }
-    if (out_open && fds[1].revents) Drain(out_pipe[0], outcome.out, out_open);
-    if (err_open && fds[2].revents) Drain(err_pipe[0], outcome.err, err_open);
-    if (!helped) helped = launch.while_running(pid, master, slave, outcome.terminal);
-    if (!ended && waitpid(pid, &wait_status, WNOHANG) == pid) ended = true;
-    if (!ended && std::chrono::steady_clock::now() > give_up) {
-      ADD_FAILURE() << "the program did not end; it wrote: " << outcome.terminal;
-      kill(pid, SIGKILL);
-    }
-  }
-  for (bool open_master = true; Drain(master, outcome.terminal, open_master);) {
-  }
-  if (WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
-  if (WIFSIGNALED(wait_status)) outcome.status = 128 + WTERMSIG(wait_status);
-  termios after;
-  tcgetattr(slave, &after);
-  outcome.terminal_put_back = SameSettings(before, after);
-  close(master);
-  close(slave);
-  if (out_pipe[0] >= 0) close(out_pipe[0]);
-  close(err_pipe[0]);
-  fs::remove_all(dir_pattern);
-  return outcome;
-}
-
-// True once the program has taken the terminal for its run.
-bool InRawMode(int slave) {
-  termios now;
-  return tcgetattr(slave, &now) == 0 && (now.c_lflag & ICANON) == 0;
+// The program on a VT100 pseudo-terminal of 80 x 24, in a fresh directory.
+TerminalRun RunProgram(TerminalLaunch launch) {
+  launch.env.insert(launch.env.begin(), {"TERM", "vt100"});
+  return RunOnTerminal(launch);
 }
 
 // What the terminal receives for `text`: its output processing turns each line feed into CR LF.
@@ -237,10 +96,10 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 }
 
 TEST(Program, HelpTextExactly) {
-  Launch launch;
+  TerminalLaunch launch;
   launch.args = {"-h"};
-  launch.stdout_to = Launch::kPipe;
-  Outcome run = RunProgram(launch);
+  launch.stdout_to = TerminalLaunch::kPipe;
+  TerminalRun run = RunProgram(launch);
   EXPECT_EQ(0, run.status);
   std::string expected;
   for (const char* line : kHelpLines) expected += std::string(line) + "\r\n";
@@ -257,9 +116,9 @@ TEST(Program, HelpTextExactly) {
 }
 
 TEST(Program, InvalidTimeEndsAfterClearingTheScreen) {
-  Launch launch;
+  TerminalLaunch launch;
   launch.args = {"-h", "-d31"};
-  Outcome run = RunProgram(launch);
+  TerminalRun run = RunProgram(launch);
   EXPECT_EQ(1, run.status);
   const std::string message = std::string(kClear) +
                               "\r\nERROR    Invalid display time.  Must be 0 < time < 30\r\n"
@@ -273,10 +132,10 @@ TEST(Program, InvalidTimeEndsAfterClearingTheScreen) {
 }
 
 TEST(Program, NoOptionFittedWinsOverTheHelp) {
-  Launch launch;
+  TerminalLaunch launch;
   launch.args = {"-h"};
   launch.env = {{"PIXSPOOL_PICTURE", "@none"}};
-  Outcome run = RunProgram(launch);
+  TerminalRun run = RunProgram(launch);
   EXPECT_EQ(1, run.status);
   EXPECT_NE(std::string::npos,
             run.terminal.find(OnTerminal(std::string(kClear) +
@@ -287,9 +146,8 @@ TEST(Program, NoOptionFittedWinsOverTheHelp) {
 }
 
 TEST(Program, APictureThatCannotBeReadEndsAtOnceWithItsOneLine) {
-  std::string pattern = (fs::temp_directory_path() / "pixspool-refused-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  TempDir temp("refused");
+  const fs::path dir = temp.path();
   std::ofstream(dir / "text.png") << "no picture here\n";
   std::ofstream(dir / "huge.pbm") << "P4 9000 9000\n";
   struct Case {
@@ -308,25 +166,23 @@ TEST(Program, APictureThatCannotBeReadEndsAtOnceWithItsOneLine) {
        "pixspool: PIXSPOOL_FIT squash: not fit, fill or stretch\n"},
   };
   for (const Case& c : cases) {
-    Launch launch;
+    TerminalLaunch launch;
     launch.args = {"-h"};
     launch.env = c.env;
-    Outcome run = RunProgram(launch);
+    TerminalRun run = RunProgram(launch);
     EXPECT_EQ(1, run.status) << c.line;
     EXPECT_EQ(c.line, run.err);
     EXPECT_EQ("", run.terminal) << "nothing drawn, the terminal never taken";
   }
-  fs::remove_all(dir);
 }
 
 TEST(Program, CtrlCEndsAPictureReadThatTakesLong) {
   // A FIFO that nobody writes: the read of the picture waits for ever, before the terminal is
   // taken, so SIGINT ends the program the usual way.
-  std::string pattern = (fs::temp_directory_path() / "pixspool-fifo-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path fifo = fs::path(pattern) / "picture.png";
+  TempDir dir("fifo");
+  const fs::path fifo = dir / "picture.png";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  Launch launch;
+  TerminalLaunch launch;
   launch.env = {{"PIXSPOOL_PICTURE", fifo.string()}};
   launch.while_running = [](pid_t pid, int, int, const std::string&) {
     // Once the program itself (not the test before its exec) sleeps, it waits in the read.
@@ -340,23 +196,22 @@ TEST(Program, CtrlCEndsAPictureReadThatTakesLong) {
     kill(pid, SIGINT);
     return true;
   };
-  Outcome run = RunProgram(launch);
+  TerminalRun run = RunProgram(launch);
   EXPECT_EQ(128 + SIGINT, run.status);
   EXPECT_EQ("", run.terminal);
   EXPECT_EQ("", run.err);
-  fs::remove_all(pattern);
 }
 
 TEST(Program, EndingSignalsPutTheTerminalBack) {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(sig));
-    Launch launch;
+    TerminalLaunch launch;
     launch.while_running = [sig](pid_t pid, int, int slave, const std::string&) {
       if (!InRawMode(slave)) return false;
       kill(pid, sig);
       return true;
     };
-    Outcome run = RunProgram(launch);
+    TerminalRun run = RunProgram(launch);
     EXPECT_EQ(128 + sig, run.status);
     EXPECT_TRUE(run.terminal_put_back);
     EXPECT_TRUE(EndsWith(run.terminal, kTerminalPutBack));
@@ -365,27 +220,27 @@ TEST(Program, EndingSignalsPutTheTerminalBack) {
 
 TEST(Program, EndingSignalsShowTheCursorWhenOnlyTheOutputIsATerminal) {
   // With input at its end the options screen would quit at once, so the signal comes during a
-  // dump (-g), which takes seconds of pauses, to a printer that is a temporary file.
-  std::filesystem::path printer =
-      std::filesystem::temp_directory_path() / ("pixspool-signal-" + std::to_string(getpid()));
-  Launch launch;
+  // dump (-g), whose pauses for keys last a second in all at the watched time scale, to a
+  // printer that is a temporary file.
+  TempDir dir("signal");
+  const fs::path printer = dir / "printer.out";
+  TerminalLaunch launch;
   launch.args = {"-g"};
-  launch.env = {{"PIXSPOOL_PRINTER", printer.string()}};
+  launch.env = {{"PIXSPOOL_PRINTER", printer.string()}, {kTimeScaleVariable, kWatchedTimeScale}};
   launch.stdin_from_null = true;
   launch.while_running = [](pid_t pid, int, int, const std::string& shown) {
     if (shown.find("\x1b[?25l") == std::string::npos) return false;  // the cursor is hidden
     kill(pid, SIGTERM);
     return true;
   };
-  Outcome run = RunProgram(launch);
-  std::filesystem::remove(printer);
+  TerminalRun run = RunProgram(launch);
   EXPECT_EQ(128 + SIGTERM, run.status);
   EXPECT_TRUE(run.terminal_put_back);
   EXPECT_TRUE(EndsWith(run.terminal, kTerminalPutBack));
 }
 
 TEST(Program, CtrlCAndSigintDoNotEndTheRun) {
-  Launch launch;
+  TerminalLaunch launch;
   int stage = 0;
   auto next_exit = std::chrono::steady_clock::now();
   launch.while_running = [&](pid_t pid, int master, int slave, const std::string&) {
@@ -404,7 +259,7 @@ TEST(Program, CtrlCAndSigintDoNotEndTheRun) {
     }
     return false;
   };
-  Outcome run = RunProgram(launch);
+  TerminalRun run = RunProgram(launch);
   EXPECT_EQ(0, run.status);
   EXPECT_TRUE(run.terminal_put_back);
   EXPECT_TRUE(EndsWith(run.terminal, std::string(kClear) + "\x1b[?25h" + kTerminalPutBack) ||
@@ -415,18 +270,18 @@ TEST(Program, CtrlCAndSigintDoNotEndTheRun) {
 // (`pixspool -h | head -1`) has had what it wanted, and the help ends quietly with its own status.
 TEST(Program, TheHelpIntoAFailingStandardOutput) {
   const struct {
-    decltype(Launch::stdout_to) stdout_to;
+    decltype(TerminalLaunch::stdout_to) stdout_to;
     int status;
     const char* err;
   } cases[] = {
-      {Launch::kDevFull, 2, "pixspool: cannot write to standard output: No space left on device\n"},
-      {Launch::kClosedPipe, 0, ""},
+      {TerminalLaunch::kDevFull, 2, "pixspool: cannot write to standard output: No space left on device\n"},
+      {TerminalLaunch::kClosedPipe, 0, ""},
   };
   for (const auto& c : cases) {
-    Launch launch;
+    TerminalLaunch launch;
     launch.args = {"-h"};
     launch.stdout_to = c.stdout_to;
-    Outcome run = RunProgram(launch);
+    TerminalRun run = RunProgram(launch);
     EXPECT_EQ(c.status, run.status) << c.err;
     EXPECT_EQ(c.err, run.err);
     EXPECT_TRUE(run.terminal_put_back);

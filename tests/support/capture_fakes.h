@@ -25,6 +25,7 @@
 #include "pixprint/render.h"
 #include "picture/picture.h"
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace pixspool::testing {
 
@@ -64,24 +65,6 @@ inline void SelectColours(DumpPlan& plan, uint16_t colours) {
 inline bool SixelDecoderPresent() {
   return std::system("command -v sixel2png >/dev/null 2>&1") == 0;
 }
-
-/// A fresh directory under the system's temporary directory, removed with the object.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pixspool-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 inline std::string ReadFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

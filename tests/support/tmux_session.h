@@ -12,6 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "support/temp_dir.h"
+#include "support/time_scale.h"
+
 namespace pixspool::testing {
 
 /// `text` in single quotes for the shell.
@@ -43,33 +46,32 @@ class TmuxSession {
   /// `name` tells the temporary directory and the socket apart; `utf8` makes every tmux client
   /// take its terminal as UTF-8 (tmux -u).
   explicit TmuxSession(const std::string& name, bool utf8 = false)
-      : tmux_(std::string(utf8 ? "tmux -u -L " : "tmux -L ")) {
-    std::string base =
-        (std::filesystem::temp_directory_path() / ("pixspool-" + name + "-XXXXXX")).string();
-    if (mkdtemp(base.data()) == nullptr) return;
-    base_ = base;
+      : tmux_(std::string(utf8 ? "tmux -u -L " : "tmux -L ")), dir_(name) {
+    if (dir_.path().empty()) return;
+    base_ = dir_.path();
     work_ = base_ / "work";
     std::filesystem::create_directory(work_);
     socket_ =
         "pixspool-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(counter_++);
     tmux_ += socket_ + " -f /dev/null ";
   }
-  ~TmuxSession() {
-    Tmux("kill-server");
-    std::error_code ec;
-    std::filesystem::remove_all(base_, ec);
-  }
+  ~TmuxSession() { Tmux("kill-server"); }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
   static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
   bool Ok() const { return !base_.empty(); }
 
-  /// The command line that runs the program with `args`, in locale `lang`, its printer a file.
+  /// The command line that runs the program with `args`, in locale `lang`, its printer a file,
+  /// its clock at the session's time scale.
   std::string Program(const std::string& args, const std::string& lang = "C.UTF-8") const {
-    return "env LANG=" + lang + " PIXSPOOL_PRINTER=" + Quote(Printer().string()) + " " +
-           Quote(PIXSPOOL_BINARY) + " " + args;
+    return "env LANG=" + lang + " " + TimeScale() + " PIXSPOOL_PRINTER=" +
+           Quote(Printer().string()) + " " + Quote(PIXSPOOL_BINARY) + " " + args;
   }
+  /// The setting of the program's time scale for the programs the session runs.
+  std::string TimeScale() const { return std::string(kTimeScaleVariable) + "=" + time_scale_; }
+  /// Makes the programs the session runs from now on take `scale` (kWatchedTimeScale at first).
+  void SetTimeScale(const char* scale) { time_scale_ = scale; }
   /// Runs `command` in the work directory in a pane of `columns` x `rows`; the pane stays after
   /// it ends, its status in a file.
   bool Start(const std::string& command, int columns = 80, int rows = 24) {
@@ -141,9 +143,11 @@ class TmuxSession {
  private:
   static inline int counter_ = 0;
   std::string tmux_;  // "tmux [-u] -L <socket> -f /dev/null "
+  TempDir dir_;
   std::filesystem::path base_;
   std::filesystem::path work_;
   std::string socket_;
+  const char* time_scale_ = kWatchedTimeScale;
 };
 
 }  // namespace pixspool::testing

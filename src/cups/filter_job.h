@@ -1,0 +1,42 @@
+#pragma once
+// What every PIXSPOOL CUPS filter does alike: the PPD read within a size limit, the copies
+// argument, and ERROR: lines kept short and free of control characters.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pixspool::cups {
+
+/// The largest PPD a filter reads (the printers' own are a few kilobytes).
+inline constexpr size_t kPpdLimit = 1 << 20;
+/// The most copies a job may ask for (the scheduler's own default limit).
+inline constexpr long kMaxCopies = 9999;
+/// The longest ERROR: line a filter writes, in bytes, its newline not counted.
+inline constexpr size_t kErrorLineLimit = 300;
+
+/// The PPD named by the environment's PPD variable into `text` (unset or empty: `text` empty).
+/// False with `error` ("cannot read the PPD file NAME: CAUSE") when it cannot be read whole or
+/// is larger than `kPpdLimit`; never reads more than `kPpdLimit` + 1 bytes of it.
+bool ReadJobPpd(std::string& text, std::string& error);
+
+/// The filter's copies argument as a number from 1 to `kMaxCopies`, blanks around it allowed.
+/// False with `error` naming the value when it is not one.
+bool ParseCopies(const char* argument, long& copies, std::string& error);
+
+/// Writes all `count` bytes of `bytes` to standard output, the printer stream (a write cut
+/// short is continued). 0, or the error number of the write that failed.
+int WriteStream(const void* bytes, size_t count);
+
+/// `text` as one line of at most `limit` bytes: control characters and DEL shown as C escapes
+/// (\n, \t, \x1b ...), a longer text cut at a character's start and ended with "...".
+std::string ShownLine(std::string_view text, size_t limit);
+
+/// Writes "ERROR: message" to standard error as one line of at most `kErrorLineLimit` bytes
+/// (`ShownLine`); returns 1, the filters' failure status.
+int ReportError(std::string_view message);
+
+/// Only inside a `catch`: reports the exception being handled as one ERROR: line naming its
+/// cause; returns 1. The filters' last catch in `main`, so that none ends by an abort.
+int ReportCurrentException();
+
+}  // namespace pixspool::cups
