@@ -87,8 +87,13 @@ bool ReadServerSettings(int num_options, cups_option_t* options, ServerSettings&
   if (const char* value = option("auth-service")) settings.auth_service = value;
   if (const char* value = option("admin-group")) settings.admin_group = value;
   settings.private_server = option("private-server") != nullptr;
-  if (const char* value = option("server-options"))
-    return ParseServerOptions(value, settings, error);
+  if (const char* value = option("server-options");
+      value != nullptr && !ParseServerOptions(value, settings, error))
+    return false;
+  // On loopback only, TLS protects nothing: and PAPPL would offer it for loopback addresses
+  // without an ipps URI to go with it.
+  if (settings.private_server || ListenNames(settings.listen_hostname).size() > 1)
+    settings.tls = false;
   return true;
 }
 

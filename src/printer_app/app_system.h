@@ -29,14 +29,14 @@ struct ServerSettings {
   std::string auth_service;  // a PAM service; empty: configuration from this machine only
   std::string admin_group;
   bool private_server = false;  // started by a sub-command: the local socket only
-  bool tls = true;
+  bool tls = true;  // off for loopback-only servers, which nothing reaches from outside
   bool raw_socket = false;
   bool web_interface = true;
 };
 
 /// Reads the server's options (listen-hostname, server-port, log-file, log-level,
-/// spool-directory, server-hostname, auth-service, admin-group, private-server, server-options);
-/// false with `error` naming the bad option.
+/// spool-directory, server-hostname, auth-service, admin-group, private-server, server-options:
+/// no-tls, raw-socket, no-web-interface); false with `error` naming the bad option.
 bool ReadServerSettings(int num_options, cups_option_t* options, ServerSettings& settings,
                         std::string& error);
 
