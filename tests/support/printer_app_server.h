@@ -212,6 +212,28 @@ class PrinterAppServer {
       return "add " + name + ": " + output;
     return "";
   }
+  /// Stops the server (SIGTERM, as a service manager stops it); it saves its state.
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    pid_ = -1;
+  }
+  /// Stops the server and starts it again in the same directory, on the same port.
+  void Restart() {
+    Stop();
+    error_.clear();
+    Start();
+  }
   /// Runs ipptool at printer `name` with `args` (options, then test files); its exit status.
   int Ipptool(const std::string& name, const std::string& args, std::string* output) const {
     return Shell("ipptool -T 60 " + Quote(PrinterUri(name)) + " " + args, output);
@@ -268,21 +290,6 @@ class PrinterAppServer {
     const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(fd);
     return ok;
-  }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    pid_ = -1;
   }
 
   TempDir dir_;
