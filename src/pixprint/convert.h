@@ -41,7 +41,7 @@ platform::PictureLoad PictureLoadFor(const ConvertSettings& settings);
 /// Writes the printer stream of `picture` (in the layout of `plan`) to `out`.
 DumpOutcome PrintPicture(const platform::Picture& picture, const DumpPlan& plan, ByteSink& out);
 
-/// Reads a PNG or PNM picture from `in` and writes its printer stream under `settings` to `out`.
+/// Reads a picture file (PNG, PNM, JPEG, GIF) from `in` and writes its printer stream under `settings` to `out`.
 ConvertResult ConvertPicture(std::FILE* in, const ConvertSettings& settings, ByteSink& out);
 
 /// The halftone a page takes for a dither: none a threshold, ordered ordered, the rest

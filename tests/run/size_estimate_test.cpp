@@ -10,6 +10,7 @@
 #include "console/panels.h"
 #include "run/settings.h"
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace pixspool::testing {
 namespace {
@@ -116,8 +117,9 @@ TEST(FreeDiskKilobytesPosixTest, MeasuresTheFileSystemOfTheOutput) {
   FakePlatform fake;
   platform::PosixDosFiles posix_files(fake.environment);
   platform::InstallFiles(&posix_files);
-  fs::path dir = fs::temp_directory_path();
-  const std::string name = (dir / "pixspool-free-space-probe.six").string();
+  TempDir temp("free-space");
+  const fs::path dir = temp.path();
+  const std::string name = (dir / "probe.six").string();
   struct statvfs vfs;
   ASSERT_EQ(statvfs(dir.c_str(), &vfs), 0);
   double expected = static_cast<double>(vfs.f_bavail) * vfs.f_frsize / 1024;
