@@ -120,8 +120,10 @@ void DumpThroughPorts(benchmark::State& state, Destination destination) {
   Bench bench;
   bench.option.Load(*pixspool::platform::BuiltInPicture(high));
   std::string path;
+  platform::PosixDosFiles posix_files(bench.environment);
+  platform::DosFiles& files =
+      destination == Destination::kRealFile ? static_cast<platform::DosFiles&>(posix_files) : bench.files;
   if (destination == Destination::kRealFile) {
-    platform::InstallFiles(&platform::PosixFiles());
     const char* tmp = std::getenv("TMPDIR");
     path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pixspool-bench.out";
   }
@@ -132,7 +134,7 @@ void DumpThroughPorts(benchmark::State& state, Destination destination) {
   long allocated = 0;
   size_t bytes = 0;
   for (auto _ : state) {
-    OutputFile output(destination == Destination::kRealFile ? path : "PRN");
+    OutputFile output(files, destination == Destination::kRealFile ? path : "PRN");
     if (output.Create() != 0) {
       state.SkipWithError("the output could not be opened");
       return;

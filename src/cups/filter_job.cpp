@@ -11,6 +11,8 @@
 #include <exception>
 #include <new>
 
+#include "platform/write_all.h"
+
 namespace pixspool::cups {
 namespace {
 
@@ -75,15 +77,7 @@ bool ParseCopies(const char* argument, long& copies, std::string& error) {
 }
 
 int WriteStream(const void* bytes, size_t count) {
-  const char* next = static_cast<const char*>(bytes);
-  while (count > 0) {
-    const ssize_t n = write(STDOUT_FILENO, next, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    next += n;
-    count -= static_cast<size_t>(n);
-  }
-  return 0;
+  return pixspool::platform::WriteAll(STDOUT_FILENO, bytes, count);
 }
 
 std::string ShownLine(std::string_view text, size_t limit) {

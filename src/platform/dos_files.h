@@ -5,12 +5,13 @@
 // seconds (30 unless set) fails the write, and a printer command gets as long to end at the close.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-namespace pixspool::platform {
+#include "platform/environment.h"
+#include "platform/io_result.h"
 
-/// The result of one file operation: 0 for success, otherwise an error number (an errno value).
-using IoResult = int;
+namespace pixspool::platform {
 
 class DosFiles {
  public:
@@ -18,39 +19,50 @@ class DosFiles {
   /// Creates `name` (an existing file is emptied) or opens the device it names ("PRN" is the
   /// printer); stores a handle in `handle` on success. Never prompts, never ends the program.
   virtual IoResult Create(const std::string& name, int& handle) = 0;
-  /// Writes `count` bytes. A device gets them at once; a disk file through a buffer that is
-  /// handed on when full and at closing, so a disk error may surface on a later write or the close.
-  /// A printer command that times out or stops reading is told to give up and reaped.
+  /// Writes `count` bytes. A device (and the printer, whatever it is) gets them at once; a disk
+  /// file through a buffer that is handed on when full and at closing, so a disk error may surface
+  /// on a later write or the close. A printer command that times out or stops reading is told to
+  /// give up and reaped.
   virtual IoResult Write(int handle, const uint8_t* bytes, size_t count) = 0;
   /// Hands on what is buffered and closes. For a printer command, its non-zero exit is a failure.
   virtual IoResult Close(int handle) = 0;
   /// Free space, in kilobytes of 1024 bytes, of the file system that holds the DOS name `name`.
   virtual double FreeKilobytes(const std::string& name) = 0;
-  /// One line naming the cause of the last failed operation: what failed and the system's error
-  /// text, or how a printer command ended and the last lines of its standard error. Empty when
-  /// nothing is known.
-  virtual std::string LastFailure() { return ""; }
 };
 
-/// The installed files; main installs PosixFiles.
+/// Files and devices of the POSIX system; "PRN" is the printer PIXSPOOL_PRINTER names in
+/// `environment` (a path, or "|command"; "|lp -o raw" unless set). A printer command's standard
+/// output is dropped and its standard error kept for the cause of a failure. A failure's cause
+/// names what failed and the system's error text, or how a printer command ended and the last
+/// lines of its standard error. One at a time: an ending signal hands on what it holds.
+class PosixDosFiles final : public DosFiles {
+ public:
+  explicit PosixDosFiles(Environment& environment);
+  ~PosixDosFiles() override;
+  PosixDosFiles(const PosixDosFiles&) = delete;
+  PosixDosFiles& operator=(const PosixDosFiles&) = delete;
+
+  IoResult Create(const std::string& name, int& handle) override;
+  IoResult Write(int handle, const uint8_t* bytes, size_t count) override;
+  IoResult Close(int handle) override;
+  double FreeKilobytes(const std::string& name) override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+/// The installed files; main installs PosixDosFiles.
 DosFiles& Files();
 /// Makes `files` the one Files returns.
 void InstallFiles(DosFiles* files);
 
-/// Files and devices of the POSIX system; "PRN" is the printer PIXSPOOL_PRINTER names. A printer
-/// command's standard output is dropped and its standard error kept for the cause of a failure.
-DosFiles& PosixFiles();
-
 /// PIXSPOOL_PRINTER_TIMEOUT: a whole number of seconds from 1 to 86400; unset or anything else, 30.
-int PrinterTimeoutSeconds();
+int PrinterTimeoutSeconds(Environment& environment);
 
-/// For an ending signal: tells each printer command whose input is not complete to give up
-/// (SIGTERM, then SIGKILL), before its pipe closes, and hands on what the disk buffers of
-/// PosixFiles hold, so every write made before the signal is in its file. Async-signal-safe.
+/// For an ending signal: tells each printer command of the PosixDosFiles whose input is not
+/// complete to give up (SIGTERM, then SIGKILL), before its pipe closes, and hands on what its disk
+/// buffers hold, so every write made before the signal is in its file. Async-signal-safe.
 void SaveFilesAtEndingSignal();
-
-/// The POSIX path a DOS name stands for: '\' counts as '/', a drive prefix "X:" is dropped, and
-/// each component that already exists is matched without regard to case (an exact match first).
-std::string ResolveDosName(const std::string& name);
 
 }  // namespace pixspool::platform

@@ -18,7 +18,8 @@ void InstallPosixServices() {
   static LocalClock clock(ParseTimeScale(time_scale));
   InstallClock(&clock);
   InstallKeyboard(&PosixKeyboard());
-  InstallFiles(&PosixFiles());
+  static PosixDosFiles files(PosixEnvironment());
+  InstallFiles(&files);
   InstallStdout(&PosixStdout());
 }
 

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos_files.h"
 #include "platform/process_end.h"
+#include "platform/write_all.h"
 
 namespace pixspool::platform {
 namespace {
@@ -15,16 +17,13 @@ namespace {
 class FileDescriptorOne final : public StandardOutput {
  public:
   void Write(const char* bytes, size_t count) override {
-    while (count > 0) {
-      ssize_t n = write(STDOUT_FILENO, bytes, count);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EPIPE && closed_pipe_status_ >= 0) EndProcess(closed_pipe_status_);
-        ReportError(std::string("pixspool: cannot write to standard output: ") + std::strerror(errno));
-        EndProcess(2);
-      }
-      bytes += n;
-      count -= static_cast<size_t>(n);
+    if (int error = WriteAll(STDOUT_FILENO, bytes, count); error != 0) {
+      if (error == EPIPE && closed_pipe_status_ >= 0) EndProcess(closed_pipe_status_);
+      // The terminal has gone (its other side closed, with no hang-up signal passed on): the
+      // output ends as at an ending signal, every line written kept in its file and a printer
+      // command stopped before its input ends, so that no part of a picture is printed.
+      SaveFilesAtEndingSignal();
+      EndProcess(2, std::string("pixspool: cannot write to standard output: ") + std::strerror(error));
     }
   }
   bool WindowSize(int& rows, int& columns) override {
@@ -48,21 +47,9 @@ StandardOutput& PosixStdout() {
   return out;
 }
 
-void WriteAllIgnoringErrors(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t n = write(fd, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-}
-
 void ReportError(const std::string& line) {
   std::string text = line + "\n";
-  WriteAllIgnoringErrors(STDERR_FILENO, text.data(), text.size());
+  WriteAll(STDERR_FILENO, text.data(), text.size());  // nothing is left to tell a failure to
 }
 
 }  // namespace pixspool::platform

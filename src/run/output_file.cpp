@@ -3,18 +3,16 @@
 
 #include <cerrno>
 
-#include "platform/dos_files.h"
-
 namespace pixspool {
 
-int OutputFile::Create() {
+platform::IoResult OutputFile::Create() {
   if (open_) {
-    platform::Files().Close(handle_);  // a re-creation: the old stream's result does not count
+    files_.Close(handle_);  // a re-creation: the old stream's result does not count
     open_ = false;
   }
   int created = 0;
-  int result = platform::Files().Create(name_, created);
-  if (result == 0) {
+  platform::IoResult result = files_.Create(name_, created);
+  if (result.Ok()) {
     handle_ = created;
     open_ = true;
   }
@@ -23,13 +21,16 @@ int OutputFile::Create() {
 
 int OutputFile::Write(const uint8_t* bytes, size_t count) {
   if (!open_) return EBADF;
-  return platform::Files().Write(handle_, bytes, count);
+  platform::IoResult result = files_.Write(handle_, bytes, count);
+  if (result.Ok()) return 0;
+  write_failure_ = std::move(result);
+  return write_failure_.error;
 }
 
-int OutputFile::Close() {
+platform::IoResult OutputFile::Close() {
   if (!open_) return EBADF;
   open_ = false;
-  return platform::Files().Close(handle_);
+  return files_.Close(handle_);
 }
 
 }  // namespace pixspool

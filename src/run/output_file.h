@@ -1,37 +1,43 @@
 #pragma once
 // OutputFile: the run's one output stream, bound to the output name: the printer device "PRN"
-// or a disk file. Every operation returns an I/O result (0 for success) that the caller tests at
-// once; no operation ends the program by itself.
+// or a disk file. Every operation returns its result (the status, and on failure its cause) that
+// the caller tests at once; no operation ends the program by itself.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 
 #include "capture/byte_sink.h"
+#include "platform/dos_files.h"
 
 namespace pixspool {
 
 class OutputFile final : public ByteSink {
  public:
-  /// Bound to `name`; no I/O happens.
-  explicit OutputFile(std::string name) : name_(std::move(name)) {}
+  /// Bound to `name` among `files`; no I/O happens.
+  OutputFile(platform::DosFiles& files, std::string name) : files_(files), name_(std::move(name)) {}
   /// A stream still open is left as it is: the ends after a failed write do not close it.
   ~OutputFile() override = default;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   /// Creates the bound file (an existing file is emptied); a stream still open is closed first.
-  int Create();
-  /// Writes `count` bytes to the open stream (EBADF when none is open).
+  platform::IoResult Create();
+  /// Writes `count` bytes to the open stream (EBADF when none is open); 0 or the error number.
+  /// The whole result of a failed write is kept for WriteFailure.
   int Write(const uint8_t* bytes, size_t count) override;
   /// Hands on what is buffered and closes the stream (EBADF when none is open).
-  int Close();
+  platform::IoResult Close();
   const std::string& Name() const { return name_; }
+  /// The result of the write that failed, status and cause; success while none has.
+  const platform::IoResult& WriteFailure() const { return write_failure_; }
 
  private:
+  platform::DosFiles& files_;
   std::string name_;
   int handle_ = 0;
   bool open_ = false;
+  platform::IoResult write_failure_;
 };
 
 }  // namespace pixspool

@@ -47,10 +47,9 @@ void WriteLineWithName(const std::string& text, const std::string& name) { Write
   platform::EndProcess(status, cause);
 }
 
-// Why the last operation on the output failed, as the files tell it.
-std::string OutputFailureCause() {
-  std::string cause = platform::Files().LastFailure();
-  return cause.empty() ? cause : "pixspool: " + cause;
+// Why an operation on the output failed, as a line for standard error; empty when not known.
+std::string OutputFailureCause(const platform::IoResult& failure) {
+  return failure.cause.empty() ? failure.cause : "pixspool: " + failure.cause;
 }
 
 [[noreturn]] void EndNoGraphicsOption() {
@@ -87,24 +86,24 @@ std::string OutputFailureCause() {
   CommonEnding(kStatusNormal);
 }
 
-[[noreturn]] void EndOpenFailure(const std::string& name) {
+[[noreturn]] void EndOpenFailure(const std::string& name, const platform::IoResult& failure) {
   ClearScreen();
   EmptyLine();
   WriteLineWithName("ERROR   Cannot open sixel file: ", name);
   WriteLine("        Halting PIXSPOOL.");
   NormalVideo();
   CursorOn();
-  CommonEnding(kStatusError, OutputFailureCause());
+  CommonEnding(kStatusError, OutputFailureCause(failure));
 }
 
-[[noreturn]] void EndCloseFailure(const std::string& name) {
+[[noreturn]] void EndCloseFailure(const std::string& name, const platform::IoResult& failure) {
   ClearScreen();
   EmptyLine();
   WriteLineWithName("ERROR    Cannot close sixel file: ", name);
   WriteLine("         Halting PIXSPOOL");
   NormalVideo();
   CursorOn();
-  CommonEnding(kStatusError, OutputFailureCause());
+  CommonEnding(kStatusError, OutputFailureCause(failure));
 }
 
 [[noreturn]] void EndNormal() {
@@ -115,9 +114,9 @@ std::string OutputFailureCause() {
 }
 
 // The cursor is on while OutputFile is created, and off again at once.
-int CreateWithCursorOn(OutputFile& output) {
+platform::IoResult CreateWithCursorOn(OutputFile& output) {
   CursorOn();
-  int result = output.Create();
+  platform::IoResult result = output.Create();
   CursorOff();
   return result;
 }
@@ -163,25 +162,27 @@ void RunPixspool() {
   const double size_estimate = ChooseSizeEstimate(DumpSettings);
 
   CursorOn();
-  OutputFile output(DumpSettings.OutputName);
+  OutputFile output(platform::Files(), DumpSettings.OutputName);
   CursorOff();
   if (output.Name() != "PRN") {
     // Created once before the free space is measured, so that an old file's size counts as free.
-    if (CreateWithCursorOn(output) != 0) EndOpenFailure(output.Name());
+    if (platform::IoResult created = CreateWithCursorOn(output); !created.Ok())
+      EndOpenFailure(output.Name(), created);
     CheckFreeDiskSpace(output.Name(), size_estimate, WarningLine);
   }
-  if (CreateWithCursorOn(output) != 0) EndOpenFailure(output.Name());
+  if (platform::IoResult created = CreateWithCursorOn(output); !created.Ok())
+    EndOpenFailure(output.Name(), created);
 
   if (DumpSettings.Preview) PreviewPicture(plan.high_resolution, DumpSettings.PreviewMillis);
   OptionPlaneSource planes(plan.high_resolution);
   ProgressPanelObserver observer(WarningLine);
   const DumpOutcome outcome = WriteDump(plan, planes, output, observer);
-  if (outcome.end == DumpEnd::kWriteFailed) FatalWriteError(output.Name());
+  if (outcome.end == DumpEnd::kWriteFailed) FatalWriteError(output.Name(), output.WriteFailure());
 
   CursorOn();
-  int closed = output.Close();
+  const platform::IoResult closed = output.Close();
   CursorOff();
-  if (closed != 0) EndCloseFailure(output.Name());
+  if (!closed.Ok()) EndCloseFailure(output.Name(), closed);
 
   if (outcome.end == DumpEnd::kAborted)
     ShowAborted();
@@ -199,7 +200,7 @@ void EndInvalidPreviewTime() {
   CommonEnding(kStatusError);
 }
 
-void FatalWriteError(const std::string& name) {
+void FatalWriteError(const std::string& name, const platform::IoResult& failure) {
   ClearScreen();
   CursorOn();
   EmptyLine();
@@ -207,7 +208,7 @@ void FatalWriteError(const std::string& name) {
   WriteLine("        Portion already written is OK.");
   WriteLine("        Halting PIXSPOOL");
   NormalVideo();
-  CommonEnding(kStatusError, OutputFailureCause());
+  CommonEnding(kStatusError, OutputFailureCause(failure));
 }
 
 void CtrlCHandler() { FlushKeyboard(); }

@@ -11,7 +11,7 @@
 #include "platform/ctrl_c.h"
 #include "platform/dos_files.h"
 #include "terminal/keyboard.h"
-#include "platform/standard_output.h"
+#include "platform/write_all.h"
 
 namespace pixspool::platform {
 namespace {
@@ -33,7 +33,7 @@ volatile sig_atomic_t session_active = 0;
 void PutTerminalBack() {
   if (!session_begun) return;
   if (session_active) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-  if (isatty(STDOUT_FILENO)) WriteAllIgnoringErrors(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1);
+  if (isatty(STDOUT_FILENO)) WriteAll(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1);
 }
 
 void OnEndingSignal(int sig) {

@@ -67,7 +67,7 @@ TEST(AllocationTest, NoBandOrLineAllocates) {
     plan.small_size = c.small;
     plan.high_resolution = c.high;
     plan.protocol = c.sixel ? Protocol::kSixelLa50 : Protocol::kEpsonCorrected;
-    OutputFile output("PRN");
+    OutputFile output(printer, "PRN");
     ASSERT_EQ(output.Create(), 0);
     OptionPlaneSource planes(c.high);
     NeverStop observer;

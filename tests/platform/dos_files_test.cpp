@@ -1,5 +1,6 @@
-// DOS names on the POSIX file system, and the POSIX files and printer behind them.
+// DOS names on the POSIX file system, and the POSIX files, printer and printer commands behind them.
 #include "platform/dos_files.h"
+#include "platform/dos_names.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace pixspool::testing {
 namespace {
@@ -31,16 +33,14 @@ std::string ReadFile(const fs::path& path) {
 class InTempDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pixspool-files-XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    dir_ = temp_.path();
     old_ = fs::current_path();
     fs::current_path(dir_);
     platform::InstallEnvironment(&environment_);
   }
   void TearDown() override {
     fs::current_path(old_);
-    fs::remove_all(dir_);
     platform::InstallEnvironment(nullptr);
   }
   void Touch(const fs::path& path, const std::string& text = "old") { std::ofstream(dir_ / path) << text; }
@@ -51,6 +51,7 @@ class InTempDirectory : public ::testing::Test {
     fs::permissions(path, fs::perms::owner_all);
     return path.string();
   }
+  TempDir temp_{"files"};
   fs::path dir_, old_;
   FakeEnvironment environment_;
 };
@@ -96,7 +97,7 @@ TEST_F(ResolveDosNameTest, AbsoluteNamesFromTheRoot) {
 
 class PosixFilesTest : public InTempDirectory {
  protected:
-  platform::DosFiles& files_ = platform::PosixFiles();
+  platform::PosixDosFiles files_{environment_};
   // Creates, writes and closes `name`; the first non-zero result and where it came.
   struct Outcome {
     char stage;  // 'o' open, 'w' write, 'c' close, '-' none
@@ -104,9 +105,9 @@ class PosixFilesTest : public InTempDirectory {
   };
   Outcome WriteThrough(const std::string& name, const std::string& bytes) {
     int handle = -1;
-    if (int r = files_.Create(name, handle)) return {'o', r};
-    int w = files_.Write(handle, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    int c = files_.Close(handle);
+    if (int r = files_.Create(name, handle).error) return {'o', r};
+    int w = files_.Write(handle, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).error;
+    int c = files_.Close(handle).error;
     if (w) return {'w', w};
     if (c) return {'c', c};
     return {'-', 0};
@@ -197,12 +198,45 @@ TEST_F(PosixFilesTest, ACommandThatQuitsEarlyIsAWriteFailure) {
   int handle = -1;
   ASSERT_EQ(0, files_.Create("PRN", handle));
   std::string chunk(65536, 'x');
-  int result = 0;
+  platform::IoResult result;
   // Once `true` has gone, the pipe has no reader; a pipe holds far less than this.
   for (int i = 0; i < 64 && result == 0; ++i)
     result = files_.Write(handle, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
   EXPECT_EQ(EPIPE, result);
   files_.Close(handle);
+}
+
+// A slot used again: a printer command opened where a disk file was gets every write at once,
+// waiting while the command reads nothing yet, never a disk file's buffer handed on without
+// waiting.
+TEST_F(PosixFilesTest, APrinterCommandInTheSlotOfADiskFileGetsEveryWriteAtOnce) {
+  signal(SIGPIPE, SIG_IGN);
+  int disk = -1;
+  ASSERT_EQ(0, files_.Create("OUT.SIX", disk));
+  ASSERT_EQ(0, files_.Close(disk));
+  const std::string target = (dir_ / "printed").string();
+  environment_.Set("PIXSPOOL_PRINTER", "|" + Script("late", "sleep 0.5\nexec cat > '" + target + "'\n"));
+  int printer = -1;
+  ASSERT_EQ(0, files_.Create("PRN", printer));
+  ASSERT_EQ(disk, printer);  // the same slot
+  const std::string data(256 * 1024, 'x');  // far more than a pipe holds before the command reads
+  EXPECT_EQ(0, files_.Write(printer, reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+  EXPECT_EQ(0, files_.Close(printer));
+  EXPECT_EQ(data.size(), ReadFile(target).size());
+}
+
+// PIXSPOOL_PRINTER naming a regular file: the printer is a device to the program, whose every
+// write is handed to the system at once, not held in a disk file's buffer.
+TEST_F(PosixFilesTest, APrinterThatIsARegularFileGetsEveryWriteAtOnce) {
+  const std::string target = (dir_ / "printer.out").string();
+  environment_.Set("PIXSPOOL_PRINTER", target);
+  int handle = -1;
+  ASSERT_EQ(0, files_.Create("PRN", handle));
+  ASSERT_EQ(0, files_.Write(handle, reinterpret_cast<const uint8_t*>("\x1bPq"), 3));
+  EXPECT_EQ("\x1bPq", ReadFile(target));
+  ASSERT_EQ(0, files_.Write(handle, reinterpret_cast<const uint8_t*>("\x1b\\"), 2));
+  EXPECT_EQ("\x1bPq\x1b\\", ReadFile(target));
+  EXPECT_EQ(0, files_.Close(handle));
 }
 
 // A printer that stops taking data: with a timeout of one second, every wait ends. The alarm
@@ -220,13 +254,14 @@ class StallingPrinterTest : public PosixFilesTest {
     PosixFilesTest::TearDown();
   }
   // Writes far more than a pipe holds, until a write fails; that write's result.
-  int WriteUntilFailure(int handle) {
+  platform::IoResult WriteUntilFailure(int handle) {
     std::string chunk(65536, 'x');
     for (int i = 0; i < 64; ++i)
-      if (int r =
-              files_.Write(handle, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()))
+      if (platform::IoResult r =
+              files_.Write(handle, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
+          !r.Ok())
         return r;
-    return 0;
+    return {};
   }
   // The process id a script wrote to `file`; whether that process is still there.
   bool StillRunning(const std::string& file) {
@@ -239,9 +274,10 @@ TEST_F(StallingPrinterTest, ACommandThatNeverReadsFailsTheWriteAndIsStopped) {
   environment_.Set("PIXSPOOL_PRINTER", "|" + Script("stall", "echo $$ > stall.pid\nexec sleep 1000\n"));
   int handle = -1;
   ASSERT_EQ(0, files_.Create("PRN", handle));
-  EXPECT_EQ(ETIMEDOUT, WriteUntilFailure(handle));
+  const platform::IoResult failure = WriteUntilFailure(handle);
+  EXPECT_EQ(ETIMEDOUT, failure);
   EXPECT_EQ("printer command \"" + (dir_ / "stall").string() + "\" took no data for 1 second",
-            files_.LastFailure());
+            failure.cause);
   EXPECT_FALSE(StillRunning("stall.pid"));
   files_.Close(handle);
 }
@@ -255,8 +291,9 @@ TEST_F(StallingPrinterTest, AFifoWhoseReaderNeverReadsFailsTheWrite) {
   environment_.Set("PIXSPOOL_PRINTER", fifo);
   int handle = -1;
   ASSERT_EQ(0, files_.Create("PRN", handle));
-  EXPECT_EQ(ETIMEDOUT, WriteUntilFailure(handle));
-  EXPECT_EQ("printer \"" + fifo + "\" took no data for 2 seconds", files_.LastFailure());
+  const platform::IoResult failure = WriteUntilFailure(handle);
+  EXPECT_EQ(ETIMEDOUT, failure);
+  EXPECT_EQ("printer \"" + fifo + "\" took no data for 2 seconds", failure.cause);
   files_.Close(handle);
   close(reader);
 }
@@ -267,9 +304,10 @@ TEST_F(StallingPrinterTest, AFifoWithNoReaderIsAnOpenFailure) {
   for (const char* name : {"OUT.SIX", "PRN"}) {
     SCOPED_TRACE(name);
     int handle = -1;
-    EXPECT_EQ(ENXIO, files_.Create(name, handle));
-    EXPECT_NE(std::string::npos, files_.LastFailure().find("(a FIFO that nothing reads)"))
-        << files_.LastFailure();
+    const platform::IoResult failure = files_.Create(name, handle);
+    EXPECT_EQ(ENXIO, failure);
+    EXPECT_NE(std::string::npos, failure.cause.find("(a FIFO that nothing reads)"))
+        << failure.cause;
   }
 }
 
@@ -279,9 +317,10 @@ TEST_F(StallingPrinterTest, TheCloseWaitsForTheCommandOnlyAsLongAsTheTimeout) {
   int handle = -1;
   ASSERT_EQ(0, files_.Create("PRN", handle));
   ASSERT_EQ(0, files_.Write(handle, reinterpret_cast<const uint8_t*>("\x1bPq\x1b\\"), 5));
-  EXPECT_EQ(ETIMEDOUT, files_.Close(handle));
+  const platform::IoResult failure = files_.Close(handle);
+  EXPECT_EQ(ETIMEDOUT, failure);
   EXPECT_EQ("printer command \"" + (dir_ / "linger").string() + "\" did not end within 1 second",
-            files_.LastFailure());
+            failure.cause);
   EXPECT_FALSE(StillRunning("linger.pid"));
 }
 
@@ -292,13 +331,13 @@ TEST_F(StallingPrinterTest, TheTimeoutSetting) {
   };
   for (const auto& [setting, seconds] : kCases) {
     environment_.Set("PIXSPOOL_PRINTER_TIMEOUT", setting);
-    EXPECT_EQ(seconds, platform::PrinterTimeoutSeconds()) << setting;
+    EXPECT_EQ(seconds, platform::PrinterTimeoutSeconds(environment_)) << setting;
   }
   environment_.Unset("PIXSPOOL_PRINTER_TIMEOUT");
-  EXPECT_EQ(30, platform::PrinterTimeoutSeconds());
+  EXPECT_EQ(30, platform::PrinterTimeoutSeconds(environment_));
 }
 
-// The cause of each failure, as LastFailure names it.
+// The cause of each failure, as the failed result names it.
 TEST_F(PosixFilesTest, TheCauseOfAFailure) {
   signal(SIGPIPE, SIG_IGN);
   std::string refuse =
@@ -342,16 +381,21 @@ TEST_F(PosixFilesTest, TheCauseOfAFailure) {
     if (!c.setting.empty()) environment_.Set("PIXSPOOL_PRINTER", c.setting);
     int handle = -1;
     char stage = '-';
-    if (files_.Create(c.name, handle) != 0) {
+    platform::IoResult failure = files_.Create(c.name, handle);
+    if (!failure.Ok()) {
       stage = 'o';
     } else {
       std::string data(c.bytes, 'x');
-      if (files_.Write(handle, reinterpret_cast<const uint8_t*>(data.data()), data.size()) != 0)
-        stage = 'w';
-      if (files_.Close(handle) != 0 && stage == '-') stage = 'c';
+      failure = files_.Write(handle, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+      if (!failure.Ok()) stage = 'w';
+      platform::IoResult closed = files_.Close(handle);
+      if (!closed.Ok() && stage == '-') {
+        stage = 'c';
+        failure = closed;
+      }
     }
     EXPECT_EQ(c.stage, stage);
-    EXPECT_EQ(c.cause, files_.LastFailure());
+    EXPECT_EQ(c.cause, failure.cause);
   }
   dup2(saved_stderr, 2);
   close(saved_stderr);

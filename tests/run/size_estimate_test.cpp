@@ -10,6 +10,7 @@
 #include "console/panels.h"
 #include "run/settings.h"
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace pixspool::testing {
 namespace {
@@ -114,9 +115,11 @@ TEST_F(SizeEstimateTest, WarningExactlyWhenLessIsFree) {
 TEST(FreeDiskKilobytesPosixTest, MeasuresTheFileSystemOfTheOutput) {
   namespace fs = std::filesystem;
   FakePlatform fake;
-  platform::InstallFiles(&platform::PosixFiles());
-  fs::path dir = fs::temp_directory_path();
-  const std::string name = (dir / "pixspool-free-space-probe.six").string();
+  platform::PosixDosFiles posix_files(fake.environment);
+  platform::InstallFiles(&posix_files);
+  TempDir temp("free-space");
+  const fs::path dir = temp.path();
+  const std::string name = (dir / "probe.six").string();
   struct statvfs vfs;
   ASSERT_EQ(statvfs(dir.c_str(), &vfs), 0);
   double expected = static_cast<double>(vfs.f_bavail) * vfs.f_frsize / 1024;

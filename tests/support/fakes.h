@@ -117,7 +117,7 @@ class MemoryFiles : public platform::DosFiles {
  public:
   platform::IoResult Create(const std::string& name, int& handle) override {
     creations.push_back(name);
-    if (fail_create) return fail_create;
+    if (!fail_create.Ok()) return fail_create;
     contents[name].clear();
     open_[next_handle_] = name;
     handle = next_handle_++;
