@@ -8,6 +8,7 @@
 
 #include "platform/environment.h"
 #include "printer_app/drivers.h"
+#include "printer_app/raster_job.h"
 
 namespace pixspool::printer_app {
 
@@ -15,6 +16,7 @@ namespace pixspool::printer_app {
 struct AppContext {
   platform::Environment& environment;
   DriverTable drivers;     // PAPPL keeps pointers into it while the program runs
+  RasterSettings raster;   // each printer's driver data points at it
   std::string state_file;  // set by CreateSystem; the save callback writes it
 };
 

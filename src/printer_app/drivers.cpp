@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "printer_app/app_system.h"
 #include "printer_app/models.h"
 #include "printer_app/raster_job.h"
 
@@ -61,12 +62,12 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   (void)device_uri;
   (void)device_id;
   (void)attributes;
-  (void)context;
   const PrinterModel* model = FindModel(driver_name);
   if (model == nullptr) {
     papplLog(system, PAPPL_LOGLEVEL_ERROR, "No driver called '%s'.", driver_name);
     return false;
   }
+  data->extension = &static_cast<AppContext*>(context)->raster;
   data->rstartjob_cb = StartJob;
   data->rstartpage_cb = StartPage;
   data->rwriteline_cb = WriteLine;

@@ -15,8 +15,9 @@ using DriverTable = std::array<pappl_pr_driver_t, kModelCount>;
 /// The drivers, in the order `drivers` lists them: la50, la100, epson.
 DriverTable Drivers();
 
-/// PAPPL's driver callback: fills `data` for the driver called `driver_name` (the raster
-/// callbacks, resolution, media, margins, grey raster, quality); false for an unknown name.
+/// PAPPL's driver callback (`context` is the AppContext): fills `data` for the driver called
+/// `driver_name` (the raster callbacks and their settings, resolution, media, margins, grey raster,
+/// quality); false for an unknown name.
 bool FillDriverData(pappl_system_t* system, const char* driver_name, const char* device_uri,
                     const char* device_id, pappl_pr_driver_data_t* data, ipp_t** attributes,
                     void* context);

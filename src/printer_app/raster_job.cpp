@@ -14,7 +14,6 @@
 #include "capture/page_geometry.h"
 #include "capture/page_stream.h"
 #include "picture/halftone.h"
-#include "platform/dos_files.h"
 #include "printer_app/models.h"
 #include "printer_app/stall_watch.h"
 
@@ -27,10 +26,9 @@ constexpr int kHundredthsMmPerInch = 2540;
 /// The job's bytes to the printer's device, each write under the stall watch.
 class DeviceSink final : public ByteSink {
  public:
-  DeviceSink(pappl_job_t* job, pappl_device_t* device)
+  DeviceSink(pappl_job_t* job, pappl_device_t* device, std::chrono::seconds limit)
       : device_(device),
-        watch_(std::chrono::seconds(platform::PrinterTimeoutSeconds()),
-               [job](bool stalled) { ReportStall(job, stalled); }) {}
+        watch_(limit, [job, limit](bool stalled) { ReportStall(job, stalled, limit); }) {}
 
   int Write(const uint8_t* bytes, size_t count) override {
     watch_.WriteBegins();
@@ -47,13 +45,13 @@ class DeviceSink final : public ByteSink {
 
  private:
   /// The printer's state while a write waits: offline, as for a printer that cannot be reached.
-  static void ReportStall(pappl_job_t* job, bool stalled) {
+  static void ReportStall(pappl_job_t* job, bool stalled, std::chrono::seconds limit) {
     pappl_printer_t* printer = papplJobGetPrinter(job);
     if (stalled) {
       papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
       papplJobSetMessage(job, "The printer is taking no data.");
-      papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The printer has taken no data for %d seconds.",
-                  platform::PrinterTimeoutSeconds());
+      papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The printer has taken no data for %lld seconds.",
+                  static_cast<long long>(limit.count()));
     } else {
       papplPrinterSetReasons(printer, PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
       papplJobSetMessage(job, "Printing.");
@@ -107,8 +105,8 @@ class PageWriter {
 /// What a job holds between the callbacks.
 struct JobStream {
   JobStream(pappl_job_t* job, pappl_device_t* device, const PrinterModel& model,
-            ipp_quality_t quality)
-      : sink(job, device), writer(sink, model.printer, HalftoneFor(quality)), model(model) {}
+            ipp_quality_t quality, std::chrono::seconds printer_timeout)
+      : sink(job, device, printer_timeout), writer(sink, model.printer, HalftoneFor(quality)), model(model) {}
 
   DeviceSink sink;
   PageWriter writer;
@@ -142,12 +140,17 @@ int Dots(int hundredths, unsigned dpi) {
 }  // namespace
 
 bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
-  const PrinterModel* model = FindModel(papplPrinterGetDriverName(papplJobGetPrinter(job)));
-  if (model == nullptr) {
+  pappl_printer_t* printer = papplJobGetPrinter(job);
+  const PrinterModel* model = FindModel(papplPrinterGetDriverName(printer));
+  pappl_pr_driver_data_t driver;
+  papplPrinterGetDriverData(printer, &driver);
+  const auto* settings = static_cast<const RasterSettings*>(driver.extension);
+  if (model == nullptr || settings == nullptr) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer has no driver of this application.");
     return false;
   }
-  auto stream = std::make_unique<JobStream>(job, device, *model, options->print_quality);
+  auto stream = std::make_unique<JobStream>(job, device, *model, options->print_quality,
+                                            settings->printer_timeout);
   papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
   if (int error = stream->writer.BeginStream(); error != 0) {
     Failed(job, *stream, error);
