@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/process_end.h"
 #include "platform/write_all.h"
 
 namespace pixspool::platform {
@@ -15,11 +14,12 @@ namespace {
 
 class FileDescriptorOne final : public StandardOutput {
  public:
+  explicit FileDescriptorOne(ProcessEnd& end) : end_(end) {}
   void Write(const char* bytes, size_t count) override {
     if (int error = WriteAll(STDOUT_FILENO, bytes, count); error != 0) {
-      if (error == EPIPE && closed_pipe_status_ >= 0) EndProcess(closed_pipe_status_);
+      if (error == EPIPE && closed_pipe_status_ >= 0) end_.End(closed_pipe_status_);
       ReportError(std::string("pixspool: cannot write to standard output: ") + std::strerror(error));
-      EndProcess(2);
+      end_.End(2);
     }
   }
   bool WindowSize(int& rows, int& columns) override {
@@ -33,14 +33,14 @@ class FileDescriptorOne final : public StandardOutput {
   void EndQuietlyAtClosedPipe(int status) override { closed_pipe_status_ = status; }
 
  private:
+  ProcessEnd& end_;
   int closed_pipe_status_ = -1;  // none: a closed pipe is a failed write
 };
 
 }  // namespace
 
-StandardOutput& PosixStdout() {
-  static FileDescriptorOne out;
-  return out;
+std::unique_ptr<StandardOutput> MakeProcessStandardOutput(ProcessEnd& end) {
+  return std::make_unique<FileDescriptorOne>(end);
 }
 
 void ReportError(const std::string& line) {
