@@ -60,6 +60,7 @@ Halftoner::Halftoner(Halftone halftone, int width)
 
 void Halftoner::Restart() {
   row_ = 0;
+  a_is_here_ = true;
   std::memset(error_a_, 0, sizeof error_a_);
   std::memset(error_b_, 0, sizeof error_b_);
 }
@@ -83,8 +84,9 @@ void Halftoner::Row(const uint8_t* grey, uint8_t* dots) {
 
 void Halftoner::Diffuse(const uint8_t* grey, uint8_t* dots) {
   // here_[x + 1] holds the error reaching column x of this row, below_[x + 1] that of the next.
-  int32_t* here = here_ + 1;
-  int32_t* below = below_ + 1;
+  int32_t* const here_row = a_is_here_ ? error_a_ : error_b_;
+  int32_t* here = here_row + 1;
+  int32_t* below = (a_is_here_ ? error_b_ : error_a_) + 1;
   if (row_ % 2 == 0) {
     int32_t ahead = 0;
     for (int x = 0; x < width_; ++x) {
@@ -111,8 +113,8 @@ void Halftoner::Diffuse(const uint8_t* grey, uint8_t* dots) {
     }
   }
   // The next row's error becomes this one's; the guard columns' share falls off the page.
-  std::memset(here_, 0, static_cast<size_t>(width_ + 2) * sizeof *here_);
-  std::swap(here_, below_);
+  std::memset(here_row, 0, static_cast<size_t>(width_ + 2) * sizeof *here_row);
+  a_is_here_ = !a_is_here_;
 }
 
 }  // namespace pixspool::platform

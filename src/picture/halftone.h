@@ -33,6 +33,7 @@ class Halftoner {
   /// Starts a new page: no error carried over, the ordered pattern from its first row.
   void Restart();
   int Width() const { return width_; }
+  Halftone Kind() const { return halftone_; }
 
  private:
   void Diffuse(const uint8_t* grey, uint8_t* dots);
@@ -43,8 +44,7 @@ class Halftoner {
   // Error in 1/16ths carried to this row and the next, with a guard column each side.
   int32_t error_a_[kMaxHalftoneWidth + 2] = {};
   int32_t error_b_[kMaxHalftoneWidth + 2] = {};
-  int32_t* here_ = error_a_;
-  int32_t* below_ = error_b_;
+  bool a_is_here_ = true;  // error_a_ holds this row's error, error_b_ the next's; or the other way
   // Ordered: the lightest grey that prints no dot at each place of the 8 x 8 pattern.
   uint8_t ordered_limit_[8][8] = {};
 };

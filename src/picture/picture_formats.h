@@ -15,6 +15,13 @@ bool ReadPngAfterSignature(std::FILE* file, PictureRowSink& sink, std::string& e
 /// The PNM reader: `file` positioned after "P" and the format digit `format` ('1' to '6').
 bool ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink& sink, std::string& error);
 
+/// The JPEG reader: `file` positioned after `start`, the file's first `start_size` bytes.
+bool ReadJpegAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
+                        PictureRowSink& sink, std::string& error);
+/// The GIF reader: `file` positioned after `start`, the file's first `start_size` bytes.
+bool ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
+                       PictureRowSink& sink, std::string& error);
+
 /// A picture held whole, one byte a pixel, as its rows come (in passes or in any order), then
 /// handed on to `next` row by row, top to bottom, turned as EXIF orientation `orientation` (1-8)
 /// says. `next` is asked and told the turned size.
@@ -27,6 +34,8 @@ class HeldRows : public PictureRowSink {
   bool AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count, const uint8_t* samples,
               std::string& error) override;
   bool Finish(std::string& error) override;
+  /// Turns the rows as EXIF orientation `orientation` says (before Begin).
+  void Orient(int orientation) { orientation_ = orientation; }
   /// True when orientation `orientation` swaps the width and the height.
   static bool Turns(int orientation) { return orientation >= 5 && orientation <= 8; }
 

@@ -25,10 +25,17 @@ struct PngReadContext {
   HeldRows* held = nullptr;      // the sink's rows in order, for an interlaced file
   PictureShape* shape = nullptr;
   std::string* error = nullptr;  // the sink's refusals; `message` otherwise
-  char message[200] = {};
+  char message[512] = {};
   uint8_t* row = nullptr;  // one source row, freed by the caller
   png_structp png = nullptr;
   png_infop info = nullptr;
+  // The row being read: where it goes, and how its pixels become samples.
+  uint32_t y = 0, first_x = 0, step_x = 1, columns = 0;
+  int channels = 1;  // 1: indexes or grey as they are; 3: RGB; 4: RGBA
+  bool interlaced = false;
+  uint32_t height = 0;
+  bool rows_done = false;  // the last row was read; libpng went on to what follows it
+  bool sink_refused = false;  // the cause is the sink's, in `error`
 };
 
 [[noreturn]] void PngFail(png_structp png, const char* message) {
@@ -46,6 +53,13 @@ void PngWarning(png_structp, png_const_charp) {}
 
 void PngRead(png_structp png, png_bytep data, png_size_t length) {
   auto* ctx = static_cast<PngReadContext*>(png_get_io_ptr(png));
+  // After the last row libpng would inflate the rest of the data, however long, and read on to
+  // the end: the picture does not need it.
+  if (png_get_current_pass_number(png) >= 7 ||
+      (!ctx->interlaced && ctx->height > 0 && png_get_current_row_number(png) >= ctx->height)) {
+    ctx->rows_done = true;
+    png_longjmp(png, 1);
+  }
   size_t got = std::fread(data, 1, length, ctx->file);
   if (got == length) return;
   if (std::ferror(ctx->file)) PngFail(png, std::strerror(errno));
@@ -54,8 +68,32 @@ void PngRead(png_structp png, png_bytep data, png_size_t length) {
 
 // The sink's own refusal, already in ctx.error.
 [[noreturn]] void SinkRefused(PngReadContext& ctx) {
-  std::snprintf(ctx.message, sizeof ctx.message, "%s", ctx.error->c_str());
+  ctx.sink_refused = true;
   png_longjmp(ctx.png, 1);
+}
+
+// Hands the row just read to the sink, as its samples; false when the sink refuses it.
+bool HandRow(PngReadContext& ctx) {
+  uint8_t* row = ctx.row;
+  if (ctx.channels == 3) {
+    for (uint32_t i = 0; i < ctx.columns; ++i) {
+      const uint8_t rgba[4] = {row[3 * i], row[3 * i + 1], row[3 * i + 2], 255};
+      row[i] = static_cast<uint8_t>(LuminanceOverWhite(rgba));
+    }
+  } else if (ctx.channels == 4) {
+    for (uint32_t i = 0; i < ctx.columns; ++i)
+      row[i] = static_cast<uint8_t>(LuminanceOverWhite(&row[4 * i]));
+  }
+  return ctx.sink->AddRow(ctx.y, ctx.first_x, ctx.step_x, ctx.columns, row, *ctx.error);
+}
+
+// The end of the read once libpng has given the last row.
+bool Complete(PngReadContext& ctx) {
+  if (!HandRow(ctx) || !ctx.sink->Finish(*ctx.error)) {
+    ctx.sink_refused = true;
+    return false;
+  }
+  return true;
 }
 
 // Reads the file into the sink. Only plain data lives in this frame and in the context, so the
@@ -69,7 +107,7 @@ bool ReadPng(PngReadContext& ctx) {
   }
   png_structp png = ctx.png;
   png_infop info = ctx.info;
-  if (setjmp(png_jmpbuf(png))) return false;
+  if (setjmp(png_jmpbuf(png))) return ctx.rows_done && !ctx.sink_refused && Complete(ctx);
   png_set_read_fn(png, &ctx, PngRead);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kAncillaryChunksRead, 1);
@@ -108,19 +146,22 @@ bool ReadPng(PngReadContext& ctx) {
     if (png_get_tRNS(png, info, &alpha, &alphas, nullptr) != 0 && alpha != nullptr)
       for (int i = 0; i < alphas && i < 256; ++i) shape.palette[i].alpha = alpha[i];
   } else if (plain_grey || plain_rgb) {
-    png_set_expand(png);  // low-depth grey to 8 bits
-    png_set_strip_16(png);
+    png_set_expand(png);    // low-depth grey to 8 bits
+    png_set_scale_16(png);  // 16-bit samples to 8, rounded as the PNM reader rounds them
   } else {
-    png_set_expand(png);  // palettes and low-depth grey to 8 bits, tRNS to alpha
-    png_set_strip_16(png);
+    png_set_expand(png);  // low-depth grey to 8 bits, tRNS to alpha
+    png_set_scale_16(png);
     if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
       png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   }
   png_read_update_info(png, info);
   const size_t row_bytes = png_get_rowbytes(png, info);
-  const size_t channels = indexed || plain_grey ? 1 : plain_rgb ? 3 : 4;
-  if (row_bytes != width * channels)
+  const int channels = indexed || plain_grey ? 1 : plain_rgb ? 3 : 4;
+  ctx.channels = channels;
+  ctx.interlaced = interlaced;
+  ctx.height = height;
+  if (row_bytes != size_t{width} * channels)
     PngFail(png, "unsupported pixel format");
   ctx.row = static_cast<uint8_t*>(std::malloc(row_bytes));
   if (ctx.row == nullptr) PngFail(png, "out of memory");
@@ -134,23 +175,14 @@ bool ReadPng(PngReadContext& ctx) {
     const uint32_t first_x = interlaced ? PNG_PASS_START_COL(pass) : 0;
     const uint32_t step_x = interlaced ? 1u << PNG_PASS_COL_SHIFT(pass) : 1;
     for (uint32_t r = 0; r < rows; ++r) {
+      ctx.y = interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass) : r;
+      ctx.first_x = first_x;
+      ctx.step_x = step_x;
+      ctx.columns = columns;
       png_read_row(png, ctx.row, nullptr);
-      const uint32_t y = interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass) : r;
-      if (!indexed) {
-        if (plain_rgb) {
-          for (uint32_t i = 0; i < columns; ++i) {
-            const uint8_t rgba[4] = {ctx.row[3 * i], ctx.row[3 * i + 1], ctx.row[3 * i + 2], 255};
-            ctx.row[i] = static_cast<uint8_t>(LuminanceOverWhite(rgba));
-          }
-        } else if (!plain_grey) {
-          for (uint32_t i = 0; i < columns; ++i)
-            ctx.row[i] = static_cast<uint8_t>(LuminanceOverWhite(&ctx.row[4 * i]));
-        }
-      }
-      if (!ctx.sink->AddRow(y, first_x, step_x, columns, ctx.row, *ctx.error)) SinkRefused(ctx);
+      if (!HandRow(ctx)) SinkRefused(ctx);
     }
   }
-  png_read_end(png, nullptr);
   if (!ctx.sink->Finish(*ctx.error)) SinkRefused(ctx);
   return true;
 }
@@ -169,7 +201,7 @@ bool ReadPngAfterSignature(std::FILE* file, PictureRowSink& sink, std::string& e
   const bool read = ReadPng(ctx);
   png_destroy_read_struct(&ctx.png, &ctx.info, nullptr);
   std::free(ctx.row);
-  if (!read) error = ctx.message;
+  if (!read && !ctx.sink_refused) error = ctx.message;
   return read;
 }
 

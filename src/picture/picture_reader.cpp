@@ -14,7 +14,7 @@ namespace pixspool::platform {
 namespace {
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr char kUnknown[] = "not a PNG or PNM picture";
+constexpr char kUnknown[] = "not a PNG, PNM, JPEG or GIF picture";
 
 struct Name {
   const char* text;
@@ -35,6 +35,11 @@ bool FindName(const Name (&names)[N], const std::string& text, uint8_t& value) {
       value = n.value;
       return true;
     }
+  return false;
+}
+
+bool Unknown(std::string& error) {
+  error = kUnknown;
   return false;
 }
 
@@ -121,15 +126,20 @@ bool ReadPictureRows(std::FILE* file, PictureRowSink& sink, std::string& error) 
   if (std::fread(start, 1, 2, file) != 2) return StartFailed(file, error);
   if (start[0] == 'P' && start[1] >= '1' && start[1] <= '6')
     return ReadPnmAfterMagic(file, static_cast<char>(start[1]), sink, error);
-  if (start[0] != kPngSignature[0]) {
-    error = kUnknown;
-    return false;
+  if (start[0] == 0xFF && start[1] == 0xD8) {  // a JPEG's start of image, then a marker
+    if (std::fread(start + 2, 1, 1, file) != 1) return StartFailed(file, error);
+    if (start[2] != 0xFF) return Unknown(error);
+    return ReadJpegAfterStart(file, start, 3, sink, error);
   }
+  if (start[0] == 'G' && start[1] == 'I') {
+    if (std::fread(start + 2, 1, 4, file) != 4) return StartFailed(file, error);
+    if (std::memcmp(start, "GIF87a", 6) != 0 && std::memcmp(start, "GIF89a", 6) != 0)
+      return Unknown(error);
+    return ReadGifAfterStart(file, start, 6, sink, error);
+  }
+  if (start[0] != kPngSignature[0]) return Unknown(error);
   if (std::fread(start + 2, 1, 6, file) != 6) return StartFailed(file, error);
-  if (std::memcmp(start, kPngSignature, sizeof kPngSignature) != 0) {
-    error = kUnknown;
-    return false;
-  }
+  if (std::memcmp(start, kPngSignature, sizeof kPngSignature) != 0) return Unknown(error);
   return ReadPngAfterSignature(file, sink, error);
 }
 

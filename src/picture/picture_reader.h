@@ -35,8 +35,8 @@ enum class Layout : uint8_t {
 /// How a picture file becomes the option's picture. The defaults are the interactive program's.
 struct PictureLoad {
   Layout layout = Layout::kBySize;
-  Dither dither = Dither::kNone;
-  Fit fit = Fit::kStretch;
+  Dither dither = Dither::kAuto;
+  Fit fit = Fit::kFit;
   /// Paper height over paper width of one of the option's pixels, for kFit and kFill.
   double pixel_aspect = 2.0;
   /// The layout's columns that reach the paper (0: all); the picture is placed inside them.
@@ -54,7 +54,7 @@ bool ReadPictureRows(std::FILE* file, PictureRowSink& sink, std::string& error);
 /// Checks a picture file's own size against the limits above; false with `error` when refused.
 bool CheckPictureSize(uint64_t width, uint64_t height, std::string& error);
 
-/// Reads a PNG or PNM picture, recognised by its first bytes, from `file` (read to its end, not
+/// Reads a PNG, PNM, JPEG or GIF picture, recognised by its first bytes, from `file` (read to its end, not
 /// closed) into `picture`. A picture of exactly the layout's size is taken pixel for pixel; any
 /// other is scaled under `load.fit`. False with `error` naming the cause when it is refused.
 bool ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture, std::string& error);

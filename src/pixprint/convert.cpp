@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "capture/plane_source.h"
+#include "picture/page_fit.h"
 #include "pixprint/paper.h"
 
 namespace pixspool::pixprint {
@@ -37,6 +38,69 @@ ConvertResult ConvertPicture(std::FILE* in, const ConvertSettings& settings, Byt
     result.end = ConvertEnd::kWriteFailed;
     result.error = std::strerror(outcome.error);
   }
+  return result;
+}
+
+platform::Halftone PageHalftone(platform::Dither dither) {
+  switch (dither) {
+    case platform::Dither::kNone:
+      return platform::Halftone::kThreshold;
+    case platform::Dither::kOrdered:
+      return platform::Halftone::kOrdered;
+    case platform::Dither::kAuto:
+    case platform::Dither::kFloydSteinberg:
+      break;
+  }
+  return platform::Halftone::kFloydSteinberg;
+}
+
+namespace {
+
+// A fitted picture's dot rows into the page stream, the picture placed in the printable area.
+class PageRowsToStream final : public platform::PageDotRows {
+ public:
+  explicit PageRowsToStream(PageStream& pages) : pages_(pages) {}
+  bool Placed(const platform::PagePlacement& placed, std::string& error) override {
+    return Written(pages_.BeginPage(placed.width, placed.left), error) &&
+           Written(pages_.AddBlankRows(placed.top), error);
+  }
+  bool DotRow(const uint8_t* dots, std::string& error) override {
+    return Written(pages_.AddRow(dots), error);
+  }
+  bool write_failed() const { return write_failed_; }
+
+ private:
+  bool Written(int result, std::string& error) {
+    if (result == 0) return true;
+    write_failed_ = true;
+    error = std::strerror(result);
+    return false;
+  }
+  PageStream& pages_;
+  bool write_failed_ = false;
+};
+
+}  // namespace
+
+ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings, PageStream& pages) {
+  const PagePrinter printer = PagePrinterOf(settings.plan.protocol);
+  const PrintableArea area = PrintableAreaOf(printer, settings.paper);
+  const DotGrid grid = PrinterGrid(printer);
+  const platform::PageFrame frame{area.width, area.height, double(grid.across) / grid.down};
+  PageRowsToStream rows(pages);
+  auto fit = std::make_unique<platform::PageFit>(frame, settings.fit, PageHalftone(settings.dither),
+                                                 settings.plan.negative, rows);
+  ConvertResult result;
+  const bool read = platform::ReadPictureRows(in, *fit, result.error);
+  if (pages.PageOpen() && !rows.write_failed()) {
+    const int ended = pages.EndPage();
+    if (read && ended != 0) {
+      result.end = ConvertEnd::kWriteFailed;
+      result.error = std::strerror(ended);
+      return result;
+    }
+  }
+  if (!read) result.end = rows.write_failed() ? ConvertEnd::kWriteFailed : ConvertEnd::kPictureRefused;
   return result;
 }
 

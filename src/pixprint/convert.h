@@ -6,6 +6,9 @@
 
 #include "capture/byte_sink.h"
 #include "capture/dump.h"
+#include "capture/page_geometry.h"
+#include "capture/page_stream.h"
+#include "picture/halftone.h"
 #include "picture/picture.h"
 #include "picture/picture_reader.h"
 
@@ -16,6 +19,8 @@ struct ConvertSettings {
   DumpPlan plan;  // resolution, size, protocol, negative, the colours that print black
   platform::Dither dither = platform::Dither::kAuto;
   platform::Fit fit = platform::Fit::kFit;
+  bool page = false;             // -s page: the printable area at the printer's own dot grid
+  Paper paper = Paper::kLetter;  // the page's paper
 };
 
 enum class ConvertEnd {
@@ -36,7 +41,17 @@ platform::PictureLoad PictureLoadFor(const ConvertSettings& settings);
 /// Writes the printer stream of `picture` (in the layout of `plan`) to `out`.
 DumpOutcome PrintPicture(const platform::Picture& picture, const DumpPlan& plan, ByteSink& out);
 
-/// Reads a PNG or PNM picture from `in` and writes its printer stream under `settings` to `out`.
+/// Reads a picture file (PNG, PNM, JPEG, GIF) from `in` and writes its printer stream under `settings` to `out`.
 ConvertResult ConvertPicture(std::FILE* in, const ConvertSettings& settings, ByteSink& out);
+
+/// The halftone a page takes for a dither: none a threshold, ordered ordered, the rest
+/// Floyd-Steinberg.
+platform::Halftone PageHalftone(platform::Dither dither);
+
+/// Reads a picture from `in` and writes it as the next page of `pages` (begun by the caller's
+/// BeginStream): fitted to `settings.paper`'s printable area at the printer's dot grid, band by
+/// band. A refused picture writes nothing; a page cut short by a refusal or a failed write is
+/// ended, so the stream stays well formed.
+ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings, PageStream& pages);
 
 }  // namespace pixspool::pixprint

@@ -1,6 +1,9 @@
 // pixprint's entry: the command line, the input, the conversion or the render, the output, and
 // every failure as one line on standard error with its exit status.
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -12,6 +15,7 @@
 #include "pixprint/options.h"
 #include "pixprint/output.h"
 #include "pixprint/render.h"
+#include "pixprint/system_paper.h"
 
 #ifndef PIXSPOOL_VERSION
 #define PIXSPOOL_VERSION "unknown"
@@ -46,40 +50,84 @@ std::FILE* OpenInput(const std::string& input, std::string& error) {
   return file;
 }
 
-// Reads the whole of `file`; false with `error` on a read error.
-bool ReadAll(std::FILE* file, std::vector<uint8_t>& bytes, std::string& error) {
-  uint8_t buffer[65536];
-  for (;;) {
-    const size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    bytes.insert(bytes.end(), buffer, buffer + got);
-    if (got < sizeof buffer) break;
+// --render: the stream read from `in` piece by piece, each page's PNG written as the page ends;
+// to standard output only a one-page stream.
+int Render(const CommandLine& line, std::FILE* in) {
+  const bool to_standard_output = line.output.empty() || line.output == "-";
+  bool more_than_one = false;
+  std::string failed_output;
+  int write_error = 0;
+  auto write_page = [&](int number, bool last, const std::vector<uint8_t>& png) {
+    if (to_standard_output && !(number == 1 && last)) {
+      more_than_one = true;
+      return false;
+    }
+    const std::string name = number == 1 && last ? line.output : PageFileName(line.output, number);
+    write_error = WriteOutput(name, png);
+    if (write_error != 0) failed_output = name;
+    return write_error == 0;
+  };
+  std::string error;
+  switch (RenderPages(in, line.settings.plan.protocol, write_page, error)) {
+    case RenderEnd::kDone:
+      return kWritten;
+    case RenderEnd::kStopped:
+      if (more_than_one)
+        return Fail(InputName(line.input),
+                    "more than one page, and standard output takes one: give -o NAME.png to "
+                    "write NAME-1.png, NAME-2.png ...");
+      return Fail(OutputName(failed_output), OutputFailure(failed_output, write_error));
+    default:
+      return Fail(InputName(line.input), error);
   }
-  if (!std::ferror(file)) return true;
-  error = std::strerror(errno);
-  return false;
+}
+
+// -s page: each picture a page, the stream written band by band as it is made.
+int RunPages(const CommandLine& line) {
+  StreamedOutput out;
+  if (int error = out.Open(line.output); error != 0)
+    return Fail(OutputName(line.output), OutputFailure(line.output, error));
+  PageStream pages(out, PagePrinterOf(line.settings.plan.protocol));
+  const std::vector<std::string> inputs = line.inputs.empty() ? std::vector<std::string>{"-"} : line.inputs;
+  int written = pages.BeginStream();
+  for (const std::string& input : inputs) {
+    if (written != 0) break;
+    std::string error;
+    std::FILE* in = OpenInput(input, error);
+    if (in == nullptr) return Fail(InputName(input), error);
+    const ConvertResult result = ConvertPage(in, line.settings, pages);
+    if (in != stdin) std::fclose(in);
+    if (result.end == ConvertEnd::kWriteFailed) return Fail(OutputName(line.output), result.error);
+    if (result.end == ConvertEnd::kPictureRefused) {
+      pages.EndStream();  // what a device or a pipe was sent ends well formed; a file is removed
+      out.Abandon();
+      return Fail(InputName(input), result.error);
+    }
+  }
+  if (written == 0) written = pages.EndStream();
+  if (written == 0) written = out.Commit();
+  if (written != 0) return Fail(OutputName(line.output), OutputFailure(line.output, written));
+  return kWritten;
 }
 
 int Run(const CommandLine& line) {
+  if (line.settings.page) return RunPages(line);
   std::string error;
   std::FILE* in = OpenInput(line.input, error);
   if (in == nullptr) return Fail(InputName(line.input), error);
+  if (line.action == CommandLine::Action::kRender) {
+    const int status = Render(line, in);
+    if (in != stdin) std::fclose(in);
+    return status;
+  }
   MemorySink out;
   out.Reserve(1 << 18);  // the largest dump without growing; pages are touched only as written
-  bool read = true;
-  if (line.action == CommandLine::Action::kRender) {
-    std::vector<uint8_t> stream;
-    int write_error = 0;
-    read = ReadAll(in, stream, error) &&
-           RenderStream(stream, line.settings.plan.protocol, out, error, write_error);
-  } else {
-    const ConvertResult result = ConvertPicture(in, line.settings, out);
-    read = result.end == ConvertEnd::kDone;  // memory never fails a write
-    error = result.error;
-  }
+  const ConvertResult result = ConvertPicture(in, line.settings, out);
   if (in != stdin) std::fclose(in);
-  if (!read) return Fail(InputName(line.input), error);
+  // Memory never fails a write.
+  if (result.end != ConvertEnd::kDone) return Fail(InputName(line.input), result.error);
   const int write_error = WriteOutput(line.output, out.Bytes());
-  if (write_error != 0) return Fail(OutputName(line.output), std::strerror(write_error));
+  if (write_error != 0) return Fail(OutputName(line.output), OutputFailure(line.output, write_error));
   return kWritten;
 }
 
@@ -97,8 +145,22 @@ int ReportCurrentException() {
   return kFailed;
 }
 
+// std::terminate with no exception: libstdc++ could not make the exception of a failed
+// allocation (under a tight memory limit its reserve for them may not even have been set aside
+// at start). That is running out of memory too: the same line and status, not an abort.
+[[noreturn]] void TerminateOutOfMemory() {
+  if (std::current_exception() == nullptr) {
+    static const char kLine[] = "pixprint: out of memory\n";
+    if (write(2, kLine, sizeof kLine - 1) < 0) _exit(kFailed);
+    _exit(kFailed);
+  }
+  std::abort();
+}
+
 int Main(int argc, char** argv) {
-  const CommandLine line = ParseCommandLine(argc, argv);
+  CommandLine line = ParseCommandLine(argc, argv);
+  if (!line.paper_given)
+    line.settings.paper = PaperOrLetter(SystemPaperName(std::getenv("PAPERSIZE"), std::getenv("PAPERCONF")));
   switch (line.action) {
     case CommandLine::Action::kUsageError:
       std::fprintf(stderr, "pixprint: %s (see pixprint --help)\n", line.error.c_str());
@@ -119,6 +181,7 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
   // A closed pipe is a failed write, reported like any other.
   std::signal(SIGPIPE, SIG_IGN);
+  std::set_terminate(TerminateOutOfMemory);
   try {
     return Main(argc, argv);
   } catch (...) {

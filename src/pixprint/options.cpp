@@ -8,13 +8,15 @@ namespace pixspool::pixprint {
 namespace {
 
 constexpr int kRenderOption = 256;
+constexpr int kPaperOption = 257;
 
 constexpr option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},   {"printer", required_argument, nullptr, 'p'},
     {"size", required_argument, nullptr, 's'},     {"resolution", required_argument, nullptr, 'r'},
     {"colours", required_argument, nullptr, 'c'},  {"negative", no_argument, nullptr, 'n'},
     {"dither", required_argument, nullptr, 'd'},   {"fit", required_argument, nullptr, 'f'},
-    {"render", no_argument, nullptr, kRenderOption}, {"help", no_argument, nullptr, 'h'},
+    {"render", no_argument, nullptr, kRenderOption}, {"paper", required_argument, nullptr, kPaperOption},
+    {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0},
 };
 constexpr char kShortOptions[] = ":o:p:s:r:c:nd:f:hV";
@@ -82,8 +84,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         if (!ParsePrinter(value, s.plan.protocol)) return bad_value("la50, la100, epson or epson-uncorrected");
         break;
       case 's':
-        if (value != "small" && value != "large") return bad_value("small or large");
+        if (value != "small" && value != "large" && value != "page") return bad_value("small, large or page");
         s.plan.small_size = value == "small";
+        s.page = value == "page";
         picture_options = true;
         break;
       case 'r':
@@ -105,6 +108,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case 'f':
         if (!platform::ParseFit(value, s.fit)) return bad_value("fit, fill or stretch");
+        picture_options = true;
+        break;
+      case kPaperOption:
+        if (!ParsePaper(value, s.paper)) return bad_value("letter, a4 or legal");
+        line.paper_given = true;
         picture_options = true;
         break;
       case kRenderOption: render = true; break;
@@ -132,8 +140,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     line.action = CommandLine::Action::kVersion;
     return line;
   }
-  if (argc - optind > 1) return usage("more than one input file ('" + std::string(argv[optind + 1]) + "')");
-  if (optind < argc) line.input = argv[optind];
+  line.inputs.assign(argv + optind, argv + argc);
+  if (line.inputs.size() > 1 && !s.page)
+    return usage("more than one input file ('" + line.inputs[1] + "'); only -s page takes several");
+  if (!line.inputs.empty()) line.input = line.inputs[0];
+  if (line.paper_given && !s.page) return usage("--paper applies to -s page only");
   if (render) {
     if (picture_options) return usage("--render takes only --printer and --output");
     line.action = CommandLine::Action::kRender;
@@ -143,14 +154,18 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 
 const char* HelpText() {
   return "Usage: pixprint [OPTION]... [PICTURE]\n"
+         "       pixprint -s page [OPTION]... [PICTURE]...\n"
          "       pixprint --render [-p PRINTER] [-o FILE] [STREAM]\n"
-         "Print a PNG or PNM picture on a DEC LA50 or LA100 (Sixel) or an Epson-compatible printer,\n"
-         "through the Rainbow Graphics Option's layout, or show what a printer stream prints.\n"
+         "Print a PNG, PNM, JPEG or GIF picture on a DEC LA50 or LA100 (Sixel) or an Epson-compatible\n"
+         "printer, through the Rainbow Graphics Option's layout, or show what a printer stream prints.\n"
          "PICTURE (or STREAM) absent or '-' is standard input; the output goes to standard output.\n"
          "\n"
          "  -o, --output=FILE         write to FILE, replaced only once the whole output is made\n"
          "  -p, --printer=PRINTER     la50 (default), la100, epson, epson-uncorrected\n"
-         "  -s, --size=SIZE           small: dot for dot (default); large: a full page, turned\n"
+         "  -s, --size=SIZE           small: dot for dot (default); large: a full page, turned;\n"
+         "                            page: the paper's printable area at the printer's own dots,\n"
+         "                            one page a PICTURE\n"
+         "      --paper=PAPER         letter, a4 or legal for -s page (default: the system's paper)\n"
          "  -r, --resolution=RES      high: 800 x 240 in 4 colours (default); medium: 384 x 240 in 16\n"
          "  -c, --colours=HEX         the colours that print black (default: all but 0)\n"
          "  -n, --negative            print the other colours black\n"

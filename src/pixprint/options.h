@@ -1,6 +1,7 @@
 #pragma once
 // pixprint's command line: its options and their values, the help text.
 #include <string>
+#include <vector>
 
 #include "pixprint/convert.h"
 
@@ -10,7 +11,9 @@ struct CommandLine {
   enum class Action { kConvert, kRender, kHelp, kVersion, kUsageError };
   Action action = Action::kConvert;
   ConvertSettings settings;  // kRender uses only the protocol
-  std::string input;         // "" or "-": standard input
+  std::string input;         // "" or "-": standard input; the first of `inputs`
+  std::vector<std::string> inputs;  // every picture named (-s page takes several, one a page)
+  bool paper_given = false;  // --paper given; else the system's paper applies
   std::string output;        // "" or "-": standard output
   std::string error;         // kUsageError: what is wrong, as one line's text
 };

@@ -5,47 +5,81 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/write_all.h"
 
 namespace pixspool::pixprint {
 
-namespace {
-
-// Writes all of `bytes` to `fd`; 0 or errno.
-int WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  return platform::WriteAll(fd, bytes.data(), bytes.size());
+int WriteOutput(const std::string& named, const std::vector<uint8_t>& bytes) {
+  StreamedOutput out;
+  if (int error = out.Open(named); error != 0) return error;
+  if (int error = out.Write(bytes.data(), bytes.size()); error != 0) return error;
+  return out.Commit();
 }
 
-// Writes to an open descriptor and closes it; 0 or the first errno.
-int WriteAndClose(int fd, const std::vector<uint8_t>& bytes) {
-  int error = WriteAll(fd, bytes);
-  if (close(fd) != 0 && error == 0) error = errno;
-  return error;
+StreamedOutput::~StreamedOutput() { Abandon(); }
+
+namespace {
+
+// The most symbolic links followed from one name, as the kernel follows them (its ELOOP limit).
+constexpr int kMaxLinks = 40;
+
+// Follows the symbolic links from `named` to the path a write reaches, into `path`: the file
+// a link leads to, also when that file does not exist yet (as a shell's ">" writes it), so that
+// the link stays one. 0, or ELOOP for links that lead round.
+int FollowLinks(const std::string& named, std::string& path) {
+  path = named;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat about;
+    if (lstat(path.c_str(), &about) != 0 || !S_ISLNK(about.st_mode)) return 0;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0) return 0;  // what the write then meets is its failure
+    target.resize(static_cast<size_t>(length));
+    const size_t slash = path.rfind('/');
+    if (target.front() != '/' && slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    path = target;
+  }
+  return ELOOP;
 }
 
 }  // namespace
 
-int WriteOutput(const std::string& named, const std::vector<uint8_t>& bytes) {
-  if (named.empty() || named == "-") return WriteAll(STDOUT_FILENO, bytes);
-  // A symbolic link stays one: the file it leads to is the one replaced.
-  std::string path = named;
-  struct stat link;
-  if (lstat(named.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    char* target = realpath(named.c_str(), nullptr);
-    if (target != nullptr) {
-      path = target;
-      std::free(target);
-    }
+std::string OutputFailure(const std::string& named, int error) {
+  std::string cause = std::strerror(error);
+  std::string path;
+  struct stat about;
+  if (error == ENXIO && FollowLinks(named, path) == 0 && stat(path.c_str(), &about) == 0 &&
+      S_ISFIFO(about.st_mode))
+    cause += " (a FIFO that nothing reads)";
+  return cause;
+}
+
+int StreamedOutput::Open(const std::string& named) {
+  if (named.empty() || named == "-") {
+    fd_ = STDOUT_FILENO;
+    return 0;
   }
+  std::string path;
+  if (const int error = FollowLinks(named, path); error != 0) return error;
   struct stat about;
   const bool exists = stat(path.c_str(), &about) == 0;
   if (exists && !S_ISREG(about.st_mode)) {
-    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return errno;
-    return WriteAndClose(fd, bytes);
+    // A FIFO opened without waiting: one that nothing reads fails at once (ENXIO).
+    const bool fifo = S_ISFIFO(about.st_mode);
+    fd_ = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | (fifo ? O_NONBLOCK : 0));
+    if (fd_ < 0) return errno;
+    owns_fd_ = true;
+    if (fifo && fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
+      const int error = errno;
+      Abandon();
+      return error;
+    }
+    return 0;
   }
   // A temporary file in the same directory, so that the rename cannot cross file systems.
   const size_t slash = path.rfind('/');
@@ -54,6 +88,10 @@ int WriteOutput(const std::string& named, const std::vector<uint8_t>& bytes) {
   std::string temporary = dir + "." + base + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return errno;
+  fd_ = fd;
+  owns_fd_ = true;
+  temporary_ = temporary;
+  target_ = path;
   // The mode a new file would get; an existing file keeps its own.
   mode_t mode = 0666;
   if (exists) {
@@ -63,12 +101,52 @@ int WriteOutput(const std::string& named, const std::vector<uint8_t>& bytes) {
     umask(mask);
     mode &= ~mask;
   }
-  int error = fchmod(fd, mode) == 0 ? 0 : errno;
-  const int write_error = WriteAndClose(fd, bytes);
-  if (error == 0) error = write_error;
-  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) unlink(temporary.c_str());
+  if (fchmod(fd, mode) != 0) {
+    const int error = errno;
+    Abandon();
+    return error;
+  }
+  return 0;
+}
+
+int StreamedOutput::Flush() {
+  const size_t held = held_;
+  held_ = 0;
+  return platform::WriteAll(fd_, buffer_, held);
+}
+
+int StreamedOutput::Write(const uint8_t* bytes, size_t count) {
+  if (held_ + count > sizeof buffer_)
+    if (int error = Flush(); error != 0) return error;
+  if (count > sizeof buffer_) return platform::WriteAll(fd_, bytes, count);
+  std::memcpy(buffer_ + held_, bytes, count);
+  held_ += count;
+  return 0;
+}
+
+int StreamedOutput::Commit() {
+  int error = Flush();
+  if (owns_fd_) {
+    if (close(fd_) != 0 && error == 0) error = errno;
+    owns_fd_ = false;
+  }
+  fd_ = -1;
+  if (!temporary_.empty()) {
+    if (error == 0 && rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
+    if (error != 0) unlink(temporary_.c_str());
+    temporary_.clear();
+  }
   return error;
+}
+
+void StreamedOutput::Abandon() {
+  if (fd_ >= 0 && temporary_.empty()) Flush();
+  held_ = 0;
+  if (owns_fd_) close(fd_);
+  owns_fd_ = false;
+  fd_ = -1;
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
 }
 
 }  // namespace pixspool::pixprint

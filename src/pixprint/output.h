@@ -5,12 +5,49 @@
 #include <string>
 #include <vector>
 
+#include "capture/byte_sink.h"
+
 namespace pixspool::pixprint {
 
 /// Writes `bytes` to `path` ("-" or "": standard output). A regular file (or a new one) is
 /// written beside its place under a temporary name and renamed over it once written; a device
-/// or a FIFO is written directly; a symbolic link stays one, the file it leads to replaced. 0, or the error number of the failing call (nothing left
-/// behind under the temporary name).
+/// or a FIFO is written directly (a FIFO that nothing reads fails at once, ENXIO); a symbolic
+/// link stays one, the file it leads to replaced or made. 0, or the error number of the failing
+/// call (nothing left behind under the temporary name).
 int WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes);
+
+/// The cause of the failure `error` of writing to `path`, as one phrase: its error text, with
+/// the FIFO that nothing reads named as such.
+std::string OutputFailure(const std::string& path, int error);
+
+/// The same output written as it is made, through a fixed buffer: standard output, a device or
+/// a FIFO directly; a regular file under the temporary name until Commit puts it in its place.
+/// An output neither committed nor abandoned is abandoned when destroyed.
+class StreamedOutput final : public ByteSink {
+ public:
+  StreamedOutput() = default;
+  StreamedOutput(const StreamedOutput&) = delete;
+  StreamedOutput& operator=(const StreamedOutput&) = delete;
+  ~StreamedOutput() override;
+  /// Opens `path` as WriteOutput would write it; 0 or the error number.
+  int Open(const std::string& path);
+  /// Buffers `bytes`, writing the buffer out when full; 0 or the error number of the write.
+  int Write(const uint8_t* bytes, size_t count) override;
+  /// Writes what is buffered, closes, and puts a file in its place; 0 or the error number
+  /// (a file then left nowhere).
+  int Commit();
+  /// Removes the temporary file, if any; a device or a pipe is sent what is buffered (so that
+  /// a stream ended before it is sent ended), then closed.
+  void Abandon();
+
+ private:
+  int Flush();
+  int fd_ = -1;
+  bool owns_fd_ = false;
+  std::string temporary_;  // "" unless writing a regular file under its temporary name
+  std::string target_;
+  size_t held_ = 0;
+  uint8_t buffer_[65536];
+};
 
 }  // namespace pixspool::pixprint

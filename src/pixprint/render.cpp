@@ -1,4 +1,5 @@
-// Printer streams back to paper: Sixel and Epson decoders and the PNG of the printed page.
+// Printer streams back to paper: Sixel and Epson streams decoded as they are read, a page at
+// a time, and the PNG of each printed page.
 #include "pixprint/render.h"
 
 #include <png.h>
@@ -9,51 +10,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace pixspool::pixprint {
 
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-// The largest page a stream may describe, in dots: a hostile stream cannot make us allocate more.
-constexpr int kMaxPageSide = 65535;
-constexpr uint64_t kMaxPageDots = uint64_t{1} << 26;
-
-// A page that grows as dots are set.
-class Canvas {
- public:
-  // Makes the page reach (x, y); false when that lies beyond the largest page.
-  bool Reach(int64_t x, int64_t y) {
-    if (!Fits(x, y)) return false;
-    width_ = std::max<int>(width_, static_cast<int>(x) + 1);
-    height_ = std::max<int>(height_, static_cast<int>(y) + 1);
-    return true;
-  }
-  // True when a page reaching (x, y) is within the largest page.
-  bool Fits(int64_t x, int64_t y) const {
-    if (x >= kMaxPageSide || y >= kMaxPageSide) return false;
-    return uint64_t(std::max<int64_t>(width_, x + 1)) * std::max<int64_t>(height_, y + 1) <= kMaxPageDots;
-  }
-  // Sets a dot inside a page that Fits.
-  void Set(int x, int y) {
-    height_ = std::max(height_, y + 1);
-    if (static_cast<size_t>(y) >= rows_.size()) rows_.resize(y + 1);
-    auto& row = rows_[y];
-    if (static_cast<size_t>(x) >= row.size()) row.resize(x + 1, 0);
-    row[x] = 1;
-  }
-  void Finish(DotPage& page) const {
-    page.width = width_;
-    page.height = height_;
-    page.dots.assign(static_cast<size_t>(width_) * height_, 0);
-    for (size_t y = 0; y < rows_.size(); ++y)
-      std::copy(rows_[y].begin(), rows_[y].end(), page.dots.begin() + y * width_);
-  }
-
- private:
-  int width_ = 0, height_ = 0;
-  std::vector<std::vector<uint8_t>> rows_;
-};
+constexpr uint8_t kFormFeed = 0x0C;
+constexpr uint8_t kDcs8 = 0x90;  // DCS, the 8-bit device control string introducer
+constexpr uint8_t kCsi8 = 0x9B;  // CSI, the 8-bit control sequence introducer
+constexpr uint8_t kSt8 = 0x9C;   // ST, the 8-bit string terminator
+// The longest command held while its end is awaited: an ESC L record of 65535 columns.
+constexpr size_t kMaxCommandBytes = 4 + 65535;
+// The size of each piece of input read.
+constexpr size_t kReadPiece = 65536;
 
 std::string Hex(uint8_t byte) {
   char text[8];
@@ -61,164 +32,361 @@ std::string Hex(uint8_t byte) {
   return text;
 }
 
+bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
 constexpr char kTooLarge[] = "the page it describes is larger than 65535 dots a side or 67108864 dots";
 
 }  // namespace
 
-bool DecodeSixel(const uint8_t* bytes, size_t count, DotPage& page, std::string& error) {
-  Canvas canvas;
-  bool graphics_seen = false;
-  int64_t band_y = 0;  // the top row of the current six-dot band
-  size_t at = 0;
-  auto number = [&](uint32_t& value) {
-    value = 0;
-    bool digits = false;
-    while (at < count && bytes[at] >= '0' && bytes[at] <= '9') {
-      value = std::min<uint32_t>(value * 10 + (bytes[at++] - '0'), 1u << 24);
-      digits = true;
-    }
-    return digits;
-  };
-  while (at < count) {
-    // Outside graphics: look for ESC P (or the 8-bit DCS), then its parameters and "q".
-    const bool dcs = bytes[at] == 0x90 || (bytes[at] == kEsc && at + 1 < count && bytes[at + 1] == 'P');
-    if (!dcs) {
-      ++at;
-      continue;
-    }
-    at += bytes[at] == 0x90 ? 1 : 2;
-    while (at < count && ((bytes[at] >= '0' && bytes[at] <= '9') || bytes[at] == ';')) ++at;
-    if (at >= count || bytes[at] != 'q') continue;  // another device control string
-    ++at;
-    graphics_seen = true;
-    int64_t x = 0;
-    bool band_used = false;
-    while (at < count) {
-      const uint8_t c = bytes[at];
-      if (c == 0x9C || (c == kEsc && at + 1 < count && bytes[at + 1] == '\\')) {
-        at += c == 0x9C ? 1 : 2;
-        break;
-      }
-      if (c == kEsc) break;  // anything else ends the graphics too
-      ++at;
-      uint32_t repeat = 1;
-      uint8_t code = c;
-      if (c == '!') {
-        number(repeat);
-        if (at >= count) break;
-        code = bytes[at++];
-      } else if (c == '"') {
-        // Raster attributes: aspect numerator and denominator, then the picture's size, which
-        // the page holds at least.
-        uint32_t values[4] = {0, 0, 0, 0};
-        for (int i = 0; i < 4; ++i) {
-          number(values[i]);
-          if (i < 3 && (at >= count || bytes[at] != ';')) break;
-          if (i < 3) ++at;
-        }
-        if ((values[2] > 0 || values[3] > 0) &&
-            !canvas.Reach(std::max<int64_t>(values[2], 1) - 1, band_y + std::max<int64_t>(values[3], 1) - 1)) {
-          error = kTooLarge;
-          return false;
-        }
-        continue;
-      } else if (c == '#') {
-        // A colour: selected or defined; the printers have one ink.
-        uint32_t ignored;
-        number(ignored);
-        while (at < count && bytes[at] == ';') {
-          ++at;
-          number(ignored);
-        }
-        continue;
-      } else if (c == '$') {
-        x = 0;
-        continue;
-      } else if (c == '-') {
-        x = 0;
-        band_y += 6;
-        band_used = false;
-        continue;
-      }
-      if (code < 63 || code > 126) continue;  // blanks and line ends inside graphics
-      if (repeat == 0) repeat = 1;
-      if (!canvas.Reach(x + repeat - 1, band_y + 5)) {
-        error = kTooLarge;
-        return false;
-      }
-      band_used = true;
-      const int bits = code - 63;
-      if (bits != 0)
-        for (uint32_t i = 0; i < repeat; ++i)
-          for (int b = 0; b < 6; ++b)
-            if (bits & (1 << b)) canvas.Set(static_cast<int>(x + i), static_cast<int>(band_y + b));
-      x += repeat;
-    }
-    // The next graphics begin below what these printed.
-    if (band_used) band_y += 6;
-  }
-  if (!graphics_seen) {
-    error = "not a Sixel stream: no ESC P q";
-    return false;
-  }
-  canvas.Finish(page);
+bool DotCanvas::Reach(int64_t x, int64_t y) {
+  if (!Fits(x, y)) return false;
+  width_ = std::max<int>(width_, static_cast<int>(x) + 1);
+  height_ = std::max<int>(height_, static_cast<int>(y) + 1);
   return true;
 }
 
-bool DecodeEpson(const uint8_t* bytes, size_t count, DotPage& page, std::string& error) {
-  Canvas canvas;
-  int64_t x = 0, y216 = 0;  // across in dots, down in 1/216 inch
-  size_t at = 0;
-  auto refuse = [&](const std::string& what) {
-    error = "not an Epson stream as pixprint writes it: " + what + " at offset " + std::to_string(at);
-    return false;
+bool DotCanvas::Fits(int64_t x, int64_t y) const {
+  if (x >= kMaxPageSide || y >= kMaxPageSide) return false;
+  return uint64_t(std::max<int64_t>(width_, x + 1)) * std::max<int64_t>(height_, y + 1) <= kMaxPageDots;
+}
+
+void DotCanvas::Set(int x, int y) {
+  height_ = std::max(height_, y + 1);
+  if (static_cast<size_t>(y) >= rows_.size()) rows_.resize(y + 1);
+  auto& row = rows_[y];
+  if (static_cast<size_t>(x) >= row.size()) row.resize(x + 1, 0);
+  row[x] = 1;
+}
+
+DotPage DotCanvas::ToPage() const {
+  DotPage page(width_, height_);
+  for (size_t y = 0; y < rows_.size(); ++y)
+    std::copy(rows_[y].begin(), rows_[y].end(), page.dots.begin() + y * width_);
+  return page;
+}
+
+void DotCanvas::Clear() {
+  width_ = height_ = 0;
+  std::vector<std::vector<uint8_t>>().swap(rows_);
+}
+
+StreamDecoder::StreamDecoder(bool sixel, PageDone page_done)
+    : sixel_(sixel), page_done_(std::move(page_done)) {
+  held_.reserve(kReadPiece + kMaxCommandBytes);
+}
+
+bool StreamDecoder::Refuse(const std::string& why) {
+  error_ = why;
+  return false;
+}
+
+bool StreamDecoder::Feed(const uint8_t* bytes, size_t count, std::string& error) {
+  if (error_.empty()) {
+    // What is held is at most a command cut short by the last piece's end.
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(at_));
+    held_offset_ += at_;
+    at_ = 0;
+    held_.insert(held_.end(), bytes, bytes + count);
+    if (Decode(false) && held_.size() - at_ > kMaxCommandBytes)
+      Refuse("a command longer than " + std::to_string(kMaxCommandBytes) + " bytes at offset " +
+             std::to_string(held_offset_ + at_));
+  }
+  error = error_;
+  return error_.empty();
+}
+
+bool StreamDecoder::Finish(std::string& error) {
+  if (error_.empty() && Decode(true)) {
+    if (!begun_)
+      Refuse(sixel_ ? "not a Sixel stream: no ESC P q"
+                    : "not an Epson stream as pixprint writes it: no ESC @ at offset " +
+                          std::to_string(held_offset_ + at_));
+    else if (pages_ == 0 || page_prints_)
+      EndPage();
+  }
+  error = error_;
+  return error_.empty();
+}
+
+bool StreamDecoder::Decode(bool at_end) {
+  const bool decoded = sixel_ ? DecodeSixel(at_end) : DecodeEpson(at_end);
+  if (decoded && held_offset_ + at_ - page_start_ > kMaxPageStreamBytes)
+    return Refuse("a page of the stream is longer than " + std::to_string(kMaxPageStreamBytes) +
+                  " bytes, more than the largest page takes");
+  return decoded;
+}
+
+bool StreamDecoder::EndPage() {
+  if (!sixel_ && y216_ >= 3 && !canvas_.Reach(0, (y216_ + 1) / 3 - 1)) return Refuse(kTooLarge);
+  std::string error;
+  if (!page_done_(canvas_, error)) return Refuse(error);
+  ++pages_;
+  canvas_.Clear();
+  page_prints_ = false;
+  x_ = band_y_ = y216_ = 0;
+  page_start_ = held_offset_ + at_;
+  return true;
+}
+
+bool StreamDecoder::DecodeSixel(bool at_end) {
+  const uint8_t* bytes = held_.data();
+  const size_t count = held_.size();
+  size_t at = at_;
+  // Reads a number at `at`; false when the bytes end inside it (more may follow).
+  auto number = [&](uint32_t& value) {
+    value = 0;
+    while (at < count && IsDigit(bytes[at]))
+      value = std::min<uint32_t>(value * 10 + (bytes[at++] - '0'), 1u << 24);
+    return at < count;
   };
-  if (count < 2 || bytes[0] != kEsc || bytes[1] != '@') return refuse("no ESC @");
+  auto offset = [&](size_t i) { return std::to_string(held_offset_ + i); };
   while (at < count) {
+    const size_t start = at;
+    // A command cut short by the end of what is held: kept for the next piece, or at the very
+    // end of the stream, the end of the decoding.
+    auto cut_short = [&]() {
+      at_ = at_end ? count : start;
+      return true;
+    };
+    if (held_offset_ + start - page_start_ > kMaxPageStreamBytes) break;  // refused by Decode
     const uint8_t c = bytes[at];
+    if (!in_graphics_) {
+      if (c == kEsc && at + 1 >= count && !at_end) return cut_short();
+      if (c == kDcs8 || (c == kEsc && at + 1 < count && bytes[at + 1] == 'P')) {
+        at += c == kDcs8 ? 1 : 2;
+        while (at < count && (IsDigit(bytes[at]) || bytes[at] == ';')) ++at;
+        if (at >= count) return cut_short();
+        if (bytes[at] != 'q') {
+          if (!begun_)
+            return Refuse("not a Sixel stream: a device control string other than Sixel graphics "
+                          "at offset " + offset(start));
+          continue;  // another device control string, skipped as text
+        }
+        ++at;
+        in_graphics_ = begun_ = page_prints_ = true;
+        x_ = 0;
+        band_used_ = false;
+        continue;
+      }
+      if (begun_) {
+        ++at;
+        if (c == kFormFeed) {
+          at_ = at;
+          if (!EndPage()) return false;
+        }
+        continue;
+      }
+      // Before the first graphics: blanks and set-up sequences only.
+      if (IsBlank(c)) {
+        ++at;
+        continue;
+      }
+      if (c == kEsc && at + 1 >= count)
+        return Refuse("not a Sixel stream: ESC at the end, before any ESC P q");
+      if (c == kCsi8 || (c == kEsc && bytes[at + 1] == '[')) {
+        // CSI: parameter bytes, intermediate bytes, a final byte.
+        at += c == kCsi8 ? 1 : 2;
+        while (at < count && bytes[at] >= 0x30 && bytes[at] <= 0x3F) ++at;
+        while (at < count && bytes[at] >= 0x20 && bytes[at] <= 0x2F) ++at;
+        if (at >= count) return cut_short();
+        if (bytes[at] < 0x40 || bytes[at] > 0x7E)
+          return Refuse("not a Sixel stream: a control sequence cut by byte " + Hex(bytes[at]) +
+                        " at offset " + offset(at));
+        ++at;
+        continue;
+      }
+      if (c == kEsc) {
+        // ESC, intermediate bytes, a final byte.
+        ++at;
+        while (at < count && bytes[at] >= 0x20 && bytes[at] <= 0x2F) ++at;
+        if (at >= count) return cut_short();
+        if (bytes[at] < 0x30 || bytes[at] > 0x7E)
+          return Refuse("not a Sixel stream: an escape sequence cut by byte " + Hex(bytes[at]) +
+                        " at offset " + offset(at));
+        ++at;
+        continue;
+      }
+      return Refuse("not a Sixel stream: byte " + Hex(c) + " at offset " + offset(start) +
+                    ", before any ESC P q");
+    }
+    // Inside graphics.
+    if (c == kSt8 || c == kEsc) {
+      if (c == kEsc && at + 1 >= count && !at_end) return cut_short();
+      // ESC \ ends the graphics; any other escape ends them too and is read as text.
+      at += c == kSt8 ? 1 : (at + 1 < count && bytes[at + 1] == '\\') ? 2 : 0;
+      in_graphics_ = false;
+      // The next graphics begin below what these printed.
+      if (band_used_) band_y_ += 6;
+      continue;
+    }
+    ++at;
+    uint32_t repeat = 1;
+    uint8_t code = c;
+    if (c == '!') {
+      if (!number(repeat)) return cut_short();
+      code = bytes[at++];
+    } else if (c == '"') {
+      // Raster attributes: aspect numerator and denominator, then the picture's size, which the
+      // page holds at least.
+      uint32_t values[4] = {0, 0, 0, 0};
+      for (int i = 0; i < 4; ++i) {
+        if (!number(values[i])) return cut_short();
+        if (i == 3 || bytes[at] != ';') break;
+        ++at;
+      }
+      if ((values[2] > 0 || values[3] > 0) &&
+          !canvas_.Reach(std::max<int64_t>(values[2], 1) - 1, band_y_ + std::max<int64_t>(values[3], 1) - 1))
+        return Refuse(kTooLarge);
+      continue;
+    } else if (c == '#') {
+      // A colour: selected or defined; the printers have one ink.
+      uint32_t ignored;
+      if (!number(ignored)) return cut_short();
+      while (bytes[at] == ';') {
+        ++at;
+        if (!number(ignored)) return cut_short();
+      }
+      continue;
+    } else if (c == '$') {
+      x_ = 0;
+      continue;
+    } else if (c == '-') {
+      x_ = 0;
+      band_y_ += 6;
+      band_used_ = false;
+      continue;
+    }
+    if (code < 63 || code > 126) continue;  // blanks and line ends inside graphics
+    if (repeat == 0) repeat = 1;
+    if (!canvas_.Reach(x_ + repeat - 1, band_y_ + 5)) return Refuse(kTooLarge);
+    band_used_ = true;
+    const int bits = code - 63;
+    if (bits != 0)
+      for (uint32_t i = 0; i < repeat; ++i)
+        for (int b = 0; b < 6; ++b)
+          if (bits & (1 << b)) canvas_.Set(static_cast<int>(x_ + i), static_cast<int>(band_y_ + b));
+    x_ += repeat;
+  }
+  at_ = at;
+  return true;
+}
+
+bool StreamDecoder::DecodeEpson(bool at_end) {
+  const uint8_t* bytes = held_.data();
+  const size_t count = held_.size();
+  size_t at = at_;
+  auto refuse = [&](const std::string& what) {
+    return Refuse("not an Epson stream as pixprint writes it: " + what + " at offset " +
+                  std::to_string(held_offset_ + at));
+  };
+  while (at < count) {
+    const size_t start = at;
+    auto cut_short = [&](const char* what) {
+      if (at_end) return refuse(what);
+      at_ = start;
+      return true;
+    };
+    if (held_offset_ + start - page_start_ > kMaxPageStreamBytes) break;  // refused by Decode
+    const uint8_t c = bytes[at];
+    if (!begun_) {
+      // Blanks, then ESC @ first.
+      if (IsBlank(c)) {
+        ++at;
+        continue;
+      }
+      if (c == kEsc && at + 1 >= count) return cut_short("no ESC @");
+      if (c != kEsc || bytes[at + 1] != '@') return refuse("no ESC @");
+      begun_ = true;
+      at += 2;
+      continue;
+    }
     if (c == '\r') {
-      x = 0;
+      x_ = 0;
       ++at;
       continue;
     }
+    if (c == kFormFeed) {
+      at_ = ++at;
+      if (!EndPage()) return false;
+      continue;
+    }
     if (c != kEsc) return refuse("byte " + Hex(c));
-    if (at + 1 >= count) return refuse("ESC at the end");
+    if (at + 1 >= count) return cut_short("ESC at the end");
     const uint8_t command = bytes[at + 1];
     if (command == '@') {
       at += 2;
     } else if (command == 'J') {
-      if (at + 2 >= count) return refuse("ESC J cut short");
-      y216 += bytes[at + 2];
+      if (at + 2 >= count) return cut_short("ESC J cut short");
+      y216_ += bytes[at + 2];
+      page_prints_ |= bytes[at + 2] != 0;
       at += 3;
     } else if (command == 'L') {
-      if (at + 3 >= count) return refuse("ESC L cut short");
+      if (at + 3 >= count) return cut_short("ESC L cut short");
       const size_t columns = bytes[at + 2] + 256u * bytes[at + 3];
-      if (at + 4 + columns > count) return refuse("ESC L with its pin bytes cut short");
-      const int64_t top = (y216 + 1) / 3;  // 1/72 inch rows
-      if (columns > 0 && !(canvas.Fits(x + columns - 1, top + 7) && canvas.Reach(x + columns - 1, top))) {
-        error = kTooLarge;
-        return false;
-      }
+      if (at + 4 + columns > count) return cut_short("ESC L with its pin bytes cut short");
+      const int64_t top = (y216_ + 1) / 3;  // 1/72 inch rows
+      if (columns > 0 && !(canvas_.Fits(x_ + columns - 1, top + 7) && canvas_.Reach(x_ + columns - 1, top)))
+        return Refuse(kTooLarge);
+      page_prints_ |= columns > 0;
       const uint8_t* pins = bytes + at + 4;
       for (size_t i = 0; i < columns; ++i)
         for (int pin = 0; pin < 8; ++pin)
-          if (pins[i] & (0x80 >> pin)) canvas.Set(static_cast<int>(x + i), static_cast<int>(top + pin));
-      x += columns;
+          if (pins[i] & (0x80 >> pin)) canvas_.Set(static_cast<int>(x_ + i), static_cast<int>(top + pin));
+      x_ += columns;
       at += 4 + columns;
     } else {
       return refuse("ESC " + Hex(command));
     }
   }
-  // The page is as long as the paper advanced, or its lowest dot.
-  if (y216 >= 3 && !canvas.Reach(0, (y216 + 1) / 3 - 1)) {
-    error = kTooLarge;
-    return false;
-  }
-  canvas.Finish(page);
+  at_ = at;
   return true;
 }
 
 namespace {
+
+// The first page of the whole stream `bytes` into `page`.
+bool DecodeFirstPage(bool sixel, const uint8_t* bytes, size_t count, DotPage& page,
+                     std::string& error) {
+  bool have_page = false;
+  StreamDecoder decoder(sixel, [&](const DotCanvas& canvas, std::string&) {
+    if (!have_page) page = canvas.ToPage();
+    have_page = true;
+    return true;
+  });
+  return decoder.Feed(bytes, count, error) && decoder.Finish(error);
+}
+
+}  // namespace
+
+bool DecodeSixel(const uint8_t* bytes, size_t count, DotPage& page, std::string& error) {
+  return DecodeFirstPage(true, bytes, count, page, error);
+}
+
+bool DecodeEpson(const uint8_t* bytes, size_t count, DotPage& page, std::string& error) {
+  return DecodeFirstPage(false, bytes, count, page, error);
+}
+
+namespace {
+
+// A page's rows as the PNG writer takes them: row y's first `length` dots (the rest paper).
+struct PageRows {
+  int width = 0, height = 0;
+  const void* page = nullptr;
+  const uint8_t* (*row)(const void* page, int y, size_t& length) = nullptr;
+};
+
+const uint8_t* DotPageRow(const void* page, int y, size_t& length) {
+  const auto* dots = static_cast<const DotPage*>(page);
+  length = static_cast<size_t>(dots->width);
+  return dots->dots.data() + static_cast<size_t>(y) * dots->width;
+}
+
+const uint8_t* CanvasRow(const void* page, int y, size_t& length) {
+  const auto* canvas = static_cast<const DotCanvas*>(page);
+  length = canvas->RowLength(y);
+  return length > 0 ? canvas->Row(y) : nullptr;
+}
 
 // Plain data only: a libpng error leaves by longjmp.
 struct PngWriteContext {
@@ -238,7 +406,7 @@ void PngFlush(png_structp) {}
 void PngWriteError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWriteWarning(png_structp, png_const_charp) {}
 
-bool WritePng(PngWriteContext& ctx, const DotPage& page, const DotShape& dot) {
+bool WritePng(PngWriteContext& ctx, const PageRows& page, const DotShape& dot) {
   ctx.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, PngWriteError, PngWriteWarning);
   if (ctx.png != nullptr) ctx.info = png_create_info_struct(ctx.png);
   if (ctx.png == nullptr || ctx.info == nullptr) {
@@ -267,14 +435,15 @@ bool WritePng(PngWriteContext& ctx, const DotPage& page, const DotShape& dot) {
     if (y % dot.height == 0) {
       // A grey bit of 1 is white paper, 0 a dot.
       std::memset(ctx.row, 0xFF, row_bytes);
-      if (dot_y < page.height)
-        for (int dot_x = 0; dot_x < page.width; ++dot_x) {
-          if (!page.At(dot_x, dot_y)) continue;
-          for (int i = 0; i < dot.width; ++i) {
-            const uint32_t px = static_cast<uint32_t>(dot_x * dot.width + i);
-            ctx.row[px / 8] &= static_cast<uint8_t>(~(0x80 >> (px % 8)));
-          }
+      size_t length = 0;
+      const uint8_t* dots = dot_y < page.height ? page.row(page.page, dot_y, length) : nullptr;
+      for (size_t dot_x = 0; dot_x < length; ++dot_x) {
+        if (dots[dot_x] == 0) continue;
+        for (int i = 0; i < dot.width; ++i) {
+          const uint32_t px = static_cast<uint32_t>(dot_x * dot.width + i);
+          ctx.row[px / 8] &= static_cast<uint8_t>(~(0x80 >> (px % 8)));
         }
+      }
     }
     png_write_row(png, ctx.row);
   }
@@ -282,27 +451,69 @@ bool WritePng(PngWriteContext& ctx, const DotPage& page, const DotShape& dot) {
   return true;
 }
 
-}  // namespace
-
-int WritePagePng(const DotPage& page, const DotShape& dot, ByteSink& out) {
+int WriteRowsPng(const PageRows& rows, const DotShape& dot, ByteSink& out) {
   PngWriteContext ctx;
   ctx.out = &out;
-  const bool written = WritePng(ctx, page, dot);
+  const bool written = WritePng(ctx, rows, dot);
   png_destroy_write_struct(&ctx.png, &ctx.info);
   std::free(ctx.row);
   if (written) return 0;
   return ctx.write_error != 0 ? ctx.write_error : EIO;
 }
 
-bool RenderStream(const std::vector<uint8_t>& stream, Protocol protocol, ByteSink& out,
-                  std::string& error, int& write_error) {
-  write_error = 0;
-  DotPage page;
-  const bool decoded = IsSixel(protocol) ? DecodeSixel(stream.data(), stream.size(), page, error)
-                                         : DecodeEpson(stream.data(), stream.size(), page, error);
-  if (!decoded) return false;
-  write_error = WritePagePng(page, PrinterDot(protocol), out);
-  return true;
+}  // namespace
+
+int WritePagePng(const DotPage& page, const DotShape& dot, ByteSink& out) {
+  return WriteRowsPng({page.width, page.height, &page, DotPageRow}, dot, out);
+}
+
+int WritePagePng(const DotCanvas& page, const DotShape& dot, ByteSink& out) {
+  return WriteRowsPng({page.Width(), page.Height(), &page, CanvasRow}, dot, out);
+}
+
+RenderEnd RenderPages(std::FILE* in, Protocol protocol, const PagePng& page_png, std::string& error) {
+  const DotShape dot = PrinterDot(protocol);
+  // Each page's PNG waits for the next page, so that its call knows whether it is the last.
+  MemorySink held;
+  int number = 0;
+  bool stopped = false;
+  StreamDecoder decoder(IsSixel(protocol), [&](const DotCanvas& page, std::string& why) {
+    if (number > 0 && !page_png(number, false, held.Bytes())) {
+      stopped = true;
+      why = "stopped";
+      return false;
+    }
+    held.Clear();
+    if (const int failed = WritePagePng(page, dot, held); failed != 0) {
+      why = std::string("the page's picture: ") + std::strerror(failed);
+      return false;
+    }
+    ++number;
+    return true;
+  });
+  static_assert(kReadPiece <= 65536);
+  uint8_t piece[kReadPiece];
+  for (;;) {
+    const size_t got = std::fread(piece, 1, sizeof piece, in);
+    if (got > 0 && !decoder.Feed(piece, got, error)) return stopped ? RenderEnd::kStopped : RenderEnd::kRefused;
+    if (got < sizeof piece) break;
+  }
+  if (std::ferror(in)) {
+    error = std::strerror(errno);
+    return RenderEnd::kReadFailed;
+  }
+  if (!decoder.Finish(error)) return stopped ? RenderEnd::kStopped : RenderEnd::kRefused;
+  return page_png(number, true, held.Bytes()) ? RenderEnd::kDone : RenderEnd::kStopped;
+}
+
+std::string PageFileName(const std::string& name, int number) {
+  const std::string suffix = "-" + std::to_string(number);
+  const size_t dot = name.size() >= 4 ? name.size() - 4 : std::string::npos;
+  const size_t slash = name.rfind('/');
+  if (dot != std::string::npos && (slash == std::string::npos || slash < dot) &&
+      strcasecmp(name.c_str() + dot, ".png") == 0)
+    return name.substr(0, dot) + suffix + name.substr(dot);
+  return name + suffix;
 }
 
 }  // namespace pixspool::pixprint

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/memory_limits.h"
+#include "support/temp_dir.h"
 #include "support/tmux_session.h"  // Quote, ReadFile, Run
 
 namespace pixspool {
@@ -35,11 +36,9 @@ struct FilterRun {
 class FilterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string dir = (fs::temp_directory_path() / "pixspool-filter-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    dir_ = dir;
+    ASSERT_FALSE(temp_.path().empty());
+    dir_ = temp_.path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the filter with the shell words `args` under the PPD `ppd` ("" for none); `redirect`
   // completes its command line (standard input, or standard output elsewhere).
@@ -57,6 +56,7 @@ class FilterTest : public ::testing::Test {
     return run;
   }
 
+  testing::TempDir temp_{"filter"};
   fs::path dir_;
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/temp_dir.h"
 #include "support/tmux_session.h"  // Quote, Run
 
 namespace pixspool {
@@ -13,13 +14,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Quote;
+using testing::TempDir;
 
 TEST(PpdTest, EachPassesCupstestppdWithNoWarning) {
   ASSERT_EQ(std::system("command -v cupstestppd >/dev/null"), 0)
       << "cupstestppd is missing: scripts/setup-debian --test";
   // cupstestppd looks for the filter each PPD names under CUPS_SERVERBIN.
-  std::string serverbin = (fs::temp_directory_path() / "pixspool-ppd-XXXXXX").string();
-  ASSERT_NE(mkdtemp(serverbin.data()), nullptr);
+  TempDir temp("ppd");
+  const std::string serverbin = temp.path().string();
+  ASSERT_FALSE(serverbin.empty());
   fs::create_directory(fs::path(serverbin) / "filter");
   fs::copy_file(PIXSPOOL_FILTER, fs::path(serverbin) / "filter/imagetopixprint");
   for (const char* name : {"pixla50.ppd", "pixla100.ppd", "pixeps9.ppd"}) {
@@ -30,7 +33,6 @@ TEST(PpdTest, EachPassesCupstestppdWithNoWarning) {
         "CUPS_SERVERBIN=" + Quote(serverbin) + " cupstestppd -W all " + Quote(ppd) + " 2>&1";
     EXPECT_EQ(testing::Run(command + "; echo status $?"), ppd + ": PASS\nstatus 0\n");
   }
-  fs::remove_all(serverbin);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace pixspool::platform {
 namespace {
@@ -89,20 +90,20 @@ PngFixture Grey(int width, int height, const std::function<int(int, int)>& level
 class PictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "pixspool-picture-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
+    ASSERT_FALSE(temp_.path().empty());
+    dir_ = temp_.path();
     picture_ = std::make_unique<Picture>();
   }
-  void TearDown() override { fs::remove_all(dir_); }
   bool Load(const PngFixture& fixture, const std::string& name = "p.png") {
     WritePng(dir_ / name, fixture);
     return ReadPictureFile((dir_ / name).string(), load_, *picture_, error_);
   }
+  testing::TempDir temp_{"picture"};
   fs::path dir_;
   std::unique_ptr<Picture> picture_;
   std::string error_;
-  PictureLoad load_;  // the interactive program's: no dither, stretched
+  // Grey levels without dithering, stretched: what the cases below look at.
+  PictureLoad load_{Layout::kBySize, Dither::kNone, Fit::kStretch};
 };
 
 TEST_F(PictureTest, PalettePicturesKeepTheirIndexes) {
@@ -345,8 +346,8 @@ TEST_F(PnmTest, BrokenFilesAreRefusedWithAReason) {
       {"P1 2 1\n0 2\n", "neither 0 nor 1"},
       {"P4 0 10\n", "no pixels"},
       {"P4 9000 9000\n", "9000 x 9000 pixels, more than the 67108864 (8192 x 8192)"},
-      {"P7\nWIDTH 1\n", "not a PNG or PNM picture"},
-      {"", "not a PNG or PNM picture"},
+      {"P7\nWIDTH 1\n", "not a PNG, PNM, JPEG or GIF picture"},
+      {"", "not a PNG, PNM, JPEG or GIF picture"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(LoadText(c.text)) << c.text;
@@ -457,8 +458,9 @@ TEST_F(PictureTest, ChoiceFollowsTheEnvironment) {
        "picture /nonexistent/picture.png: No such file", -1},
       {square.c_str(), "sharp", nullptr, PictureChoice::kRefused,
        "PIXSPOOL_DITHER sharp: not auto, none, floyd-steinberg or ordered", -1},
-      {square.c_str(), nullptr, nullptr, PictureChoice::kPicture, "", 2},  // stretched, 4 levels
-      {square.c_str(), nullptr, "fit", PictureChoice::kPicture, "", 0},    // paper white beside
+      {square.c_str(), nullptr, nullptr, PictureChoice::kPicture, "", 0},  // fitted: paper beside
+      {square.c_str(), "none", "stretch", PictureChoice::kPicture, "", 2},  // stretched, 4 levels
+      {square.c_str(), nullptr, "fit", PictureChoice::kPicture, "", 0},
       {square.c_str(), "ordered", "stretch", PictureChoice::kPicture, "", -1},
   };
   for (const Case& c : cases) {
@@ -481,7 +483,9 @@ TEST_F(PictureTest, ChoiceFollowsTheEnvironment) {
     if (c.black_at_column_0 >= 0) {
       EXPECT_EQ(picture_->colour[120][0], c.black_at_column_0);
     }
-    if (c.dither != nullptr && c.choice == PictureChoice::kPicture) {
+    // The square's grey is dithered to black and white unless the dither is none.
+    if (c.picture == square.c_str() && c.choice == PictureChoice::kPicture &&
+        (c.dither == nullptr || std::string(c.dither) != "none")) {
       EXPECT_NEAR(Share(*picture_, 3) + Share(*picture_, 0), 1.0, 1e-9);
     }
   }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace pixspool::testing {
 namespace {
@@ -32,15 +33,13 @@ std::string ReadFile(const fs::path& path) {
 class InTempDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pixspool-files-XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    dir_ = temp_.path();
     old_ = fs::current_path();
     fs::current_path(dir_);
   }
   void TearDown() override {
     fs::current_path(old_);
-    fs::remove_all(dir_);
   }
   void Touch(const fs::path& path, const std::string& text = "old") { std::ofstream(dir_ / path) << text; }
   // An executable shell script `name` in the directory; its path.
@@ -50,6 +49,7 @@ class InTempDirectory : public ::testing::Test {
     fs::permissions(path, fs::perms::owner_all);
     return path.string();
   }
+  TempDir temp_{"files"};
   fs::path dir_, old_;
   FakeEnvironment environment_;
 };

@@ -1,11 +1,7 @@
 // The preview of the built program on real terminals: half-block cells in tmux during the pause
 // and the text screen exactly as before after it; Sixel graphics for a pseudo-terminal peer that
 // answers it has them, decoded with sixel2png; nothing drawn without a terminal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +16,9 @@
 
 #include "picture/picture.h"
 #include "support/monitor_checks.h"
+#include "support/pseudo_terminal.h"
+#include "support/temp_dir.h"
+#include "support/time_scale.h"
 #include "support/tmux_session.h"
 
 namespace pixspool::testing {
@@ -132,12 +131,13 @@ TEST_P(PreviewInTmux, HalfBlocksThenTheScreenAsBefore) {
   const bool true_colour = GetParam();
   const std::string colour_term = true_colour ? "env COLORTERM=truecolor " : "env -u COLORTERM ";
 
-  // The program starts once tmux copies everything it writes to a file.
+  // The program starts once tmux copies everything it writes to a file. Its five seconds of
+  // preview last half a second at the watched time scale.
   TmuxSession session("preview", true);
   ASSERT_TRUE(session.Ok());
   const std::filesystem::path stream = session.Work() / "stream";
   ASSERT_TRUE(session.Start("while [ ! -e go ]; do sleep 0.05; done; " + colour_term +
-                            session.Program("-d1 -g")));
+                            session.Program("-d5 -g")));
   ASSERT_EQ(session.Tmux("pipe-pane -O -t pix " + Quote("cat > " + Quote(stream.string()))), 0);
   std::ofstream(session.Work() / "go").put('\n');
   auto during = TmuxSession::WaitFor([&] { return Cells(session.Pane(true)); },
@@ -211,53 +211,30 @@ struct PeerRun {
 // the output's panel shows.
 PeerRun RunWithPeer(const std::string& args, const std::string& picture, const std::string& answer) {
   PeerRun run;
-  struct winsize size = {};
-  size.ws_row = 24;
-  size.ws_col = 80;
-  size.ws_xpixel = 720;
-  size.ws_ypixel = 360;
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) {
-    ADD_FAILURE() << "forkpty";
-    return run;
-  }
-  if (pid == 0) {
-    std::string dir = (std::filesystem::temp_directory_path() / "pixspool-peer-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) _exit(126);
-    setenv("LANG", "C.UTF-8", 1);
-    setenv("PIXSPOOL_PRINTER", "/dev/null", 1);
-    unsetenv("COLORTERM");
-    if (picture.empty())
-      unsetenv("PIXSPOOL_PICTURE");
-    else
-      setenv("PIXSPOOL_PICTURE", picture.c_str(), 1);
-    std::string command = std::string("exec '") + PIXSPOOL_BINARY + "' " + args;
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  TerminalLaunch launch;
+  std::istringstream words(args);
+  for (std::string word; words >> word;) launch.args.push_back(word);
+  launch.size = {24, 80, 720, 360};
+  launch.env = {{"LANG", "C.UTF-8"},
+                {"PIXSPOOL_PRINTER", "/dev/null"},
+                {"COLORTERM", ""},
+                {"PIXSPOOL_PICTURE", picture}};
   size_t looked = 0;
   bool exited = false;
-  for (;;) {
-    struct pollfd in = {master, POLLIN, 0};
-    if (poll(&in, 1, 30000) <= 0) break;
-    char buffer[65536];
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    run.received.append(buffer, static_cast<size_t>(n));
-    for (size_t at; (at = run.received.find("\x1b[c", looked)) != std::string::npos;) {
+  launch.while_running = [&](pid_t, int master, int, const std::string& received) {
+    for (size_t at; (at = received.find("\x1b[c", looked)) != std::string::npos;) {
       ++run.questions;
       looked = at + 3;
-      if (!answer.empty() && write(master, answer.data(), answer.size()) < 0) break;
+      if (!answer.empty() && write(master, answer.data(), answer.size()) < 0) return true;
     }
-    if (run.received.size() > looked + 3) looked = run.received.size() - 3;
-    if (!exited && run.received.find("Percent done") != std::string::npos)
+    if (received.size() > looked + 3) looked = received.size() - 3;
+    if (!exited && received.find("Percent done") != std::string::npos)
       exited = write(master, "\x1b[21~", 5) == 5;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  close(master);
+    return false;
+  };
+  const TerminalRun ended = RunOnTerminal(launch);
+  run.received = ended.terminal;
+  run.status = ended.status;
   return run;
 }
 
@@ -297,16 +274,16 @@ TEST(PreviewOnASixelTerminal, ATerminalThatNeverAnswersGetsCells) {
 }
 
 TEST(PreviewWithoutATerminal, NothingDrawnThePauseAllTheSame) {
-  std::string dir = (std::filesystem::temp_directory_path() / "pixspool-noterm-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  std::string command = "cd '" + dir + "' && env PIXSPOOL_PRINTER=/dev/null '" +
-                        std::string(PIXSPOOL_BINARY) + "' -d1 -g";
+  // At real time: the pause is the point.
+  TempDir dir("noterm");
+  std::string command = "cd " + Quote(dir.path().string()) + " && env PIXSPOOL_PRINTER=/dev/null " +
+                        std::string(kTimeScaleVariable) + "=" + kRealTimeScale + " " +
+                        Quote(PIXSPOOL_BINARY) + " -d1 -g";
   // EXIT (F10) waits on standard input, so the output stops at its first band: the run lasts
   // the pause and the 2.5 seconds of ABORTED!, and no less.
   auto begun = std::chrono::steady_clock::now();
   std::string out = testing::Run("printf '\\033[21~' | (" + command + "); echo status $?");
   EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), 3.45);
-  std::filesystem::remove_all(dir);
   EXPECT_EQ(out.find("\x1b[c"), std::string::npos);
   EXPECT_EQ(out.find("\x1bP"), std::string::npos);
   EXPECT_EQ(out.find("\u2580"), std::string::npos);

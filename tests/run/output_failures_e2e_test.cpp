@@ -28,13 +28,14 @@ class OutputFailureTest : public ::testing::Test {
     ASSERT_TRUE(TmuxSession::Available()) << "tmux is missing: scripts/setup-debian --test";
     ASSERT_TRUE(pane_.Ok());
   }
-  // The program with `args`, the built-in picture, `printer` as PRN (empty: the default) and a
-  // timeout of one second.
+  // The program with `args`, the built-in picture, `printer` as PRN (empty: the default), a
+  // timeout of one second and the pane's time scale.
   std::string Program(const std::string& args, const std::string& printer) const {
     return "env -u PIXSHADE -u PIXSPOOL_PICTURE " +
            (printer.empty() ? std::string("-u PIXSPOOL_PRINTER ")
                             : "PIXSPOOL_PRINTER=" + Quote(printer) + " ") +
-           "LANG=C.UTF-8 PIXSPOOL_PRINTER_TIMEOUT=1 " + Quote(PIXSPOOL_BINARY) + " " + args;
+           "LANG=C.UTF-8 PIXSPOOL_PRINTER_TIMEOUT=1 " + pane_.TimeScale() + " " +
+           Quote(PIXSPOOL_BINARY) + " " + args;
   }
   // Sends SIGTERM to the program, the only child of the pane's shell, once the panel shows
   // `percent` done; the share it showed then, or -1 when it never showed as much. The pane and
@@ -200,8 +201,15 @@ TEST_F(OutputFailureTest, ASignalDuringADumpToThePrintQueueLeavesNothingToPrint)
   ASSERT_TRUE(pane_.Start(cupsd.ClientEnvironment() + Program("-g", "")));
   ASSERT_GE(EndDuringTheDump(40), 40) << pane_.Pane();
   EXPECT_EQ(128 + SIGTERM, pane_.WaitForStatus(30)) << pane_.Pane();
-  // A job whose document came whole would be printed within moments; give it ten seconds.
-  std::vector<testing::CupsJob> jobs = cupsd.WaitForJobsToEnd(1, 10);
+  // A job whose document came whole would be printed within moments; the wait ends once the
+  // scheduler has settled the job (neither waiting to print nor printing), at most ten seconds.
+  std::vector<testing::CupsJob> jobs = TmuxSession::WaitFor(
+      [&] { return cupsd.Jobs(); },
+      [](const std::vector<testing::CupsJob>& seen) {
+        return !seen.empty() && seen[0].state != IPP_JSTATE_PENDING &&
+               seen[0].state != IPP_JSTATE_PROCESSING;
+      },
+      10, 50);
   ASSERT_EQ(1u, jobs.size()) << cupsd.ErrorLog();
   // The scheduler keeps it waiting for its document, or gives it up; it never prints it.
   const ipp_jstate_t state = jobs[0].state;

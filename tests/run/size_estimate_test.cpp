@@ -10,6 +10,7 @@
 #include "console/panels.h"
 #include "run/settings.h"
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace pixspool::testing {
 namespace {
@@ -115,8 +116,9 @@ TEST(FreeDiskKilobytesPosixTest, MeasuresTheFileSystemOfTheOutput) {
   namespace fs = std::filesystem;
   FakePlatform fake;
   platform::PosixDosFiles posix_files(fake.environment);
-  fs::path dir = fs::temp_directory_path();
-  const std::string name = (dir / "pixspool-free-space-probe.six").string();
+  TempDir temp("free-space");
+  const fs::path dir = temp.path();
+  const std::string name = (dir / "probe.six").string();
   struct statvfs vfs;
   ASSERT_EQ(statvfs(dir.c_str(), &vfs), 0);
   double expected = static_cast<double>(vfs.f_bavail) * vfs.f_frsize / 1024;

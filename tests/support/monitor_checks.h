@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "picture/picture.h"
+#include "support/temp_dir.h"
 
 namespace pixspool::testing {
 
@@ -27,10 +28,10 @@ inline bool SixelDecoderThere() { return std::system("command -v sixel2png >/dev
 
 /// The picture sixel2png makes of `stream`; nullopt when it makes none.
 inline std::optional<RgbImage> DecodeSixelPicture(const std::string& stream) {
-  std::string dir = (std::filesystem::temp_directory_path() / "pixspool-sixel-XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) return std::nullopt;
-  const std::filesystem::path in = std::filesystem::path(dir) / "in.six";
-  const std::filesystem::path out = std::filesystem::path(dir) / "out.png";
+  TempDir dir("sixel");
+  if (dir.path().empty()) return std::nullopt;
+  const std::filesystem::path in = dir / "in.six";
+  const std::filesystem::path out = dir / "out.png";
   std::ofstream(in, std::ios::binary) << stream;
   std::optional<RgbImage> image;
   std::string command = "sixel2png -i '" + in.string() + "' -o '" + out.string() + "' 2>/dev/null";
@@ -45,7 +46,6 @@ inline std::optional<RgbImage> DecodeSixelPicture(const std::string& stream) {
     if (png_image_finish_read(&png, nullptr, decoded.rgb.data(), 0, nullptr)) image = decoded;
     png_image_free(&png);
   }
-  std::filesystem::remove_all(dir);
   return image;
 }
 

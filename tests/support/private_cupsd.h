@@ -47,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/tmux_session.h"  // Quote, ReadFile
 
 namespace pixspool::testing {
@@ -174,12 +175,11 @@ class PrivateCupsd {
   /// beside which stand the system's backends. Ok() tells whether it runs, Error() why not.
   explicit PrivateCupsd(const std::vector<std::filesystem::path>& filters = {}) {
     namespace fs = std::filesystem;
-    std::string base = (fs::temp_directory_path() / "pixspool-cupsd-XXXXXX").string();
-    if (mkdtemp(base.data()) == nullptr) {
-      error_ = "mkdtemp: " + std::string(std::strerror(errno));
+    if (temp_.path().empty()) {
+      error_ = "no temporary directory";
       return;
     }
-    dir_ = base;
+    dir_ = temp_.path();
     socket_ = (dir_ / "cupsd.sock").string();
     if (socket_.size() >= sizeof(sockaddr_un{}.sun_path)) {
       error_ = "socket path too long: " + socket_;
@@ -247,8 +247,6 @@ class PrivateCupsd {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     }
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
   PrivateCupsd(const PrivateCupsd&) = delete;
   PrivateCupsd& operator=(const PrivateCupsd&) = delete;
@@ -388,6 +386,7 @@ class PrivateCupsd {
     return ok;
   }
 
+  TempDir temp_{"cupsd"};  // removed with everything in it once the scheduler has stopped
   std::filesystem::path dir_;
   std::string socket_;
   std::string error_;

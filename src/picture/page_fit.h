@@ -1,0 +1,80 @@
+#pragma once
+// A picture's rows fitted to a page's printable area at a printer's dot grid, one dot a pixel and
+// the proportions true, averaged or repeated as they come and halftoned row by row.
+#include <cstdint>
+#include <string>
+
+#include "picture/halftone.h"
+#include "picture/picture_reader.h"
+#include "picture/row_sink.h"
+
+namespace pixspool::platform {
+
+/// The area a picture is fitted into: its size in dots and the shape of one dot.
+struct PageFrame {
+  int width = 0;             // dots across, at most kMaxHalftoneWidth
+  int height = 0;            // dot rows down
+  double dot_aspect = 2.0;   // a dot's height over its width on paper (LA50: 1/72 over 1/144)
+};
+
+/// Where the picture lies in the frame, in dots.
+struct PagePlacement {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+/// Where the page's dot rows go.
+class PageDotRows {
+ public:
+  virtual ~PageDotRows() = default;
+  /// Once, before the rows: where they lie in the frame. False with `error` to stop the read.
+  virtual bool Placed(const PagePlacement& placement, std::string& error) = 0;
+  /// The next of placement.height rows: placement.width bytes, 1 printing black. False with
+  /// `error` (e.g. a failed write) to stop the read.
+  virtual bool DotRow(const uint8_t* dots, std::string& error) = 0;
+};
+
+/// Where `fit` places a `width` x `height` picture (square pixels) in `frame`: kFit whole and
+/// centred, kFill covering the frame (centred, the overflow cut), kStretch the whole frame.
+PagePlacement PlaceOnPage(uint32_t width, uint32_t height, const PageFrame& frame, Fit fit);
+
+/// A reader's rows to a page's dot rows: placed by PlaceOnPage, each dot the average of the
+/// picture's pixels under it (or the pixel under it, when enlarged), `negative` turning grey
+/// over, halftoned by `halftone`. Holds one row of sums; nothing grows with the picture.
+class PageFit final : public PictureRowSink {
+ public:
+  PageFit(const PageFrame& frame, Fit fit, Halftone halftone, bool negative, PageDotRows& out);
+  double Shrink(uint32_t width, uint32_t height) const override;
+  bool Begin(const PictureShape& shape, std::string& error) override;
+  bool AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count, const uint8_t* samples,
+              std::string& error) override;
+  bool Finish(std::string& error) override;
+
+ private:
+  struct Visible {  // the picture's pixels that reach the placed area
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+  };
+  Visible VisiblePart(uint32_t width, uint32_t height, const PagePlacement& placed) const;
+  uint32_t SpanFrom(int row) const;  // first source row of placed row `row`
+  uint32_t SpanTo(int row) const;    // one past its last
+  bool EmitRow(std::string& error);
+
+  PageFrame frame_;
+  Fit fit_;
+  Halftoner halftoner_;
+  bool negative_;
+  PageDotRows& out_;
+  PagePlacement placed_;
+  Visible visible_;
+  bool indexed_ = false;
+  uint8_t palette_light_[256] = {};
+  int row_ = 0;            // the placed row being summed
+  uint32_t rows_in_sum_ = 0;
+  // The source columns [from, to) under each dot of a placed row.
+  uint32_t column_from_[kMaxHalftoneWidth] = {};
+  uint32_t column_to_[kMaxHalftoneWidth] = {};
+  uint64_t sums_[kMaxHalftoneWidth] = {};
+  uint8_t grey_[kMaxHalftoneWidth] = {};
+  uint8_t dots_[kMaxHalftoneWidth] = {};
+};
+
+}  // namespace pixspool::platform

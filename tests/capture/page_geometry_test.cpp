@@ -1,0 +1,50 @@
+// The printers' grids and lines, the papers by name, and each printable area in dots.
+#include "capture/page_geometry.h"
+
+#include <gtest/gtest.h>
+
+namespace pixspool {
+namespace {
+
+TEST(PageGeometryTest, PrintableAreas) {
+  struct Case {
+    PagePrinter printer;
+    Paper paper;
+    PrintableArea area;
+  } cases[] = {
+      // 1/4 inch margins; the 8-inch line is the width on Letter and Legal, A4 is narrower.
+      {PagePrinter::kLa50, Paper::kLetter, {36, 18, 1152, 756}},
+      {PagePrinter::kLa100, Paper::kLetter, {45, 18, 1440, 756}},
+      {PagePrinter::kEpson, Paper::kLetter, {30, 18, 960, 756}},
+      {PagePrinter::kLa50, Paper::kA4, {36, 18, 1118, 806}},
+      {PagePrinter::kLa100, Paper::kA4, {45, 18, 1397, 806}},
+      {PagePrinter::kEpson, Paper::kA4, {30, 18, 931, 806}},
+      {PagePrinter::kLa50, Paper::kLegal, {36, 18, 1152, 972}},
+      {PagePrinter::kEpson, Paper::kLegal, {30, 18, 960, 972}},
+  };
+  for (const Case& c : cases) {
+    const PrintableArea area = PrintableAreaOf(c.printer, c.paper);
+    EXPECT_EQ(area.left, c.area.left);
+    EXPECT_EQ(area.top, c.area.top);
+    EXPECT_EQ(area.width, c.area.width) << PaperSizeOf(c.paper).name;
+    EXPECT_EQ(area.height, c.area.height) << PaperSizeOf(c.paper).name;
+    EXPECT_LE(area.width, LineDots(c.printer));
+  }
+  EXPECT_EQ(LineDots(PagePrinter::kLa100), kMaxLineDots);
+}
+
+TEST(PageGeometryTest, NamesAndProtocols) {
+  Paper paper = Paper::kLetter;
+  EXPECT_TRUE(ParsePaper("A4", paper));
+  EXPECT_EQ(paper, Paper::kA4);
+  EXPECT_TRUE(ParsePaper("legal", paper));
+  EXPECT_EQ(paper, Paper::kLegal);
+  EXPECT_FALSE(ParsePaper("a5", paper));
+  EXPECT_EQ(paper, Paper::kLegal) << "left as it was";
+  EXPECT_EQ(PagePrinterOf(Protocol::kSixelLa100), PagePrinter::kLa100);
+  EXPECT_EQ(PagePrinterOf(Protocol::kEpsonCorrected), PagePrinter::kEpson);
+  EXPECT_EQ(PagePrinterOf(Protocol::kEpsonUncorrected), PagePrinter::kEpson);
+}
+
+}  // namespace
+}  // namespace pixspool

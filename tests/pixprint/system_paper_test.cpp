@@ -1,0 +1,54 @@
+// The system's paper name read as libpaper's own paperconf reads it, for PAPERSIZE and PAPERCONF.
+#include "pixprint/system_paper.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "support/capture_fakes.h"
+
+namespace pixspool::testing {
+namespace {
+
+// What `paperconf` prints as the paper's name under the two variables ("" unset).
+std::string PaperconfName(const std::string& papersize, const std::string& paperconf) {
+  std::string command = "env -u PAPERSIZE -u PAPERCONF";
+  if (!papersize.empty()) command += " PAPERSIZE='" + papersize + "'";
+  if (!paperconf.empty()) command += " PAPERCONF='" + paperconf + "'";
+  command += " paperconf -n 2>/dev/null";
+  std::string name;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) name += buffer;
+    pclose(pipe);
+  }
+  while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+  return name;
+}
+
+TEST(SystemPaperTest, AsPaperconfReadsIt) {
+  TempDir dir;
+  const std::string conf = (dir.path() / "papersize").string();
+  std::ofstream(conf) << "# written by hand\n\n   legal  \n letter\n";
+  const std::string a4 = (dir.path() / "a4").string();
+  std::ofstream(a4) << "a4\n";
+  struct Case {
+    std::string papersize, paperconf;
+  } cases[] = {{"", conf}, {"", a4}, {"A4", conf}, {"letter", a4}};
+  for (const Case& c : cases) {
+    const std::string expected = PaperconfName(c.papersize, c.paperconf);
+    ASSERT_FALSE(expected.empty()) << "paperconf answered nothing";
+    const std::string name = pixprint::SystemPaperName(c.papersize.empty() ? nullptr : c.papersize.c_str(),
+                                                       c.paperconf.c_str());
+    EXPECT_EQ(pixprint::PaperOrLetter(name), pixprint::PaperOrLetter(expected))
+        << c.papersize << " " << c.paperconf << ": " << name << " against " << expected;
+  }
+  EXPECT_EQ(pixprint::SystemPaperName(nullptr, (dir.path() / "none").c_str()), "");
+  EXPECT_EQ(pixprint::PaperOrLetter(""), Paper::kLetter);
+  EXPECT_EQ(pixprint::PaperOrLetter("Legal"), Paper::kLegal);
+}
+
+}  // namespace
+}  // namespace pixspool::testing

@@ -1,0 +1,94 @@
+#pragma once
+// Page streams checked as paper: a stream cut into its pages at their form feeds, each page
+// rendered by the built `pixprint --render`, and the marks on it found and measured in inches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pixprint/paper.h"
+#include "pixprint/pixprint_support.h"
+
+namespace pixspool::testing {
+
+/// The pages of a page stream, each without its form feed. Sixel: the form feed after ESC \;
+/// Epson: a form feed between records (pin bytes may hold 0Ch too). Text before or after is
+/// left out; a stream ending without its form feed gives its last page as it is.
+inline std::vector<std::string> SplitPages(const std::string& stream, bool sixel) {
+  std::vector<std::string> pages;
+  size_t start = 0, at = 0;
+  const std::string epson_start = "\x1b@";
+  while (at < stream.size()) {
+    const uint8_t c = static_cast<uint8_t>(stream[at]);
+    if (!sixel && c == 0x1B && at + 3 < stream.size() && stream[at + 1] == 'L') {
+      at += 4 + static_cast<uint8_t>(stream[at + 2]) + 256u * static_cast<uint8_t>(stream[at + 3]);
+      continue;
+    }
+    if (!sixel && c == 0x1B && at + 2 < stream.size() && stream[at + 1] == 'J') {
+      at += 3;
+      continue;
+    }
+    if (c == 0x0C) {
+      std::string page = stream.substr(start, at - start);
+      if (!sixel && page.rfind(epson_start, 0) != 0) page = epson_start + page;
+      pages.push_back(page);
+      start = at + 1;
+    }
+    ++at;
+  }
+  if (start < stream.size() && stream.find_first_not_of("\x1b@", start) != std::string::npos)
+    pages.push_back(stream.substr(start));
+  return pages;
+}
+
+/// The page `page` prints on `printer` (la50, la100, epson), rendered by pixprint --render.
+inline DotImage RenderedPage(const std::string& page, const std::string& printer, const fs::path& scratch) {
+  const fs::path stream = scratch / "page.stream";
+  std::ofstream(stream, std::ios::binary) << page;
+  ToolLaunch render;
+  render.args = {"--render", "--printer", printer};
+  render.stdin_path = stream.string();
+  const ToolRun rendered = RunTool(render, scratch);
+  EXPECT_EQ(rendered.status, 0) << rendered.err;
+  return ReadDarkPixels(rendered.out);
+}
+
+/// A mark on paper: its edges in inches from the first dot's top left.
+struct MarkInches {
+  double left = 0, top = 0, width = 0, height = 0;
+};
+
+/// The rendered pixels per inch of `printer`'s pages.
+inline double RenderedPixelsPerInch(const std::string& printer) {
+  const Protocol protocol = printer == "la50"    ? Protocol::kSixelLa50
+                            : printer == "la100" ? Protocol::kSixelLa100
+                                                 : Protocol::kEpsonUncorrected;
+  return pixprint::PrinterDot(protocol).pixels_per_inch;
+}
+
+/// The dark box of `page` inside the rendered pixels' window [x0, x1) x [y0, y1), in inches.
+inline MarkInches MarkIn(const DotImage& page, double pixels_per_inch, int x0, int y0, int x1, int y1) {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  for (int y = std::max(0, y0); y < std::min(page.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(page.width, x1); ++x)
+      if (page.At(x, y)) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  if (right < 0) return {};
+  return {left / pixels_per_inch, top / pixels_per_inch, (right - left + 1) / pixels_per_inch,
+          (bottom - top + 1) / pixels_per_inch};
+}
+
+/// Expects `mark` within `tolerance` inches of `expected`, edge by edge.
+inline void ExpectMarkNear(const MarkInches& mark, const MarkInches& expected, double tolerance,
+                           const std::string& what) {
+  EXPECT_NEAR(mark.left, expected.left, tolerance) << what << ": left";
+  EXPECT_NEAR(mark.top, expected.top, tolerance) << what << ": top";
+  EXPECT_NEAR(mark.width, expected.width, tolerance) << what << ": width";
+  EXPECT_NEAR(mark.height, expected.height, tolerance) << what << ": height";
+}
+
+}  // namespace pixspool::testing
