@@ -1,8 +1,10 @@
-// The built program on a real pseudo-terminal: its help, its ends, and the terminal it leaves.
+// The built program on a real pseudo-terminal: its help, its ends, its dumps to files, and the
+// terminal it leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -11,6 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "board/emulated_option.h"
+#include "capture/dump.h"
+#include "picture/picture.h"
+#include "rgo/graphics_option.h"
+#include "support/capture_fakes.h"
 #include "support/pseudo_terminal.h"
 #include "support/temp_dir.h"
 
@@ -286,6 +293,86 @@ TEST(Program, TheHelpIntoAFailingStandardOutput) {
     EXPECT_EQ(c.err, run.err);
     EXPECT_TRUE(run.terminal_put_back);
   }
+}
+
+/// Runs the program in `dir` with the built-in picture, its clock at `time_scale`.
+TerminalRun RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                       const char* time_scale = kUnwatchedTimeScale) {
+  TerminalLaunch launch;
+  launch.args = args;
+  launch.dir = dir;
+  launch.env = {{kTimeScaleVariable, time_scale}};
+  return RunProgram(launch);
+}
+
+/// The in-process dump of the built-in high-resolution picture with the given settings.
+std::string InProcessDump(bool small, bool sixel) {
+  FakePlatform platform;
+  platform::EmulatedGraphicsOption option;
+  auto picture = std::make_unique<platform::Picture>();
+  platform::BuiltInHighPicture(*picture);
+  option.Load(*picture);
+  platform::InstallPorts(&option);
+  DumpPlan plan;
+  plan.small_size = small;
+  plan.protocol = sixel ? Protocol::kSixelLa50 : Protocol::kEpsonCorrected;
+  OptionPlaneSource planes(true);
+  MemorySink sink;
+  NeverStop observer;
+  EXPECT_EQ(WriteDump(plan, planes, sink, observer).end, DumpEnd::kCompleted);
+  return std::string(sink.Bytes().begin(), sink.Bytes().end());
+}
+
+TEST(ProgramTest, DumpsTheBuiltInPictureToAFile) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+    bool small, sixel;
+    const char* time_scale;
+  } cases[] = {
+      // One whole dump at real time: 40 bands, each after a pause of a fifth of a second for
+      // the keys, then DONE! held for 2.5 seconds.
+      {{"-g", "-fout.six"}, "OUT.SIX", true, true, kRealTimeScale},
+      {{"-g", "-sl", "-e", "-fout.eps"}, "OUT.EPS", false, false, kUnwatchedTimeScale},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    const auto begun = std::chrono::steady_clock::now();
+    const TerminalRun run = RunProgram(dir.path(), c.args, c.time_scale);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begun;
+    if (c.time_scale == kRealTimeScale) {
+      EXPECT_GE(took.count(), 40 * 0.2 + 2.5);
+    }
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.terminal.find("DONE!"), std::string::npos);
+    ASSERT_TRUE(std::filesystem::exists(dir.path() / c.file));
+    EXPECT_TRUE(ReadFileBytes(dir.path() / c.file) == InProcessDump(c.small, c.sixel))
+        << "the file differs from the in-process dump";
+  }
+}
+
+TEST(ProgramTest, DumpToAFullDeviceTakesTheDiskFullEnd) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  TempDir dir;
+  const TerminalRun run = RunProgram(dir.path(), {"-g", "-f/dev/full"});
+  EXPECT_EQ(run.status, 1);
+  // The terminal turns each line end into CR CR LF; only the line breaks matter here.
+  std::string t;
+  for (char ch : run.terminal)
+    if (ch != '\r') t += ch;
+  const std::string first = "ERROR   Disk full error writing sixel file: ";
+  const size_t error = t.find(first);
+  ASSERT_NE(error, std::string::npos) << t;
+  EXPECT_EQ(t[error - 1], '\n') << "the message does not open its line";
+  const size_t name_end = t.find('\n', error);
+  ASSERT_NE(name_end, std::string::npos);
+  std::string name = t.substr(error + first.size(), name_end - error - first.size());
+  for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(name, "/DEV/FULL");
+  const std::string rest = "\n        Portion already written is OK.\n        Halting PIXSPOOL\n";
+  EXPECT_EQ(t.compare(name_end, rest.size(), rest), 0) << t.substr(error);
+  EXPECT_EQ(t.find("DONE!"), std::string::npos);
 }
 
 }  // namespace
