@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include "support/capture_fakes.h"
 #include "support/pseudo_terminal.h"
 #include "support/temp_dir.h"
+#include "terminal/screen_model.h"
 
 namespace pixspool::testing {
 namespace {
@@ -373,6 +375,101 @@ TEST(ProgramTest, DumpToAFullDeviceTakesTheDiskFullEnd) {
   const std::string rest = "\n        Portion already written is OK.\n        Halting PIXSPOOL\n";
   EXPECT_EQ(t.compare(name_end, rest.size(), rest), 0) << t.substr(error);
   EXPECT_EQ(t.find("DONE!"), std::string::npos);
+}
+
+using platform::ScreenModel;
+
+// How a run ended whose terminal went away during its dump.
+struct GoneTerminalRun {
+  int status = -1;
+  int shown = -1;  // the share done the panel showed when the terminal went, or -1
+  std::string err;
+};
+
+// The share done the progress panel shows on `screen`, or -1 while it shows none.
+int PercentShown(const ScreenModel& screen) {
+  const std::string label = "Percent done =";
+  for (int row = 1; row <= 24; ++row) {
+    std::string text;
+    for (int column = 1; column <= 80; ++column) text += static_cast<char>(screen.Char(row, column));
+    const size_t at = text.find(label);
+    if (at != std::string::npos) {
+      const std::string after = text.substr(at + label.size());
+      return after.find_first_of("0123456789") == std::string::npos ? -1 : std::atoi(after.c_str());
+    }
+  }
+  return -1;
+}
+
+// The program with `args` in `dir` on a pseudo-terminal that is not its controlling terminal,
+// so that no hang-up reaches it when the terminal goes (as under a parent that does not pass
+// the hang-up on). The terminal goes once the panel shows `percent` done.
+GoneTerminalRun RunUntilTheTerminalGoes(const std::vector<std::string>& args,
+                                        const std::vector<std::pair<std::string, std::string>>& env,
+                                        const fs::path& dir, int percent) {
+  GoneTerminalRun run;
+  TerminalLaunch launch;
+  launch.args = args;
+  launch.dir = dir;
+  launch.env = {{kTimeScaleVariable, kWatchedTimeScale}};
+  launch.env.insert(launch.env.end(), env.begin(), env.end());
+  launch.controlling_terminal = false;
+  launch.terminal_goes_when_helped = true;
+  ScreenModel screen;
+  size_t fed = 0;
+  launch.while_running = [&](pid_t, int, int, const std::string& received) {
+    screen.Feed(received.data() + fed, received.size() - fed);
+    fed = received.size();
+    return (run.shown = PercentShown(screen)) >= percent;
+  };
+  launch.give_up_seconds = 30;
+  const TerminalRun ended = RunProgram(launch);
+  run.status = ended.status;
+  run.err = ended.err;
+  return run;
+}
+
+// A terminal that goes away during a dump ends the run as a hang-up would: every line written
+// is in the file, a printer command is stopped before its input ends; the status is that of a
+// failed standard output.
+TEST(Program, ATerminalThatGoesDuringADumpEndsItAsASignalWould) {
+  TempDir dir("gone");
+  TerminalLaunch whole;
+  whole.args = {"-g", "-fWHOLE.SIX"};
+  whole.dir = dir.path();
+  whole.stdin_from_null = true;
+  ASSERT_EQ(0, RunProgram(whole).status);
+  const std::string dump = ReadFileBytes(dir / "WHOLE.SIX");
+  ASSERT_EQ(40, std::count(dump.begin(), dump.end(), '-'));  // one '-' ends each line
+  const std::string cannot_write = "pixspool: cannot write to standard output: Input/output error\n";
+
+  const GoneTerminalRun to_file = RunUntilTheTerminalGoes({"-g", "-fOUT.SIX"}, {}, dir.path(), 20);
+  ASSERT_GE(to_file.shown, 20);
+  EXPECT_EQ(2, to_file.status);
+  EXPECT_EQ(cannot_write, to_file.err);
+  const std::string kept = ReadFileBytes(dir / "OUT.SIX");
+  EXPECT_EQ(0, dump.compare(0, kept.size(), kept)) << "the file is no beginning of the dump";
+  EXPECT_TRUE(!kept.empty() && kept.back() == '-') << "the file ends inside a line";
+  EXPECT_GE(std::count(kept.begin(), kept.end(), '-'), to_file.shown * 40 / 100);
+
+  // The printer command keeps its input for `cat` in the background and waits; SIGTERM runs
+  // the trap, the end of its input the last line.
+  const fs::path record = dir / "record";
+  std::ofstream(record) << "#!/bin/sh\n"
+                           "exec 3<&0\n"
+                           "trap 'echo stopped > log; exit 143' TERM\n"
+                           "cat <&3 > got &\n"
+                           "wait $!\n"
+                           "echo input ended > log\n";
+  fs::permissions(record, fs::perms::owner_all);
+  const GoneTerminalRun to_printer = RunUntilTheTerminalGoes(
+      {"-g"}, {{"PIXSPOOL_PRINTER", "|" + record.string()}}, dir.path(), 20);
+  ASSERT_GE(to_printer.shown, 20);
+  EXPECT_EQ(2, to_printer.status);
+  EXPECT_EQ(cannot_write, to_printer.err);
+  std::string log;
+  for (int waited = 0; log.empty() && waited < 500; ++waited, usleep(10000)) log = ReadFileBytes(dir / "log");
+  EXPECT_EQ("stopped\n", log);
 }
 
 }  // namespace
