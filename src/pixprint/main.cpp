@@ -64,7 +64,7 @@ int Render(const CommandLine& line, std::FILE* in) {
     }
     const std::string name = number == 1 && last ? line.output : PageFileName(line.output, number);
     write_error = WriteOutput(name, png);
-    if (write_error != 0) failed_output = OutputName(name);
+    if (write_error != 0) failed_output = name;
     return write_error == 0;
   };
   std::string error;
@@ -76,7 +76,7 @@ int Render(const CommandLine& line, std::FILE* in) {
         return Fail(InputName(line.input),
                     "more than one page, and standard output takes one: give -o NAME.png to "
                     "write NAME-1.png, NAME-2.png ...");
-      return Fail(failed_output, std::strerror(write_error));
+      return Fail(OutputName(failed_output), OutputFailure(failed_output, write_error));
     default:
       return Fail(InputName(line.input), error);
   }
@@ -85,7 +85,8 @@ int Render(const CommandLine& line, std::FILE* in) {
 // -s page: each picture a page, the stream written band by band as it is made.
 int RunPages(const CommandLine& line) {
   StreamedOutput out;
-  if (int error = out.Open(line.output); error != 0) return Fail(OutputName(line.output), std::strerror(error));
+  if (int error = out.Open(line.output); error != 0)
+    return Fail(OutputName(line.output), OutputFailure(line.output, error));
   PageStream pages(out, PagePrinterOf(line.settings.plan.protocol));
   const std::vector<std::string> inputs = line.inputs.empty() ? std::vector<std::string>{"-"} : line.inputs;
   int written = pages.BeginStream();
@@ -105,7 +106,7 @@ int RunPages(const CommandLine& line) {
   }
   if (written == 0) written = pages.EndStream();
   if (written == 0) written = out.Commit();
-  if (written != 0) return Fail(OutputName(line.output), std::strerror(written));
+  if (written != 0) return Fail(OutputName(line.output), OutputFailure(line.output, written));
   return kWritten;
 }
 
@@ -126,7 +127,7 @@ int Run(const CommandLine& line) {
   // Memory never fails a write.
   if (result.end != ConvertEnd::kDone) return Fail(InputName(line.input), result.error);
   const int write_error = WriteOutput(line.output, out.Bytes());
-  if (write_error != 0) return Fail(OutputName(line.output), std::strerror(write_error));
+  if (write_error != 0) return Fail(OutputName(line.output), OutputFailure(line.output, write_error));
   return kWritten;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,27 +23,62 @@ int WriteOutput(const std::string& named, const std::vector<uint8_t>& bytes) {
 
 StreamedOutput::~StreamedOutput() { Abandon(); }
 
+namespace {
+
+// The most symbolic links followed from one name, as the kernel follows them (its ELOOP limit).
+constexpr int kMaxLinks = 40;
+
+// Follows the symbolic links from `named` to the path a write reaches, into `path`: the file
+// a link leads to, also when that file does not exist yet (as a shell's ">" writes it), so that
+// the link stays one. 0, or ELOOP for links that lead round.
+int FollowLinks(const std::string& named, std::string& path) {
+  path = named;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat about;
+    if (lstat(path.c_str(), &about) != 0 || !S_ISLNK(about.st_mode)) return 0;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0) return 0;  // what the write then meets is its failure
+    target.resize(static_cast<size_t>(length));
+    const size_t slash = path.rfind('/');
+    if (target.front() != '/' && slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    path = target;
+  }
+  return ELOOP;
+}
+
+}  // namespace
+
+std::string OutputFailure(const std::string& named, int error) {
+  std::string cause = std::strerror(error);
+  std::string path;
+  struct stat about;
+  if (error == ENXIO && FollowLinks(named, path) == 0 && stat(path.c_str(), &about) == 0 &&
+      S_ISFIFO(about.st_mode))
+    cause += " (a FIFO that nothing reads)";
+  return cause;
+}
+
 int StreamedOutput::Open(const std::string& named) {
   if (named.empty() || named == "-") {
     fd_ = STDOUT_FILENO;
     return 0;
   }
-  // A symbolic link stays one: the file it leads to is the one replaced.
-  std::string path = named;
-  struct stat link;
-  if (lstat(named.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    char* target = realpath(named.c_str(), nullptr);
-    if (target != nullptr) {
-      path = target;
-      std::free(target);
-    }
-  }
+  std::string path;
+  if (const int error = FollowLinks(named, path); error != 0) return error;
   struct stat about;
   const bool exists = stat(path.c_str(), &about) == 0;
   if (exists && !S_ISREG(about.st_mode)) {
-    fd_ = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // A FIFO opened without waiting: one that nothing reads fails at once (ENXIO).
+    const bool fifo = S_ISFIFO(about.st_mode);
+    fd_ = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | (fifo ? O_NONBLOCK : 0));
     if (fd_ < 0) return errno;
     owns_fd_ = true;
+    if (fifo && fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
+      const int error = errno;
+      Abandon();
+      return error;
+    }
     return 0;
   }
   // A temporary file in the same directory, so that the rename cannot cross file systems.

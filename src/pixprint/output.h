@@ -11,9 +11,14 @@ namespace pixspool::pixprint {
 
 /// Writes `bytes` to `path` ("-" or "": standard output). A regular file (or a new one) is
 /// written beside its place under a temporary name and renamed over it once written; a device
-/// or a FIFO is written directly; a symbolic link stays one, the file it leads to replaced. 0, or the error number of the failing call (nothing left
-/// behind under the temporary name).
+/// or a FIFO is written directly (a FIFO that nothing reads fails at once, ENXIO); a symbolic
+/// link stays one, the file it leads to replaced or made. 0, or the error number of the failing
+/// call (nothing left behind under the temporary name).
 int WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes);
+
+/// The cause of the failure `error` of writing to `path`, as one phrase: its error text, with
+/// the FIFO that nothing reads named as such.
+std::string OutputFailure(const std::string& path, int error);
 
 /// The same output written as it is made, through a fixed buffer: standard output, a device or
 /// a FIFO directly; a regular file under the temporary name until Commit puts it in its place.

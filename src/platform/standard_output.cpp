@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos_files.h"
 #include "platform/process_end.h"
 #include "platform/write_all.h"
 
@@ -18,8 +19,11 @@ class FileDescriptorOne final : public StandardOutput {
   void Write(const char* bytes, size_t count) override {
     if (int error = WriteAll(STDOUT_FILENO, bytes, count); error != 0) {
       if (error == EPIPE && closed_pipe_status_ >= 0) EndProcess(closed_pipe_status_);
-      ReportError(std::string("pixspool: cannot write to standard output: ") + std::strerror(error));
-      EndProcess(2);
+      // The terminal has gone (its other side closed, with no hang-up signal passed on): the
+      // output ends as at an ending signal, every line written kept in its file and a printer
+      // command stopped before its input ends, so that no part of a picture is printed.
+      SaveFilesAtEndingSignal();
+      EndProcess(2, std::string("pixspool: cannot write to standard output: ") + std::strerror(error));
     }
   }
   bool WindowSize(int& rows, int& columns) override {

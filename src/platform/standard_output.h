@@ -11,7 +11,8 @@ class StandardOutput {
  public:
   virtual ~StandardOutput() = default;
   /// Writes the bytes in order, at once. A failure ends the process (status 2) with one line on
-  /// standard error; it never comes back to the caller.
+  /// standard error, the open files handed on first as at an ending signal
+  /// (SaveFilesAtEndingSignal); it never comes back to the caller.
   virtual void Write(const char* bytes, size_t count) = 0;
   /// The terminal itself showed these bytes (the echo of line input); nothing is written.
   virtual void NoteEcho(const char* /*bytes*/, size_t /*count*/) {}

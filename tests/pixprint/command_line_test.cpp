@@ -1,7 +1,9 @@
 // The built pixprint: its options and their errors, its inputs (files, standard input, PNG and
 // PNM) and outputs (standard output, -o, failing devices), each failure one line and its status.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <string>
@@ -187,6 +189,85 @@ TEST_F(CommandLineTest, AReplacedFileKeepsItsModeAndItsLinks) {
   ASSERT_EQ(Run({picture_, "-o", "link.six"}).status, 0);
   EXPECT_TRUE(fs::is_symlink(dir_.path() / "link.six"));
   EXPECT_EQ(ReadFileBytes(dir_.path() / "out.six"), Run({picture_}).out);
+}
+
+TEST_F(CommandLineTest, ALinkToNothingYetGetsItsFileAndStaysALink) {
+  const std::string stream = Run({picture_}).out;
+  fs::create_directory(dir_.path() / "sub");
+  struct Case {
+    std::string link, target;  // the target as the link holds it
+    std::string written;       // where the output lands, from the test's directory
+  } cases[] = {
+      {"dangling.six", "new.six", "new.six"},
+      {"sub/up.six", "../from-sub.six", "from-sub.six"},
+      {"absolute.six", (dir_.path() / "sub/absolute-target.six").string(), "sub/absolute-target.six"},
+      {"chain.six", "dangling.six", "new.six"},  // a link to a link, now to a file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::create_symlink(c.target, dir_.path() / c.link);
+    const ToolRun run = Run({picture_, "-o", c.link});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(dir_.path() / c.link));
+    EXPECT_EQ(fs::read_symlink(dir_.path() / c.link), c.target);
+    EXPECT_TRUE(ReadFileBytes(dir_.path() / c.written) == stream);
+    fs::remove(dir_.path() / c.written);
+  }
+  // Links that lead round are refused, and stay as they were.
+  fs::create_symlink("round-b.six", dir_.path() / "round-a.six");
+  fs::create_symlink("round-a.six", dir_.path() / "round-b.six");
+  const ToolRun round = Run({picture_, "-o", "round-a.six"});
+  EXPECT_EQ(round.status, 1);
+  EXPECT_EQ(round.err, "pixprint: round-a.six: Too many levels of symbolic links\n");
+  EXPECT_EQ(fs::read_symlink(dir_.path() / "round-a.six"), "round-b.six");
+}
+
+TEST_F(CommandLineTest, AFifoIsWrittenWhileReadAndRefusedAtOnceWhenNot) {
+  ASSERT_EQ(mkfifo((dir_.path() / "out.fifo").c_str(), 0600), 0);
+  fs::create_symlink("out.fifo", dir_.path() / "fifo-link");
+  // Nothing reads it: the run ends at once (it is given five seconds) with the cause named.
+  for (const char* name : {"out.fifo", "fifo-link"}) {
+    SCOPED_TRACE(name);
+    ToolLaunch launch;
+    launch.args = {picture_, "-o", name};
+    launch.dir = dir_.path();
+    const pid_t pid = StartTool(launch, scratch_.path(), 1);
+    int status = 0;
+    for (int waited = 0; waited < 500 && waitpid(pid, &status, WNOHANG) == 0; ++waited) usleep(10000);
+    if (kill(pid, 0) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "pixprint still waits for a reader after five seconds";
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(ReadFileBytes(scratch_.path() / "err1"),
+              "pixprint: " + std::string(name) + ": No such device or address (a FIFO that nothing reads)\n");
+  }
+  // With a reader, the stream goes straight to it.
+  const std::string read_back = (scratch_.path() / "read-back").string();
+  const pid_t reader = fork();
+  if (reader == 0) {
+    const int in = open((dir_.path() / "out.fifo").c_str(), O_RDONLY);
+    const int out = open(read_back.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char buffer[65536];
+    for (ssize_t n; (n = read(in, buffer, sizeof buffer)) > 0;)
+      if (write(out, buffer, static_cast<size_t>(n)) != n) _exit(1);
+    _exit(0);
+  }
+  // The reader may not have opened its end yet: the run is tried again until it has.
+  ToolRun run;
+  for (int tries = 0; tries < 500; ++tries) {
+    run = Run({picture_, "-o", "out.fifo"});
+    if (run.status == 0) break;
+    usleep(10000);
+  }
+  EXPECT_EQ(run.status, 0) << run.err;
+  if (run.status != 0) kill(reader, SIGKILL);  // no writer ever came
+  int status = 0;
+  waitpid(reader, &status, 0);
+  EXPECT_TRUE(ReadFileBytes(read_back) == Run({picture_}).out);
+  EXPECT_EQ(fs::status(dir_.path() / "out.fifo").type(), fs::file_type::fifo);
 }
 
 TEST_F(CommandLineTest, RunningOutOfMemoryIsAFailureNeverAnAbort) {

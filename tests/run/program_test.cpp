@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "support/pseudo_terminal.h"
+#include "support/capture_fakes.h"  // ReadFileBytes
+#include "terminal/screen_model.h"
 #include "support/temp_dir.h"
 
 namespace pixspool::testing {
@@ -286,6 +289,137 @@ TEST(Program, TheHelpIntoAFailingStandardOutput) {
     EXPECT_EQ(c.err, run.err);
     EXPECT_TRUE(run.terminal_put_back);
   }
+}
+
+using platform::ScreenModel;
+
+// How a run ended whose terminal went away during its dump.
+struct GoneTerminalRun {
+  int status = -1;
+  int shown = -1;  // the share done the panel showed when the terminal went, or -1
+  std::string err;
+};
+
+// The share done the progress panel shows on `screen`, or -1 while it shows none.
+int PercentShown(const ScreenModel& screen) {
+  const std::string label = "Percent done =";
+  for (int row = 1; row <= 24; ++row) {
+    std::string text;
+    for (int column = 1; column <= 80; ++column) text += static_cast<char>(screen.Char(row, column));
+    const size_t at = text.find(label);
+    if (at != std::string::npos) {
+      const std::string after = text.substr(at + label.size());
+      return after.find_first_of("0123456789") == std::string::npos ? -1 : std::atoi(after.c_str());
+    }
+  }
+  return -1;
+}
+
+// The program with `args` in `dir` on a pseudo-terminal that is not its controlling terminal,
+// so that no hang-up reaches it when the terminal goes (as under a parent that does not pass
+// the hang-up on). The terminal's other side is closed once the panel shows `percent` done.
+GoneTerminalRun RunUntilTheTerminalGoes(const std::vector<std::string>& args,
+                                        const std::vector<std::pair<std::string, std::string>>& env,
+                                        const fs::path& dir, int percent) {
+  GoneTerminalRun run;
+  int master = -1, slave = -1;
+  struct winsize size = {24, 80, 0, 0};
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return run;
+  }
+  const fs::path err = dir / "gone-err";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // a session with no controlling terminal: the pseudo-terminal never becomes one
+    dup2(slave, 0);
+    dup2(slave, 1);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err_fd, 2);
+    for (int fd = 3; fd < 64; ++fd) close(fd);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    unsetenv("PIXSHADE");
+    unsetenv("PIXSPOOL_PICTURE");
+    setenv("TERM", "vt100", 1);
+    setenv(kTimeScaleVariable, kWatchedTimeScale, 1);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv = {const_cast<char*>("pixspool")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(PIXSPOOL_BINARY, argv.data());
+    _exit(127);
+  }
+  close(slave);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  ScreenModel screen;
+  int status = 0;
+  bool ended = false;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ended && std::chrono::steady_clock::now() < give_up) {
+    struct pollfd in = {master, POLLIN, 0};
+    poll(&in, 1, 20);
+    char buffer[65536];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n > 0) screen.Feed(buffer, static_cast<size_t>(n));
+    if ((run.shown = PercentShown(screen)) >= percent) break;
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+  }
+  close(master);  // the terminal goes
+  for (int waited = 0; !ended && waited < 3000; ++waited) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(10000);
+  }
+  if (!ended) {
+    ADD_FAILURE() << "the program did not end when its terminal went";
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.err = ReadFileBytes(err);
+  return run;
+}
+
+// A terminal that goes away during a dump ends the run as a hang-up would: every line written
+// is in the file, a printer command is stopped before its input ends; the status is that of a
+// failed standard output.
+TEST(Program, ATerminalThatGoesDuringADumpEndsItAsASignalWould) {
+  TempDir dir("gone");
+  TerminalLaunch whole;
+  whole.args = {"-g", "-fWHOLE.SIX"};
+  whole.dir = dir.path();
+  whole.stdin_from_null = true;
+  ASSERT_EQ(0, RunProgram(whole).status);
+  const std::string dump = ReadFileBytes(dir / "WHOLE.SIX");
+  ASSERT_EQ(40, std::count(dump.begin(), dump.end(), '-'));  // one '-' ends each line
+  const std::string cannot_write = "pixspool: cannot write to standard output: Input/output error\n";
+
+  const GoneTerminalRun to_file = RunUntilTheTerminalGoes({"-g", "-fOUT.SIX"}, {}, dir.path(), 20);
+  ASSERT_GE(to_file.shown, 20);
+  EXPECT_EQ(2, to_file.status);
+  EXPECT_EQ(cannot_write, to_file.err);
+  const std::string kept = ReadFileBytes(dir / "OUT.SIX");
+  EXPECT_EQ(0, dump.compare(0, kept.size(), kept)) << "the file is no beginning of the dump";
+  EXPECT_TRUE(!kept.empty() && kept.back() == '-') << "the file ends inside a line";
+  EXPECT_GE(std::count(kept.begin(), kept.end(), '-'), to_file.shown * 40 / 100);
+
+  // The printer command keeps its input for `cat` in the background and waits; SIGTERM runs
+  // the trap, the end of its input the last line.
+  const fs::path record = dir / "record";
+  std::ofstream(record) << "#!/bin/sh\n"
+                           "exec 3<&0\n"
+                           "trap 'echo stopped > log; exit 143' TERM\n"
+                           "cat <&3 > got &\n"
+                           "wait $!\n"
+                           "echo input ended > log\n";
+  fs::permissions(record, fs::perms::owner_all);
+  const GoneTerminalRun to_printer = RunUntilTheTerminalGoes(
+      {"-g"}, {{"PIXSPOOL_PRINTER", "|" + record.string()}}, dir.path(), 20);
+  ASSERT_GE(to_printer.shown, 20);
+  EXPECT_EQ(2, to_printer.status);
+  EXPECT_EQ(cannot_write, to_printer.err);
+  std::string log;
+  for (int waited = 0; log.empty() && waited < 500; ++waited, usleep(10000)) log = ReadFileBytes(dir / "log");
+  EXPECT_EQ("stopped\n", log);
 }
 
 }  // namespace
