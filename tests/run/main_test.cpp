@@ -1,9 +1,11 @@
-// The built program on a real pseudo-terminal: its help, its ends, and the terminal it leaves.
+// The built program on a real pseudo-terminal: its help, its ends, its dumps to files, and the
+// terminal it leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -12,10 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "board/emulated_option.h"
+#include "capture/dump.h"
+#include "picture/picture.h"
+#include "rgo/graphics_option.h"
+#include "support/capture_fakes.h"
 #include "support/pseudo_terminal.h"
-#include "support/capture_fakes.h"  // ReadFileBytes
-#include "terminal/screen_model.h"
 #include "support/temp_dir.h"
+#include "terminal/screen_model.h"
 
 namespace pixspool::testing {
 namespace {
@@ -291,6 +297,86 @@ TEST(Program, TheHelpIntoAFailingStandardOutput) {
   }
 }
 
+/// Runs the program in `dir` with the built-in picture, its clock at `time_scale`.
+TerminalRun RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                       const char* time_scale = kUnwatchedTimeScale) {
+  TerminalLaunch launch;
+  launch.args = args;
+  launch.dir = dir;
+  launch.env = {{kTimeScaleVariable, time_scale}};
+  return RunProgram(launch);
+}
+
+/// The in-process dump of the built-in high-resolution picture with the given settings.
+std::string InProcessDump(bool small, bool sixel) {
+  FakePlatform platform;
+  platform::EmulatedGraphicsOption option;
+  auto picture = std::make_unique<platform::Picture>();
+  platform::BuiltInHighPicture(*picture);
+  option.Load(*picture);
+  platform::InstallPorts(&option);
+  DumpPlan plan;
+  plan.small_size = small;
+  plan.protocol = sixel ? Protocol::kSixelLa50 : Protocol::kEpsonCorrected;
+  OptionPlaneSource planes(true);
+  MemorySink sink;
+  NeverStop observer;
+  EXPECT_EQ(WriteDump(plan, planes, sink, observer).end, DumpEnd::kCompleted);
+  return std::string(sink.Bytes().begin(), sink.Bytes().end());
+}
+
+TEST(ProgramTest, DumpsTheBuiltInPictureToAFile) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+    bool small, sixel;
+    const char* time_scale;
+  } cases[] = {
+      // One whole dump at real time: 40 bands, each after a pause of a fifth of a second for
+      // the keys, then DONE! held for 2.5 seconds.
+      {{"-g", "-fout.six"}, "OUT.SIX", true, true, kRealTimeScale},
+      {{"-g", "-sl", "-e", "-fout.eps"}, "OUT.EPS", false, false, kUnwatchedTimeScale},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    const auto begun = std::chrono::steady_clock::now();
+    const TerminalRun run = RunProgram(dir.path(), c.args, c.time_scale);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begun;
+    if (c.time_scale == kRealTimeScale) {
+      EXPECT_GE(took.count(), 40 * 0.2 + 2.5);
+    }
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.terminal.find("DONE!"), std::string::npos);
+    ASSERT_TRUE(std::filesystem::exists(dir.path() / c.file));
+    EXPECT_TRUE(ReadFileBytes(dir.path() / c.file) == InProcessDump(c.small, c.sixel))
+        << "the file differs from the in-process dump";
+  }
+}
+
+TEST(ProgramTest, DumpToAFullDeviceTakesTheDiskFullEnd) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  TempDir dir;
+  const TerminalRun run = RunProgram(dir.path(), {"-g", "-f/dev/full"});
+  EXPECT_EQ(run.status, 1);
+  // The terminal turns each line end into CR CR LF; only the line breaks matter here.
+  std::string t;
+  for (char ch : run.terminal)
+    if (ch != '\r') t += ch;
+  const std::string first = "ERROR   Disk full error writing sixel file: ";
+  const size_t error = t.find(first);
+  ASSERT_NE(error, std::string::npos) << t;
+  EXPECT_EQ(t[error - 1], '\n') << "the message does not open its line";
+  const size_t name_end = t.find('\n', error);
+  ASSERT_NE(name_end, std::string::npos);
+  std::string name = t.substr(error + first.size(), name_end - error - first.size());
+  for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(name, "/DEV/FULL");
+  const std::string rest = "\n        Portion already written is OK.\n        Halting PIXSPOOL\n";
+  EXPECT_EQ(t.compare(name_end, rest.size(), rest), 0) << t.substr(error);
+  EXPECT_EQ(t.find("DONE!"), std::string::npos);
+}
+
 using platform::ScreenModel;
 
 // How a run ended whose terminal went away during its dump.
@@ -317,65 +403,29 @@ int PercentShown(const ScreenModel& screen) {
 
 // The program with `args` in `dir` on a pseudo-terminal that is not its controlling terminal,
 // so that no hang-up reaches it when the terminal goes (as under a parent that does not pass
-// the hang-up on). The terminal's other side is closed once the panel shows `percent` done.
+// the hang-up on). The terminal goes once the panel shows `percent` done.
 GoneTerminalRun RunUntilTheTerminalGoes(const std::vector<std::string>& args,
                                         const std::vector<std::pair<std::string, std::string>>& env,
                                         const fs::path& dir, int percent) {
   GoneTerminalRun run;
-  int master = -1, slave = -1;
-  struct winsize size = {24, 80, 0, 0};
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal";
-    return run;
-  }
-  const fs::path err = dir / "gone-err";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();  // a session with no controlling terminal: the pseudo-terminal never becomes one
-    dup2(slave, 0);
-    dup2(slave, 1);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err_fd, 2);
-    for (int fd = 3; fd < 64; ++fd) close(fd);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    unsetenv("PIXSHADE");
-    unsetenv("PIXSPOOL_PICTURE");
-    setenv("TERM", "vt100", 1);
-    setenv(kTimeScaleVariable, kWatchedTimeScale, 1);
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv = {const_cast<char*>("pixspool")};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(PIXSPOOL_BINARY, argv.data());
-    _exit(127);
-  }
-  close(slave);
-  fcntl(master, F_SETFL, O_NONBLOCK);
+  TerminalLaunch launch;
+  launch.args = args;
+  launch.dir = dir;
+  launch.env = {{kTimeScaleVariable, kWatchedTimeScale}};
+  launch.env.insert(launch.env.end(), env.begin(), env.end());
+  launch.controlling_terminal = false;
+  launch.terminal_goes_when_helped = true;
   ScreenModel screen;
-  int status = 0;
-  bool ended = false;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!ended && std::chrono::steady_clock::now() < give_up) {
-    struct pollfd in = {master, POLLIN, 0};
-    poll(&in, 1, 20);
-    char buffer[65536];
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n > 0) screen.Feed(buffer, static_cast<size_t>(n));
-    if ((run.shown = PercentShown(screen)) >= percent) break;
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-  }
-  close(master);  // the terminal goes
-  for (int waited = 0; !ended && waited < 3000; ++waited) {
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) usleep(10000);
-  }
-  if (!ended) {
-    ADD_FAILURE() << "the program did not end when its terminal went";
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.err = ReadFileBytes(err);
+  size_t fed = 0;
+  launch.while_running = [&](pid_t, int, int, const std::string& received) {
+    screen.Feed(received.data() + fed, received.size() - fed);
+    fed = received.size();
+    return (run.shown = PercentShown(screen)) >= percent;
+  };
+  launch.give_up_seconds = 30;
+  const TerminalRun ended = RunProgram(launch);
+  run.status = ended.status;
+  run.err = ended.err;
   return run;
 }
 
