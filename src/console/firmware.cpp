@@ -3,6 +3,7 @@
 #include "console/firmware.h"
 
 #include <cstring>
+#include <string>
 
 #include "console/terminal.h"
 #include "terminal/firmware_console.h"
@@ -98,6 +99,17 @@ bool AbortRequested() {
   FlushKeyboard();
   std::string_view read(sequence, length);
   return read == AbortSequenceExit || read == AbortSequenceCancel;
+}
+
+bool AbortKeyAmongWaiting() {
+  // At most what a few seconds of typing send: a key held down is not read for ever.
+  constexpr size_t kMostRead = 256;
+  std::string waiting;
+  while (waiting.size() < kMostRead && ConsoleCharWaiting())
+    waiting += static_cast<char>(ConsoleReadChar());
+  FlushKeyboard();
+  return waiting.find(AbortSequenceExit) != std::string::npos ||
+         waiting.find(AbortSequenceCancel) != std::string::npos;
 }
 
 }  // namespace pixspool

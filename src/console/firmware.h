@@ -40,5 +40,8 @@ void SendToScreen(int16_t row, int16_t column, std::string_view chars, std::stri
 /// Pauses 200 ms, then reads a waiting key sequence; true for EXIT or CANCEL. Always empties the
 /// keyboard.
 bool AbortRequested();
+/// For a wait that is not a pause between bands: reads every key waiting, true when EXIT or
+/// CANCEL is among them; always empties the keyboard.
+bool AbortKeyAmongWaiting();
 
 }  // namespace pixspool

@@ -1,9 +1,10 @@
 #pragma once
 // The interactive dump's observer: the progress panel, and between bands the 200 ms pause in
-// which EXIT or CANCEL stops the output.
+// which EXIT or CANCEL stops the output; the same keys while a write waits for the printer.
 #include <string>
 
 #include "capture/dump.h"
+#include "platform/dos_files.h"
 
 namespace pixspool {
 
@@ -20,6 +21,16 @@ class ProgressPanelObserver final : public DumpObserver {
 
  private:
   const std::string& warning_line_;
+};
+
+/// While a write waits for the printer to take data, the keyboard is still read: EXIT or CANCEL
+/// gives the wait up (any other key is dropped, as between bands).
+class AbortKeyWatch final : public platform::WaitWatch {
+ public:
+  /// The keyboard's descriptor, while it has one.
+  int Descriptor() override;
+  /// AbortKeyAmongWaiting.
+  bool GivesUp() override;
 };
 
 }  // namespace pixspool

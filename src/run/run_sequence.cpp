@@ -1,6 +1,8 @@
 // The run from start to end, and every end of the program.
 #include "run/run_sequence.h"
 
+#include <cerrno>
+
 #include "capture/dump.h"
 #include "console/firmware.h"
 #include "console/options_menu.h"
@@ -176,15 +178,23 @@ void RunPixspool() {
   if (DumpSettings.Preview) PreviewPicture(plan.high_resolution, DumpSettings.PreviewMillis);
   OptionPlaneSource planes(plan.high_resolution);
   ProgressPanelObserver observer(WarningLine);
+  AbortKeyWatch abort_keys;
+  platform::Files().WatchDuringWaits(&abort_keys);
   const DumpOutcome outcome = WriteDump(plan, planes, output, observer);
-  if (outcome.end == DumpEnd::kWriteFailed) FatalWriteError(output.Name(), output.WriteFailure());
+  platform::Files().WatchDuringWaits(nullptr);
+  // EXIT or CANCEL while the printer took no data: the printer command has been stopped, so the
+  // part written is never printed; the output ends as an abort does.
+  const bool aborted = outcome.end == DumpEnd::kAborted ||
+                       (outcome.end == DumpEnd::kWriteFailed && output.WriteFailure() == ECANCELED);
+  if (outcome.end == DumpEnd::kWriteFailed && !aborted)
+    FatalWriteError(output.Name(), output.WriteFailure());
 
   CursorOn();
   const platform::IoResult closed = output.Close();
   CursorOff();
   if (!closed.Ok()) EndCloseFailure(output.Name(), closed);
 
-  if (outcome.end == DumpEnd::kAborted)
+  if (aborted)
     ShowAborted();
   else
     ShowDone();
