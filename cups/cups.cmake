@@ -7,8 +7,8 @@ else()
 endif()
 file(READ ${CMAKE_SOURCE_DIR}/cups/correction.ppd.in PIXSPOOL_EPSON_OPTIONS)
 
-# pixspool_ppd(FILE MAKER PRODUCT MODEL PRINTER STREAM OPTIONS)
-function(pixspool_ppd file maker product model printer stream options)
+# pixspool_ppd(FILE MAKER PRODUCT MODEL PRINTER STREAM DPI_ACROSS OPTIONS): DPI_ACROSS by 72 down.
+function(pixspool_ppd file maker product model printer stream across options)
   set(PROJECT_VERSION ${PPD_VERSION})
   string(TOUPPER ${file} PPD_PCFILE)
   set(PPD_MAKER ${maker})
@@ -17,11 +17,14 @@ function(pixspool_ppd file maker product model printer stream options)
   set(PPD_PRINTER ${printer})
   set(PPD_STREAM ${stream})
   set(PPD_PRINTER_OPTIONS "${options}")
+  set(PPD_RESOLUTION ${across}x72)
+  set(PPD_RESOLUTION_TEXT "${across} x 72")
+  set(PPD_RESOLUTION_PAIR "${across} 72")
   configure_file(${CMAKE_SOURCE_DIR}/cups/printer.ppd.in ${PIXSPOOL_PPD_DIR}/${file} @ONLY)
 endfunction()
-pixspool_ppd(pixla50.ppd DEC LA50 "DEC LA50" la50 "DEC Sixel, 2/1 aspect" "")
-pixspool_ppd(pixla100.ppd DEC LA100 "DEC LA100" la100 "DEC Sixel, 2.5/1 aspect" "")
-pixspool_ppd(pixeps9.ppd Epson "9-pin" "Epson 9-pin" epson "Epson ESC L bit images"
+pixspool_ppd(pixla50.ppd DEC LA50 "DEC LA50" la50 "DEC Sixel, 2/1 aspect" 144 "")
+pixspool_ppd(pixla100.ppd DEC LA100 "DEC LA100" la100 "DEC Sixel, 2.5/1 aspect" 180 "")
+pixspool_ppd(pixeps9.ppd Epson "9-pin" "Epson 9-pin" epson "Epson ESC L bit images" 120
              "${PIXSPOOL_EPSON_OPTIONS}")
 
 # The filter, imagetopixprint: pixprint's conversion behind CUPS's filter interface. It needs
@@ -29,10 +32,14 @@ pixspool_ppd(pixeps9.ppd Epson "9-pin" "Epson 9-pin" epson "Epson ESC L bit imag
 find_package(Cups)
 if(CUPS_FOUND)
   add_library(pixspool_cups_lib STATIC ${CMAKE_SOURCE_DIR}/src/cups/job_settings.cpp
-                                     ${CMAKE_SOURCE_DIR}/src/cups/filter_job.cpp)
+                                     ${CMAKE_SOURCE_DIR}/src/cups/filter_job.cpp
+                                     ${CMAKE_SOURCE_DIR}/src/cups/raster_pages.cpp)
   target_link_libraries(pixspool_cups_lib PUBLIC pixprint_lib Cups::Cups)
   add_executable(imagetopixprint ${CMAKE_SOURCE_DIR}/src/cups/filter_main.cpp)
   target_link_libraries(imagetopixprint PRIVATE pixspool_cups_lib)
+  # rastertopixprint: CUPS raster pages (documents through CUPS's rasterisers) to page streams.
+  add_executable(rastertopixprint ${CMAKE_SOURCE_DIR}/src/cups/raster_filter_main.cpp)
+  target_link_libraries(rastertopixprint PRIVATE pixspool_cups_lib)
   # CUPS runs filters only from its own directory, whatever the prefix.
   find_program(PIXSPOOL_CUPS_CONFIG cups-config)
   set(serverbin /usr/lib/cups)
@@ -41,7 +48,7 @@ if(CUPS_FOUND)
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
   endif()
   set(PIXSPOOL_CUPS_SERVERBIN ${serverbin} CACHE PATH "CUPS's program directory (cups-config --serverbin)")
-  install(TARGETS imagetopixprint RUNTIME DESTINATION ${PIXSPOOL_CUPS_SERVERBIN}/filter)
+  install(TARGETS imagetopixprint rastertopixprint RUNTIME DESTINATION ${PIXSPOOL_CUPS_SERVERBIN}/filter)
 else()
   message(STATUS "CUPS library not found: the CUPS filter is not built")
 endif()
@@ -49,8 +56,9 @@ endif()
 if(TARGET cups_tests)
   target_link_libraries(cups_tests PRIVATE pixspool_cups_lib)
   target_compile_definitions(cups_tests PRIVATE PIXSPOOL_PPD_DIR="${PIXSPOOL_PPD_DIR}"
-                             PIXSPOOL_FILTER="$<TARGET_FILE:imagetopixprint>")
-  add_dependencies(cups_tests imagetopixprint)
+                             PIXSPOOL_FILTER="$<TARGET_FILE:imagetopixprint>"
+                             PIXSPOOL_RASTER_FILTER="$<TARGET_FILE:rastertopixprint>")
+  add_dependencies(cups_tests imagetopixprint rastertopixprint)
 endif()
 
 # CUPS finds driver PPDs under <prefix>/share/ppd (for /usr and /usr/local alike).

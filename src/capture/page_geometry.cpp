@@ -59,13 +59,16 @@ bool ParsePaper(const std::string& name, Paper& paper) {
 }
 
 PrintableArea PrintableAreaOf(PagePrinter printer, Paper paper) {
+  return PrintableAreaOf(printer, PaperSizeOf(paper));
+}
+
+PrintableArea PrintableAreaOf(PagePrinter printer, const PaperSize& size) {
   const DotGrid grid = PrinterGrid(printer);
-  const PaperSize size = PaperSizeOf(paper);
   PrintableArea area;
   area.left = kPageMarginPoints * grid.across / 72;
   area.top = kPageMarginPoints * grid.down / 72;
-  area.width = std::min(LineDots(printer), (size.width_points - 2 * kPageMarginPoints) * grid.across / 72);
-  area.height = (size.height_points - 2 * kPageMarginPoints) * grid.down / 72;
+  area.width = std::clamp((size.width_points - 2 * kPageMarginPoints) * grid.across / 72, 0, LineDots(printer));
+  area.height = std::max(0, (size.height_points - 2 * kPageMarginPoints) * grid.down / 72);
   return area;
 }
 

@@ -53,5 +53,7 @@ PaperSize PaperSizeOf(Paper paper);
 bool ParsePaper(const std::string& name, Paper& paper);
 /// The printable area: the paper less its margins, no wider than the printer's line.
 PrintableArea PrintableAreaOf(PagePrinter printer, Paper paper);
+/// The same for a paper of any size (as a job's page size gives it; none smaller than nothing).
+PrintableArea PrintableAreaOf(PagePrinter printer, const PaperSize& size);
 
 }  // namespace pixspool

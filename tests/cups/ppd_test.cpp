@@ -25,6 +25,7 @@ TEST(PpdTest, EachPassesCupstestppdWithNoWarning) {
   ASSERT_FALSE(serverbin.empty());
   fs::create_directory(fs::path(serverbin) / "filter");
   fs::copy_file(PIXSPOOL_FILTER, fs::path(serverbin) / "filter/imagetopixprint");
+  fs::copy_file(PIXSPOOL_RASTER_FILTER, fs::path(serverbin) / "filter/rastertopixprint");
   for (const char* name : {"pixla50.ppd", "pixla100.ppd", "pixeps9.ppd"}) {
     SCOPED_TRACE(name);
     const std::string ppd = std::string(PIXSPOOL_PPD_DIR) + "/" + name;

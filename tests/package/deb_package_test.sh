@@ -91,8 +91,8 @@ while read -r package libraries; do
     echo "$depends" | grep -q "$library" || fail "$package: Depends lacks $library"
   done
 done <<'EOF'
-pixspool libc6 libpng16-16 libstdc++6
-printer-driver-pixspool libc6 libpng16-16 libstdc++6 libcups2
+pixspool libc6 libpng16-16 libjpeg62-turbo libgif7 libstdc++6
+printer-driver-pixspool libc6 libpng16-16 libjpeg62-turbo libgif7 libstdc++6 libcups2
 EOF
 
 # From here on, one checkout at a time installs and removes the packages on this machine. Which of

@@ -172,8 +172,9 @@ struct CupsJob {
 class PrivateCupsd {
  public:
   /// Starts the scheduler; `filters` (built programs) are copied into its filter directory,
-  /// beside which stand the system's backends. Ok() tells whether it runs, Error() why not.
-  explicit PrivateCupsd(const std::vector<std::filesystem::path>& filters = {}) {
+  /// beside which stand the system's backends and, with `system_filters`, the system's own
+  /// filters (cups-filters' rasterisers). Ok() tells whether it runs, Error() why not.
+  explicit PrivateCupsd(const std::vector<std::filesystem::path>& filters = {}, bool system_filters = false) {
     namespace fs = std::filesystem;
     if (temp_.path().empty()) {
       error_ = "no temporary directory";
@@ -214,6 +215,9 @@ class PrivateCupsd {
       }
       chmod(copy.c_str(), 0755);
     }
+    if (system_filters)
+      for (const auto& entry : fs::directory_iterator(system_serverbin / "filter", ec))
+        fs::create_symlink(entry.path(), dir_ / "serverbin/filter" / entry.path().filename(), ec);
     const std::string d = dir_.string();
     WriteText(dir_ / "cups-files.conf",
               "User " + std::string(user->pw_name) + "\nGroup " + grp->gr_name +

@@ -282,7 +282,10 @@ TEST(DeviceAttributesAnswer, TakenOutOfTheKeysWheneverItComes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ("", OnTerminal([&c](int master) {
-                platform::Keyboard& keyboard = platform::PosixKeyboard();
+                platform::ProcessEnd end;
+                platform::CtrlC ctrl_c(end);
+                auto process_keyboard = platform::MakeProcessKeyboard(ctrl_c);
+                platform::Keyboard& keyboard = *process_keyboard;
                 std::string complaint;
                 if (!Send(master, c.before + c.during)) return std::string("write");
                 std::vector<int> parameters;
@@ -300,7 +303,10 @@ TEST(DeviceAttributesAnswer, TakenOutOfTheKeysWheneverItComes) {
 
 TEST(DeviceAttributesAnswer, SplitAcrossReads) {
   EXPECT_EQ("", OnTerminal([](int master) {
-              platform::Keyboard& keyboard = platform::PosixKeyboard();
+              platform::ProcessEnd end;
+                platform::CtrlC ctrl_c(end);
+                auto process_keyboard = platform::MakeProcessKeyboard(ctrl_c);
+                platform::Keyboard& keyboard = *process_keyboard;
               std::string complaint;
               std::vector<int> parameters;
               if (!Send(master, "k\x1b[?6")) return std::string("write");
@@ -322,7 +328,10 @@ TEST(DeviceAttributesAnswer, NoTerminalNoWait) {
               if (pipe(fds) != 0) return std::string("pipe");
               dup2(fds[0], 0);
               std::vector<int> parameters;
-              return std::string(platform::PosixKeyboard().AwaitDeviceAttributes(60000, parameters)
+              platform::ProcessEnd end;
+              platform::CtrlC ctrl_c(end);
+              auto keyboard = platform::MakeProcessKeyboard(ctrl_c);
+              return std::string(keyboard->AwaitDeviceAttributes(60000, parameters)
                                      ? "answered from a pipe"
                                      : "");
             }));

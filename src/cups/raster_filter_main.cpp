@@ -1,0 +1,118 @@
+// rastertopixprint, the CUPS filter of PIXSPOOL's printers for documents: CUPS raster pages (from
+// CUPS's rasterisers: PDF, PostScript, text, photos) to the queue's page stream.
+//
+//   rastertopixprint job-id user title copies options [file]
+//
+// The raster is the file, or standard input; the stream goes to standard output. Given the job's
+// file (no filter before this one), it prints `copies` collated copies by reading the file again;
+// from standard input the filters before it have made the copies. A job cancelled (SIGTERM) stops
+// at a band boundary with the stream ended. ERROR:, INFO: and PAGE: lines go to standard error.
+// Status 0 when the whole stream was written (or the job was cancelled), 1 otherwise.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "capture/page_stream.h"
+#include "cups/filter_job.h"
+#include "cups/job_settings.h"
+#include "cups/raster_pages.h"
+
+namespace {
+
+using namespace pixspool;
+using pixspool::cups::ReportError;
+
+// Set by SIGTERM, the scheduler's cancel: the one thing the signal handler reaches.
+volatile sig_atomic_t cancelled = 0;
+
+void Cancel(int) { cancelled = 1; }
+
+// The stream, written to standard output as it is made.
+class StandardOutputSink final : public ByteSink {
+ public:
+  int Write(const uint8_t* bytes, size_t count) override { return cups::WriteStream(bytes, count); }
+};
+
+class JobObserver final : public cups::RasterObserver {
+ public:
+  bool StopRequested() override { return cancelled != 0; }
+  void PageDone(int) override { std::fprintf(stderr, "PAGE: %d 1\n", ++pages_); }
+
+ private:
+  int pages_ = 0;
+};
+
+int Filter(int argc, char** argv) {
+  if (argc != 6 && argc != 7)
+    return ReportError("usage: rastertopixprint job-id user title copies options [file]");
+  long copies = 1;
+  std::string error;
+  if (!cups::ParseCopies(argv[4], copies, error)) return ReportError(error);
+  std::string ppd;
+  if (!cups::ReadJobPpd(ppd, error)) return ReportError(error);
+  pixprint::ConvertSettings settings;
+  if (!cups::JobSettings(ppd, argv[5], settings, error)) return ReportError(error);
+  const PagePrinter printer = PagePrinterOf(settings.plan.protocol);
+  const platform::Halftone halftone = pixprint::PageHalftone(settings.dither);
+  if (argc == 6) copies = 1;  // the filters before this one made them
+
+  StandardOutputSink out;
+  PageStream pages(out, printer);
+  JobObserver observer;
+  if (int failed = pages.BeginStream(); failed != 0)
+    return ReportError(std::string("cannot write the printer stream: ") + std::strerror(failed));
+  std::fprintf(stderr, "INFO: Printing\n");
+  int printed = 0;
+  for (long copy = 0; copy < copies && cancelled == 0; ++copy) {
+    const int fd = argc == 7 ? open(argv[6], O_RDONLY | O_CLOEXEC) : STDIN_FILENO;
+    if (fd < 0) return ReportError(std::string("raster ") + argv[6] + ": " + std::strerror(errno));
+    cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
+    if (raster == nullptr) {
+      if (fd != STDIN_FILENO) close(fd);
+      return ReportError("cannot read the CUPS raster");
+    }
+    const cups::RasterResult result = cups::PrintRasterPages(raster, printer, halftone, pages, observer);
+    cupsRasterClose(raster);
+    if (fd != STDIN_FILENO) close(fd);
+    printed += result.pages;
+    switch (result.end) {
+      case cups::RasterEnd::kDone:
+      case cups::RasterEnd::kStopped:
+        break;
+      case cups::RasterEnd::kRefused:
+        pages.EndStream();
+        return ReportError(result.error);
+      case cups::RasterEnd::kWriteFailed:
+        return ReportError(std::string("cannot write the printer stream: ") + std::strerror(result.write_error));
+    }
+  }
+  if (int failed = pages.EndStream(); failed != 0)
+    return ReportError(std::string("cannot write the printer stream: ") + std::strerror(failed));
+  if (cancelled != 0) {
+    std::fprintf(stderr, "INFO: Cancelled; the stream ended after the last band\n");
+    return 0;
+  }
+  if (printed == 0) return ReportError("the raster holds no page");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setbuf(stderr, nullptr);
+  signal(SIGPIPE, SIG_IGN);  // a closed stream is a failed write, reported as such
+  struct sigaction cancel {};
+  cancel.sa_handler = Cancel;
+  sigemptyset(&cancel.sa_mask);
+  sigaction(SIGTERM, &cancel, nullptr);  // no SA_RESTART: a read waiting for the raster returns
+  try {
+    return Filter(argc, argv);
+  } catch (...) {
+    return cups::ReportCurrentException();
+  }
+}

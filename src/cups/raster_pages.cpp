@@ -1,0 +1,126 @@
+// CUPS raster pages to the page stream: checks, the cut to the printable area, halftoning, bands.
+#include "cups/raster_pages.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace pixspool::cups {
+namespace {
+
+const char* PrinterName(PagePrinter printer) {
+  switch (printer) {
+    case PagePrinter::kLa50:
+      return "the LA50";
+    case PagePrinter::kLa100:
+      return "the LA100";
+    case PagePrinter::kEpson:
+      break;
+  }
+  return "an Epson 9-pin printer";
+}
+
+// One raster line, and the grey and dot rows made from it.
+struct LineBuffers {
+  uint8_t line[kMaxRasterWidth];
+  uint8_t grey[kMaxRasterWidth];
+  uint8_t dots[kMaxRasterWidth];
+  platform::Halftoner halftoner{platform::Halftone::kFloydSteinberg, 0};
+};
+
+// What the page's header says of its lines; "" when the printer can print them, else the cause.
+std::string PageRefusal(const cups_page_header2_t& header, PagePrinter printer, int number) {
+  const std::string page = "page " + std::to_string(number) + ": ";
+  const DotGrid grid = PrinterGrid(printer);
+  const bool grey_space = header.cupsColorSpace == CUPS_CSPACE_W || header.cupsColorSpace == CUPS_CSPACE_SW ||
+                          header.cupsColorSpace == CUPS_CSPACE_K;
+  if (!grey_space || header.cupsNumColors > 1)
+    return page + "colour space " + std::to_string(header.cupsColorSpace) + " is not grey (W, SW or K)";
+  if ((header.cupsBitsPerColor != 1 && header.cupsBitsPerColor != 8) ||
+      header.cupsBitsPerPixel != header.cupsBitsPerColor)
+    return page + std::to_string(header.cupsBitsPerPixel) + " bits a pixel; 1 or 8 are printed";
+  if (header.HWResolution[0] != unsigned(grid.across) || header.HWResolution[1] != unsigned(grid.down))
+    return page + std::to_string(header.HWResolution[0]) + " x " + std::to_string(header.HWResolution[1]) +
+           " dpi; " + PrinterName(printer) + " prints " + std::to_string(grid.across) + " x " +
+           std::to_string(grid.down);
+  if (header.cupsWidth == 0 || header.cupsHeight == 0) return page + "no pixels";
+  if (header.cupsWidth > kMaxRasterWidth)
+    return page + std::to_string(header.cupsWidth) + " pixels wide; at most " + std::to_string(kMaxRasterWidth);
+  if (header.cupsBytesPerLine != (uint64_t{header.cupsWidth} * header.cupsBitsPerPixel + 7) / 8)
+    return page + "its bytes a line do not match its width";
+  return "";
+}
+
+}  // namespace
+
+RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platform::Halftone halftone,
+                              PageStream& pages, RasterObserver& observer) {
+  RasterResult result;
+  auto buffers = std::make_unique<LineBuffers>();
+  const DotGrid grid = PrinterGrid(printer);
+  auto failed = [&](int error) {
+    result.end = RasterEnd::kWriteFailed;
+    result.write_error = error;
+    return result;
+  };
+  cups_page_header2_t header;
+  while (!observer.StopRequested() && cupsRasterReadHeader2(raster, &header)) {
+    const int number = result.pages + 1;
+    if (std::string refusal = PageRefusal(header, printer, number); !refusal.empty()) {
+      result.end = RasterEnd::kRefused;
+      result.error = refusal;
+      return result;
+    }
+    // A raster of the whole paper is cut to the printable area; a smaller one is that area.
+    const PaperSize paper{"", static_cast<int>(header.PageSize[0]), static_cast<int>(header.PageSize[1])};
+    const PrintableArea area = PrintableAreaOf(printer, paper);
+    const uint32_t whole_width = header.PageSize[0] * unsigned(grid.across) / 72;
+    const uint32_t whole_height = header.PageSize[1] * unsigned(grid.down) / 72;
+    const uint32_t left = header.cupsWidth + 1 >= whole_width ? uint32_t(area.left) : 0;
+    const uint32_t top = header.cupsHeight + 1 >= whole_height ? uint32_t(area.top) : 0;
+    const int width = static_cast<int>(std::min<uint32_t>(area.width, header.cupsWidth - std::min(left, header.cupsWidth)));
+    const int height = static_cast<int>(std::min<uint32_t>(area.height, header.cupsHeight - std::min(top, header.cupsHeight)));
+    const bool white_is_one = header.cupsColorSpace != CUPS_CSPACE_K;
+    buffers->halftoner = platform::Halftoner(halftone, width);
+    if (int error = pages.BeginPage(width, 0); error != 0) return failed(error);
+    for (uint32_t y = 0; y < header.cupsHeight; ++y) {
+      const int64_t row = int64_t{y} - top;  // the printed row, or outside the area
+      if ((row <= 0 || row >= height || row % kPageBandRows == 0) && observer.StopRequested()) {
+        if (int error = pages.EndPage(); error != 0) return failed(error);
+        result.end = RasterEnd::kStopped;
+        return result;
+      }
+      if (cupsRasterReadPixels(raster, buffers->line, header.cupsBytesPerLine) != header.cupsBytesPerLine) {
+        if (int error = pages.EndPage(); error != 0) return failed(error);
+        result.end = observer.StopRequested() ? RasterEnd::kStopped : RasterEnd::kRefused;
+        result.error = "page " + std::to_string(number) + ": the raster ends after " + std::to_string(y) + " of its " +
+                       std::to_string(header.cupsHeight) + " lines";
+        return result;
+      }
+      if (row < 0 || row >= height) continue;
+      uint8_t* dots = buffers->dots;
+      if (header.cupsBitsPerColor == 8) {
+        const uint8_t* grey = buffers->line + left;
+        if (!white_is_one) {
+          for (int x = 0; x < width; ++x) buffers->grey[x] = static_cast<uint8_t>(255 - grey[x]);
+          grey = buffers->grey;
+        }
+        buffers->halftoner.Row(grey, dots);
+      } else {
+        const uint8_t* bits = buffers->line;
+        for (int x = 0; x < width; ++x) {
+          const uint32_t at = left + uint32_t(x);
+          const bool one = (bits[at / 8] >> (7 - at % 8)) & 1;
+          dots[x] = one != white_is_one;
+        }
+      }
+      if (int error = pages.AddRow(dots); error != 0) return failed(error);
+    }
+    if (int error = pages.EndPage(); error != 0) return failed(error);
+    result.pages = number;
+    observer.PageDone(number);
+  }
+  if (observer.StopRequested()) result.end = RasterEnd::kStopped;
+  return result;
+}
+
+}  // namespace pixspool::cups

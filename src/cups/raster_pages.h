@@ -1,0 +1,50 @@
+#pragma once
+// CUPS raster pages (1-bit and 8-bit grey, as CUPS's rasterisers write them) to the page stream:
+// each page cut to the printer's printable area, grey halftoned row by row, bands written as
+// they fill, a stop honoured between bands.
+#include <cups/raster.h>
+
+#include <cstdint>
+#include <string>
+
+#include "capture/page_stream.h"
+#include "picture/halftone.h"
+
+namespace pixspool::cups {
+
+/// The widest raster line a page may have, in pixels (a fixed line buffer holds one).
+inline constexpr uint32_t kMaxRasterWidth = 16384;
+
+/// Asked between bands whether to stop (a cancelled job), told each page done.
+class RasterObserver {
+ public:
+  virtual ~RasterObserver() = default;
+  /// True ends the page at the band written last, and the job.
+  virtual bool StopRequested() = 0;
+  /// Page `number` (from 1) is written whole.
+  virtual void PageDone(int number) = 0;
+};
+
+enum class RasterEnd : uint8_t {
+  kDone,         // every page written
+  kStopped,      // a stop was asked for: the page ended at a band boundary
+  kRefused,      // a page the printer cannot print (its cause in `error`); pages before it written
+  kWriteFailed,  // a write failed (its error number in `write_error`)
+};
+
+struct RasterResult {
+  RasterEnd end = RasterEnd::kDone;
+  int pages = 0;        // pages written whole
+  int write_error = 0;
+  std::string error;    // kRefused: the cause, as one line's text
+};
+
+/// Reads the pages of `raster` and writes each to `pages` (whose BeginStream and EndStream are
+/// the caller's), for `printer`, grey halftoned by `halftone`. A page must be 1-bit or 8-bit grey
+/// (W, SW or K colour space) at the printer's own dot grid; a full page is cut to the printable
+/// area, a raster of the printable area alone is taken as it is. A raster cut short ends the
+/// page where it stops. Holds one raster line and one band.
+RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platform::Halftone halftone,
+                              PageStream& pages, RasterObserver& observer);
+
+}  // namespace pixspool::cups
