@@ -52,11 +52,6 @@ class PosixDosFiles final : public DosFiles {
   std::unique_ptr<State> state_;
 };
 
-/// The installed files; main installs PosixDosFiles.
-DosFiles& Files();
-/// Makes `files` the one Files returns.
-void InstallFiles(DosFiles* files);
-
 /// PIXSPOOL_PRINTER_TIMEOUT: a whole number of seconds from 1 to 86400; unset or anything else, 30.
 int PrinterTimeoutSeconds(Environment& environment);
 

@@ -4,13 +4,16 @@
 #include <string>
 
 #include "capture/dump.h"
+#include "console/firmware.h"
 
 namespace pixspool {
 
 class ProgressPanelObserver final : public DumpObserver {
  public:
-  /// The panel shows `warning_line` on row 21 (69 blanks, or the disk-space warning).
-  explicit ProgressPanelObserver(const std::string& warning_line) : warning_line_(warning_line) {}
+  /// The panel, drawn through `firmware`, shows `warning_line` on row 21 (69 blanks, or the
+  /// disk-space warning).
+  ProgressPanelObserver(Firmware& firmware, const std::string& warning_line)
+      : firmware_(firmware), warning_line_(warning_line) {}
   /// Draws the progress panel.
   void DumpBegins() override;
   /// AbortRequested: pauses 200 ms, then true when EXIT or CANCEL was pressed.
@@ -19,6 +22,7 @@ class ProgressPanelObserver final : public DumpObserver {
   void ShowPercent(double percent) override;
 
  private:
+  Firmware& firmware_;
   const std::string& warning_line_;
 };
 

@@ -37,11 +37,9 @@ class InTempDirectory : public ::testing::Test {
     dir_ = temp_.path();
     old_ = fs::current_path();
     fs::current_path(dir_);
-    platform::InstallEnvironment(&environment_);
   }
   void TearDown() override {
     fs::current_path(old_);
-    platform::InstallEnvironment(nullptr);
   }
   void Touch(const fs::path& path, const std::string& text = "old") { std::ofstream(dir_ / path) << text; }
   // An executable shell script `name` in the directory; its path.

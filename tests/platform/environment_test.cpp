@@ -19,7 +19,8 @@ TEST(PosixEnvironment, ExactNamesOfTheProcessEnvironment) {
               setenv("PIXSPOOL_TEST_SET", "a value", 1);
               setenv("PIXSPOOL_TEST_EMPTY", "", 1);
               unsetenv("PIXSPOOL_TEST_UNSET");
-              platform::Environment& e = platform::PosixEnvironment();
+              platform::ProcessEnvironment environment;
+              platform::Environment& e = environment;
               std::string c, value;
               c += Expect(e.Lookup("PIXSPOOL_TEST_SET", value) && value == "a value", "set");
               c += Expect(e.Lookup("PIXSPOOL_TEST_EMPTY", value) && value.empty(), "set empty");

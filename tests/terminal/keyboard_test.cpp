@@ -33,7 +33,17 @@ class EchoNotes : public platform::StandardOutput {
 };
 
 int ctrl_c_runs = 0;
-void CountCtrlC() { ++ctrl_c_runs; }
+struct CountingCtrlC : platform::CtrlCHandler {
+  void OnCtrlC() override { ++ctrl_c_runs; }
+} CountCtrlC;
+
+// The process's keyboard with a Ctrl-C state of its own: without a handler a Ctrl-C ends the
+// process, as the program's does before its run.
+struct ProcessKeyboard {
+  platform::ProcessEnd end;
+  platform::CtrlC ctrl_c{end};
+  std::unique_ptr<platform::Keyboard> keyboard = platform::MakeProcessKeyboard(ctrl_c);
+};
 
 std::string Expect(bool ok, const std::string& what) { return ok ? "" : what + "; "; }
 
@@ -45,18 +55,18 @@ TEST(PosixKeyboard, APipeThenItsEnd) {
               if (write(fds[1], "ab\x03line one\nline two is long\nX", 30) != 30) return std::string("write");
               close(fds[1]);
               dup2(fds[0], 0);
-              platform::SetCtrlCVector(&CountCtrlC);
               EchoNotes notes;
-              platform::InstallStdout(&notes);
-              platform::Keyboard& k = platform::PosixKeyboard();
+              ProcessKeyboard process;
+              platform::Keyboard& k = *process.keyboard;
+              process.ctrl_c.SetVector(&CountCtrlC);
               std::string c;
               c += Expect(k.WaitForByte(1000), "a byte waits");
               c += Expect(k.ReadByte() == 'a' && k.ReadByte() == 'b' && k.ReadByte() == 3, "a, b, 3");
               // The queue holds the rest of the pipe already: the lines come from it.
               char line[8];
-              size_t n = k.ReadLine(line, sizeof line);
+              size_t n = k.ReadLine(notes, line, sizeof line);
               c += Expect(std::string(line, n) == "line one", "first line: " + std::string(line, n));
-              n = k.ReadLine(line, 4);
+              n = k.ReadLine(notes, line, 4);
               c += Expect(std::string(line, n) == "line", "cut line: " + std::string(line, n));
               c += Expect(k.ReadByte() == 'X', "the rest of the cut line is dropped");
               c += Expect(k.InputEnded(), "input ended");
@@ -77,16 +87,16 @@ TEST(PosixKeyboard, LinesFromAPipe) {
               close(fds[1]);
               dup2(fds[0], 0);
               EchoNotes notes;
-              platform::InstallStdout(&notes);
-              platform::Keyboard& k = platform::PosixKeyboard();
+              ProcessKeyboard process;
+              platform::Keyboard& k = *process.keyboard;
               std::string c;
               char line[8];
-              size_t n = k.ReadLine(line, sizeof line);
+              size_t n = k.ReadLine(notes, line, sizeof line);
               c += Expect(std::string(line, n) == "out.six", "first line: " + std::string(line, n));
-              n = k.ReadLine(line, 4);
+              n = k.ReadLine(notes, line, 4);
               c += Expect(std::string(line, n) == "this", "cut line: " + std::string(line, n));
               c += Expect(k.ReadByte() == 'X', "the rest of the cut line is dropped");
-              n = k.ReadLine(line, sizeof line);
+              n = k.ReadLine(notes, line, sizeof line);
               c += Expect(n == 0 && k.InputEnded(), "end of input ends the line");
               c += Expect(notes.echoed == "out.six\r\nthis\r\n\r\n", "echo noted: " + notes.echoed);
               return c;
@@ -99,7 +109,8 @@ TEST(PosixKeyboard, AWaitForInputEndsWithAByteAWakeUpOrTheEnd) {
               int fds[2];
               if (pipe(fds) != 0) return std::string("pipe");
               dup2(fds[0], 0);
-              platform::Keyboard& k = platform::PosixKeyboard();
+              ProcessKeyboard process;
+              platform::Keyboard& k = *process.keyboard;
               std::string c;
               // A wake-up before the wait (a signal that came just before it) still ends it.
               platform::WakeKeyboardWait();
@@ -122,10 +133,10 @@ TEST(PosixKeyboard, CtrlCOnTheTerminalEmptiesTheQueue) {
               if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return std::string("openpty");
               dup2(slave, 0);
               platform::BeginSession();
-              platform::SetCtrlCVector(&CountCtrlC);
               EchoNotes notes;
-              platform::InstallStdout(&notes);
-              platform::Keyboard& k = platform::PosixKeyboard();
+              ProcessKeyboard process;
+              platform::Keyboard& k = *process.keyboard;
+              process.ctrl_c.SetVector(&CountCtrlC);
               std::string c;
               termios raw;
               tcgetattr(0, &raw);
@@ -148,7 +159,7 @@ TEST(PosixKeyboard, CtrlCOnTheTerminalEmptiesTheQueue) {
                 if (write(master, "name\r", 5) != 5) std::abort();
               });
               char line[80];
-              size_t n = k.ReadLine(line, sizeof line);
+              size_t n = k.ReadLine(notes, line, sizeof line);
               typist.join();
               c += Expect(std::string(line, n) == "name", "the line: " + std::string(line, n));
               tcgetattr(0, &raw);
@@ -208,7 +219,10 @@ TEST(DeviceAttributesAnswer, TakenOutOfTheKeysWheneverItComes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ("", OnTerminal([&c](int master) {
-                platform::Keyboard& keyboard = platform::PosixKeyboard();
+                platform::ProcessEnd end;
+                platform::CtrlC ctrl_c(end);
+                auto process_keyboard = platform::MakeProcessKeyboard(ctrl_c);
+                platform::Keyboard& keyboard = *process_keyboard;
                 std::string complaint;
                 if (!Send(master, c.before + c.during)) return std::string("write");
                 std::vector<int> parameters;
@@ -226,7 +240,10 @@ TEST(DeviceAttributesAnswer, TakenOutOfTheKeysWheneverItComes) {
 
 TEST(DeviceAttributesAnswer, SplitAcrossReads) {
   EXPECT_EQ("", OnTerminal([](int master) {
-              platform::Keyboard& keyboard = platform::PosixKeyboard();
+              platform::ProcessEnd end;
+                platform::CtrlC ctrl_c(end);
+                auto process_keyboard = platform::MakeProcessKeyboard(ctrl_c);
+                platform::Keyboard& keyboard = *process_keyboard;
               std::string complaint;
               std::vector<int> parameters;
               if (!Send(master, "k\x1b[?6")) return std::string("write");
@@ -248,7 +265,10 @@ TEST(DeviceAttributesAnswer, NoTerminalNoWait) {
               if (pipe(fds) != 0) return std::string("pipe");
               dup2(fds[0], 0);
               std::vector<int> parameters;
-              return std::string(platform::PosixKeyboard().AwaitDeviceAttributes(60000, parameters)
+              platform::ProcessEnd end;
+              platform::CtrlC ctrl_c(end);
+              auto keyboard = platform::MakeProcessKeyboard(ctrl_c);
+              return std::string(keyboard->AwaitDeviceAttributes(60000, parameters)
                                      ? "answered from a pipe"
                                      : "");
             }));
