@@ -6,9 +6,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "picture/picture_reader.h"
+#include "picture/row_sink.h"
 
 namespace pixspool::fuzz {
 
@@ -73,5 +75,59 @@ inline void CheckPictureFile(const std::string& magic, const uint8_t* data, size
                    first.colour_map[i].blue == second.colour_map[i].blue,
                "every colour map entry set by the read");
 }
+
+/// A sink that takes no passes and checks what a reader owes it: Shrink only before Begin, Begin
+/// once within the limits, every row once, whole and in order, then Finish.
+class OrderCheckingSink : public platform::PictureRowSink {
+ public:
+  explicit OrderCheckingSink(double shrink) : shrink_(shrink) {}
+  double Shrink(uint32_t width, uint32_t height) const override {
+    FUZZ_CHECK(!begun_, "the size asked before Begin");
+    FUZZ_CHECK(width > 0 && height > 0, "a picture with pixels");
+    return shrink_;
+  }
+  bool Begin(const platform::PictureShape& shape, std::string& error) override {
+    FUZZ_CHECK(!begun_, "Begin once");
+    FUZZ_CHECK(!shape.passes, "no passes to a sink that takes none");
+    FUZZ_CHECK(platform::CheckPictureSize(shape.width, shape.height, error), "within the limits");
+    FUZZ_CHECK(!shape.indexed || (shape.palette_size >= 0 && shape.palette_size <= 256),
+               "a palette of at most 256 colours");
+    begun_ = true;
+    shape_ = shape;
+    return true;
+  }
+  bool AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count, const uint8_t* samples,
+              std::string&) override {
+    FUZZ_CHECK(begun_ && !finished_, "rows between Begin and Finish");
+    FUZZ_CHECK(y == rows_ && first == 0 && step == 1 && count == shape_.width,
+               "each row once, whole, in order");
+    checksum_ = checksum_ * 31 + (count > 0 ? samples[0] + samples[count - 1] : 0);
+    ++rows_;
+    return true;
+  }
+  bool Finish(std::string&) override {
+    FUZZ_CHECK(begun_ && rows_ == shape_.height, "every row before Finish");
+    finished_ = true;
+    return true;
+  }
+  /// Reads `file` (a whole picture file) into the sink; the reader's answer.
+  bool Read(const std::string& file, std::string& error) {
+    FILE* stream = fmemopen(const_cast<char*>(file.data()), file.size(), "rb");
+    FUZZ_CHECK(stream != nullptr, "the input opens as a file");
+    const bool read = platform::ReadPictureRows(stream, *this, error);
+    std::fclose(stream);
+    FUZZ_CHECK(read == finished_, "a read that succeeds has finished its sink");
+    FUZZ_CHECK(read || !error.empty(), "a refusal says why");
+    return read;
+  }
+  const platform::PictureShape& shape() const { return shape_; }
+
+ private:
+  double shrink_;
+  bool begun_ = false, finished_ = false;
+  uint32_t rows_ = 0;
+  uint64_t checksum_ = 0;
+  platform::PictureShape shape_;
+};
 
 }  // namespace pixspool::fuzz

@@ -38,6 +38,11 @@ struct TerminalLaunch {
   // Called while the program runs, with its pid, the terminal's master side and its slave side,
   // and what the terminal has received so far; returns true once it has done its part.
   std::function<bool(pid_t, int, int, const std::string&)> while_running;
+  // With false, the pseudo-terminal is not the program's controlling terminal, so no hang-up
+  // reaches it when the terminal goes (as under a parent that does not pass the hang-up on).
+  bool controlling_terminal = true;
+  // With true, the terminal goes (both its sides closed) once while_running has done its part.
+  bool terminal_goes_when_helped = false;
   int give_up_seconds = 60;  // a bound for a program that hangs
 };
 
@@ -46,7 +51,7 @@ struct TerminalRun {
   std::string out;       // its standard output, when that was not the terminal
   std::string err;
   int status = -1;       // the exit status, or 128 + the signal that ended it
-  bool terminal_put_back = false;  // the terminal's settings after as before
+  bool terminal_put_back = false;  // the terminal's settings after as before (false once gone)
 };
 
 namespace pseudo_terminal_detail {
@@ -91,7 +96,7 @@ inline TerminalRun RunOnTerminal(const TerminalLaunch& launch) {
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
-    ioctl(slave, TIOCSCTTY, 0);
+    if (launch.controlling_terminal) ioctl(slave, TIOCSCTTY, 0);
     if (launch.stdin_from_null) {
       int null = open("/dev/null", O_RDONLY);
       dup2(null, 0);
@@ -134,11 +139,12 @@ inline TerminalRun RunOnTerminal(const TerminalLaunch& launch) {
   fcntl(master, F_SETFL, O_NONBLOCK);
 
   bool out_open = out_pipe[0] >= 0, err_open = true, helped = !launch.while_running;
-  bool ended = false;
+  bool ended = false, gone = false;
   int wait_status = 0;
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(launch.give_up_seconds);
   while (!ended || out_open || err_open) {
     struct pollfd fds[3] = {{master, POLLIN, 0}, {out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    if (gone) fds[0].fd = -1;
     if (!out_open) fds[1].fd = -1;
     if (!err_open) fds[2].fd = -1;
     poll(fds, 3, 20);
@@ -148,7 +154,14 @@ inline TerminalRun RunOnTerminal(const TerminalLaunch& launch) {
     }
     if (out_open && fds[1].revents) Drain(out_pipe[0], outcome.out, out_open);
     if (err_open && fds[2].revents) Drain(err_pipe[0], outcome.err, err_open);
-    if (!helped) helped = launch.while_running(pid, master, slave, outcome.terminal);
+    if (!helped) {
+      helped = launch.while_running(pid, master, slave, outcome.terminal);
+      if (helped && launch.terminal_goes_when_helped) {
+        close(master);
+        close(slave);
+        gone = true;
+      }
+    }
     if (!ended && waitpid(pid, &wait_status, WNOHANG) == pid) ended = true;
     if (!ended && std::chrono::steady_clock::now() > give_up) {
       ADD_FAILURE() << "the program did not end; it wrote: " << outcome.terminal;
@@ -156,15 +169,17 @@ inline TerminalRun RunOnTerminal(const TerminalLaunch& launch) {
       give_up += std::chrono::seconds(launch.give_up_seconds);
     }
   }
-  for (bool open_master = true; Drain(master, outcome.terminal, open_master);) {
-  }
   if (WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) outcome.status = 128 + WTERMSIG(wait_status);
-  termios after;
-  tcgetattr(slave, &after);
-  outcome.terminal_put_back = SameSettings(before, after);
-  close(master);
-  close(slave);
+  if (!gone) {
+    for (bool open_master = true; Drain(master, outcome.terminal, open_master);) {
+    }
+    termios after;
+    tcgetattr(slave, &after);
+    outcome.terminal_put_back = SameSettings(before, after);
+    close(master);
+    close(slave);
+  }
   if (out_pipe[0] >= 0) close(out_pipe[0]);
   close(err_pipe[0]);
   return outcome;
