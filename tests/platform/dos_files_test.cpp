@@ -1,6 +1,5 @@
-// DOS names on the POSIX file system, and the POSIX files, printer and printer commands behind them.
+// The POSIX files, printer and printer commands behind the DOS names.
 #include "platform/dos_files.h"
-#include "platform/dos_names.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <chrono>
+#include <cstring>
 #include <string>
 
 #include "support/fakes.h"
@@ -53,45 +54,6 @@ class InTempDirectory : public ::testing::Test {
   fs::path dir_, old_;
   FakeEnvironment environment_;
 };
-
-using ResolveDosNameTest = InTempDirectory;
-
-TEST_F(ResolveDosNameTest, MatchesExistingComponentsWithoutCase) {
-  fs::create_directories(dir_ / "pics" / "Old");
-  Touch("out.six");
-  Touch("pics/Old/Shot.SIX");
-  Touch("both");
-  Touch("BOTH");
-  struct Case {
-    const char* dos;
-    const char* path;
-  };
-  const Case kCases[] = {
-      {"OUT.SIX", "out.six"},
-      {"out.six", "out.six"},
-      {"NEW.SIX", "NEW.SIX"},               // created as given
-      {"C:OUT.SIX", "out.six"},             // the drive is dropped
-      {"a:PICS\\OLD\\SHOT.SIX", "pics/Old/Shot.SIX"},
-      {"PICS\\NEW\\X.SIX", "pics/NEW/X.SIX"},  // nothing below a missing directory is matched
-      {"PICS/old/shot.six", "pics/Old/Shot.SIX"},
-      {"pics\\\\old\\", "pics/Old/"},
-      {"BOTH", "BOTH"},                     // the exact match first
-      {"Both", "BOTH"},                     // then the first in byte order
-      {"./PICS/../OUT.SIX", "./pics/../out.six"},
-      {"1:OUT.SIX", "1:OUT.SIX"},           // no drive letter
-      {"", ""},
-  };
-  for (const Case& c : kCases) EXPECT_EQ(c.path, platform::ResolveDosName(c.dos)) << c.dos;
-}
-
-TEST_F(ResolveDosNameTest, AbsoluteNamesFromTheRoot) {
-  std::string absolute = dir_.string() + "/PICS/OUT.SIX";
-  fs::create_directory(dir_ / "pics");
-  std::string upper = "C:";
-  for (char c : absolute) upper += c == '/' ? '\\' : c;
-  EXPECT_EQ(dir_.string() + "/pics/OUT.SIX", platform::ResolveDosName(upper));
-  EXPECT_EQ("/dev/full", platform::ResolveDosName("\\DEV\\FULL"));
-}
 
 class PosixFilesTest : public InTempDirectory {
  protected:
@@ -278,6 +240,51 @@ TEST_F(StallingPrinterTest, ACommandThatNeverReadsFailsTheWriteAndIsStopped) {
             failure.cause);
   EXPECT_FALSE(StillRunning("stall.pid"));
   files_.Close(handle);
+}
+
+// A watch on a pipe of the test's own: it gives the wait up once a byte has come.
+class PipeWatch final : public platform::WaitWatch {
+ public:
+  PipeWatch() {
+    if (pipe(fds_) != 0) ADD_FAILURE() << "pipe";
+  }
+  ~PipeWatch() override {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  int Descriptor() override { return fds_[0]; }
+  bool GivesUp() override {
+    char byte;
+    ++looks;
+    return read(fds_[0], &byte, 1) == 1 && byte == '!';
+  }
+  void Send(const char* bytes) {
+    if (write(fds_[1], bytes, std::strlen(bytes)) < 0) ADD_FAILURE() << "write";
+  }
+  int looks = 0;
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(StallingPrinterTest, AWatchGivesUpTheWaitAndTheCommandIsStopped) {
+  environment_.Set("PIXSPOOL_PRINTER_TIMEOUT", "30");
+  environment_.Set("PIXSPOOL_PRINTER", "|" + Script("stall", "echo $$ > stall.pid\nexec sleep 1000\n"));
+  PipeWatch watch;
+  watch.Send("a!");  // one byte that does not give up, then one that does
+  files_.WatchDuringWaits(&watch);
+  int handle = -1;
+  ASSERT_EQ(0, files_.Create("PRN", handle));
+  const auto started = std::chrono::steady_clock::now();
+  const platform::IoResult failure = WriteUntilFailure(handle);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(ECANCELED, failure);
+  EXPECT_EQ("printer command \"" + (dir_ / "stall").string() + "\" was given up while it took no data",
+            failure.cause);
+  EXPECT_EQ(2, watch.looks);
+  EXPECT_FALSE(StillRunning("stall.pid"));
+  EXPECT_TRUE(files_.Close(handle).Ok());
+  files_.WatchDuringWaits(nullptr);
 }
 
 TEST_F(StallingPrinterTest, AFifoWhoseReaderNeverReadsFailsTheWrite) {
