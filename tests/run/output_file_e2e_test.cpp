@@ -77,6 +77,7 @@ class OutputFailureTest : public ::testing::Test {
 };
 
 TEST_F(OutputFailureTest, APrinterCommandThatStopsReadingTakesTheWriteFailureEnd) {
+  pane_.SetTimeScale(testing::kUnwatchedTimeScale);  // only the end is looked at
   // The large uncorrected Epson dump is more than a pipe holds.
   std::string stall = Script("stall", "exec sleep 1000\n");
   ASSERT_TRUE(pane_.Start(Program("-g -sl -ei", "|" + stall)));
@@ -91,6 +92,7 @@ TEST_F(OutputFailureTest, APrinterCommandThatStopsReadingTakesTheWriteFailureEnd
 }
 
 TEST_F(OutputFailureTest, APrinterCommandThatDoesNotEndTakesTheCloseFailureEnd) {
+  pane_.SetTimeScale(testing::kUnwatchedTimeScale);  // only the end is looked at
   std::string linger = Script("linger", "cat > /dev/null\nexec sleep 1000\n");
   ASSERT_TRUE(pane_.Start(Program("-g", "|" + linger)));
   EXPECT_EQ(1, pane_.WaitForStatus(60)) << pane_.Pane();
@@ -117,6 +119,7 @@ TEST_F(OutputFailureTest, AFifoWithNoReaderTakesTheOpenFailureEnd) {
 // A printer command's own message is no line of its own on the screen: it is quoted in the
 // cause, after the end's messages, whether the command fails before or after taking the data.
 TEST_F(OutputFailureTest, APrinterCommandsMessageIsQuotedInTheCause) {
+  pane_.SetTimeScale(testing::kUnwatchedTimeScale);  // only the ends are looked at
   const std::string message = "lp: Destination \"x\" is not accepting jobs";
   struct Case {
     const char* name;

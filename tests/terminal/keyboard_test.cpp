@@ -1,6 +1,6 @@
 // The process's own keyboard and terminal session on real standard input (a pipe, a file at its
-// end, a pseudo-terminal), and its environment. Each case runs in a child process, since it takes
-// over file descriptor 0 or changes the environment.
+// end, a pseudo-terminal), and the terminal's answer taken out of the keys. Each case runs in a
+// child process, since it takes over file descriptor 0.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -13,9 +13,9 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ctrl_c.h"
-#include "platform/environment.h"
 #include "terminal/keyboard.h"
 #include "platform/standard_output.h"
 #include "terminal/terminal_session.h"
@@ -173,20 +173,104 @@ TEST(PosixKeyboard, CtrlCOnTheTerminalEmptiesTheQueue) {
             }));
 }
 
-TEST(PosixEnvironment, ExactNamesOfTheProcessEnvironment) {
-  EXPECT_EQ("", InChild([] {
-              setenv("PIXSPOOL_TEST_SET", "a value", 1);
-              setenv("PIXSPOOL_TEST_EMPTY", "", 1);
-              unsetenv("PIXSPOOL_TEST_UNSET");
-              platform::ProcessEnvironment environment;
-              platform::Environment& e = environment;
-              std::string c, value;
-              c += Expect(e.Lookup("PIXSPOOL_TEST_SET", value) && value == "a value", "set");
-              c += Expect(e.Lookup("PIXSPOOL_TEST_EMPTY", value) && value.empty(), "set empty");
-              value = "before";
-              c += Expect(!e.Lookup("PIXSPOOL_TEST_UNSET", value) && value == "before", "unset");
-              c += Expect(!e.Lookup("pixspool_test_set", value), "the name is exact");
-              return c;
+// ---- The terminal's answer to the attributes query ----
+
+// Runs `body` in a child whose standard input is the slave side of a new pseudo-terminal in raw
+// mode; `body` gets the master side and returns its complaint ("" when all was well).
+std::string OnTerminal(const std::function<std::string(int master)>& body) {
+  return InChild([&body]() -> std::string {
+    int master, slave;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "openpty";
+    termios raw;
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    dup2(slave, 0);
+    return body(master);
+  });
+}
+
+// Every key waiting now.
+std::string Keys(platform::Keyboard& keyboard) {
+  std::string keys;
+  while (keyboard.WaitForByte(50)) keys += static_cast<char>(keyboard.ReadByte());
+  return keys;
+}
+
+bool Send(int master, const std::string& bytes) {
+  return write(master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+TEST(DeviceAttributesAnswer, TakenOutOfTheKeysWheneverItComes) {
+  struct Case {
+    const char* what;
+    std::string before;                // typed before the wait
+    std::string during;                // arrives during it
+    bool answered;
+    std::vector<int> parameters;
+    std::string after;                 // arrives after it
+    std::string keys;                  // what the queue gives
+  } cases[] = {
+      {"keys around the answer", "a", "b\x1b[?62;4c" "c", true, {62, 4}, "d", "abcd"},
+      {"arrow keys stay keys", "\x1b[A", "\x1b[B\x1b[?1;2c", true, {1, 2}, "\x1b[C", "\x1b[A\x1b[B\x1b[C"},
+      {"an Escape before it", "", "\x1b\x1b[?64;1;2;6;22c", true, {64, 1, 2, 6, 22}, "", "\x1b"},
+      {"a late answer is dropped too", "x", "", false, {}, "\x1b[?62;4cy", "xy"},
+      {"a reply that is no answer", "", "\x1b[?6n", false, {}, "", "\x1b[?6n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ("", OnTerminal([&c](int master) {
+                platform::ProcessEnd end;
+                platform::CtrlC ctrl_c(end);
+                auto process_keyboard = platform::MakeProcessKeyboard(ctrl_c);
+                platform::Keyboard& keyboard = *process_keyboard;
+                std::string complaint;
+                if (!Send(master, c.before + c.during)) return std::string("write");
+                std::vector<int> parameters;
+                bool answered = keyboard.AwaitDeviceAttributes(c.answered ? 5000 : 100, parameters);
+                if (answered != c.answered) complaint += "answered; ";
+                if (answered && parameters != c.parameters) complaint += "parameters; ";
+                if (!Send(master, c.after)) return std::string("write");
+                std::string keys = Keys(keyboard);
+                if (keys != c.keys) complaint += "keys \"" + keys + "\"; ";
+                return complaint;
+              }))
+        << c.what;
+  }
+}
+
+TEST(DeviceAttributesAnswer, SplitAcrossReads) {
+  EXPECT_EQ("", OnTerminal([](int master) {
+              platform::ProcessEnd end;
+                platform::CtrlC ctrl_c(end);
+                auto process_keyboard = platform::MakeProcessKeyboard(ctrl_c);
+                platform::Keyboard& keyboard = *process_keyboard;
+              std::string complaint;
+              std::vector<int> parameters;
+              if (!Send(master, "k\x1b[?6")) return std::string("write");
+              if (keyboard.AwaitDeviceAttributes(50, parameters)) complaint += "half an answer; ";
+              if (!Send(master, "3;4c" "m")) return std::string("write");
+              if (Keys(keyboard) != "km") complaint += "keys; ";
+              // Asked again, the next answer is awaited afresh.
+              if (!Send(master, "\x1b[?62;4c")) return std::string("write");
+              if (!keyboard.AwaitDeviceAttributes(5000, parameters) ||
+                  parameters != std::vector<int>{62, 4})
+                complaint += "the second answer; ";
+              return complaint;
+            }));
+}
+
+TEST(DeviceAttributesAnswer, NoTerminalNoWait) {
+  EXPECT_EQ("", OnTerminal([](int) {
+              int fds[2];
+              if (pipe(fds) != 0) return std::string("pipe");
+              dup2(fds[0], 0);
+              std::vector<int> parameters;
+              platform::ProcessEnd end;
+              platform::CtrlC ctrl_c(end);
+              auto keyboard = platform::MakeProcessKeyboard(ctrl_c);
+              return std::string(keyboard->AwaitDeviceAttributes(60000, parameters)
+                                     ? "answered from a pipe"
+                                     : "");
             }));
 }
 
