@@ -3,6 +3,7 @@
 #include "console/firmware.h"
 
 #include <cstring>
+#include <string>
 
 
 namespace pixspool {
@@ -91,6 +92,17 @@ bool Firmware::AbortRequested() {
   FlushKeyboard();
   std::string_view read(sequence, length);
   return read == AbortSequenceExit || read == AbortSequenceCancel;
+}
+
+bool Firmware::AbortKeyAmongWaiting() {
+  // At most what a few seconds of typing send: a key held down is not read for ever.
+  constexpr size_t kMostRead = 256;
+  std::string waiting;
+  while (waiting.size() < kMostRead && terminal_.ConsoleCharWaiting())
+    waiting += static_cast<char>(terminal_.ConsoleReadChar());
+  FlushKeyboard();
+  return waiting.find(AbortSequenceExit) != std::string::npos ||
+         waiting.find(AbortSequenceCancel) != std::string::npos;
 }
 
 }  // namespace pixspool

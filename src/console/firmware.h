@@ -49,6 +49,9 @@ class Firmware {
   /// Pauses 200 ms, then reads a waiting key sequence; true for EXIT or CANCEL. Always empties
   /// the keyboard.
   bool AbortRequested();
+  /// For a wait that is not a pause between bands: reads every key waiting, true when EXIT or
+  /// CANCEL is among them; always empties the keyboard.
+  bool AbortKeyAmongWaiting();
 
   /// The terminal and clock unit the firmware's callers share.
   Terminal& Term() { return terminal_; }

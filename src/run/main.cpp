@@ -2,7 +2,9 @@
 // option's picture, and hands them to the run.
 #include <unistd.h>
 
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "board/emulated_option.h"
@@ -20,42 +22,64 @@
 #include "terminal/terminal_console.h"
 #include "terminal/terminal_session.h"
 
+namespace {
+
+// Only inside a `catch`: the program's own failure end (status 2), the terminal put back first,
+// with the exception being handled named.
+[[noreturn]] void EndAtException(pixspool::platform::ProcessEnd& end) {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    end.End(2, "pixspool: out of memory");
+  } catch (const std::exception& e) {
+    end.End(2, std::string("pixspool: internal failure: ") + e.what());
+  } catch (...) {
+    end.End(2, "pixspool: internal failure");
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace pixspool;
   platform::ProcessEnvironment environment;
   // Every end puts the terminal back first (when the session has taken it).
   platform::ProcessEnd end(&platform::RestoreTerminal);
-  platform::CtrlC ctrl_c(end);
-  std::string time_scale;
-  environment.Lookup(platform::kTimeScaleVariable, time_scale);
-  platform::LocalClock clock(platform::ParseTimeScale(time_scale));
-  std::unique_ptr<platform::Keyboard> keyboard = platform::MakeProcessKeyboard(ctrl_c);
-  platform::PosixDosFiles files(environment);
-  std::unique_ptr<platform::StandardOutput> terminal = platform::MakeProcessStandardOutput(end);
+  try {
+    platform::CtrlC ctrl_c(end);
+    std::string time_scale;
+    environment.Lookup(platform::kTimeScaleVariable, time_scale);
+    platform::LocalClock clock(platform::ParseTimeScale(time_scale));
+    std::unique_ptr<platform::Keyboard> keyboard = platform::MakeProcessKeyboard(ctrl_c);
+    platform::PosixDosFiles files(environment);
+    std::unique_ptr<platform::StandardOutput> terminal = platform::MakeProcessStandardOutput(end);
 
-  // Read before the terminal is taken, so that Ctrl-C ends a long read the usual way; a picture
-  // that cannot be read ends the program here.
-  auto picture = std::make_unique<platform::Picture>();
-  std::string error;
-  const platform::PictureChoice choice = platform::ChoosePicture(environment, *picture, error);
-  if (choice == platform::PictureChoice::kRefused) {
-    platform::ReportError("pixspool: " + error);
-    return 1;
+    // Read before the terminal is taken, so that Ctrl-C ends a long read the usual way; a picture
+    // that cannot be read ends the program here.
+    auto picture = std::make_unique<platform::Picture>();
+    std::string error;
+    const platform::PictureChoice choice = platform::ChoosePicture(environment, *picture, error);
+    if (choice == platform::PictureChoice::kRefused) {
+      platform::ReportError("pixspool: " + error);
+      return 1;
+    }
+
+    platform::BeginSession();
+    const bool utf8 = platform::LocaleIsUtf8(environment);
+    // The console is both the firmware console and standard output: it follows what is written.
+    platform::TerminalConsole console(*keyboard, terminal.get(), isatty(STDOUT_FILENO) == 1, utf8);
+    platform::WatchTerminalSize();
+    platform::ConsoleScreen screen(console, *terminal);
+    platform::TerminalMonitor monitor(screen, *keyboard,
+                                      platform::ProcessTerminalTraits(environment, utf8));
+    platform::EmulatedGraphicsOption option;
+    if (choice == platform::PictureChoice::kPicture) option.Load(*picture);
+    option.ConnectMonitor(&monitor);
+
+    const RunServices services{environment, clock, *keyboard, files, console, console,
+                               option,      ctrl_c, end};
+    RunPixspool(services, platform::CommandTail(argc, argv));  // every end goes through `end`
+  } catch (...) {
+    EndAtException(end);
   }
-
-  platform::BeginSession();
-  const bool utf8 = platform::LocaleIsUtf8(environment);
-  // The console is both the firmware console and standard output: it follows what is written.
-  platform::TerminalConsole console(*keyboard, terminal.get(), isatty(STDOUT_FILENO) == 1, utf8);
-  platform::WatchTerminalSize();
-  platform::ConsoleScreen screen(console, *terminal);
-  platform::TerminalMonitor monitor(screen, *keyboard,
-                                    platform::ProcessTerminalTraits(environment, utf8));
-  platform::EmulatedGraphicsOption option;
-  if (choice == platform::PictureChoice::kPicture) option.Load(*picture);
-  option.ConnectMonitor(&monitor);
-
-  const RunServices services{environment, clock, *keyboard, files, console, console,
-                             option,      ctrl_c, end};
-  RunPixspool(services, platform::CommandTail(argc, argv));  // every end goes through `end`
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The interactive dump's observer: the progress panel, and between bands the 200 ms pause in
-// which EXIT or CANCEL stops the output.
+// which EXIT or CANCEL stops the output; the same keys while a write waits for the printer.
 #include <string>
 
 #include "capture/dump.h"
 #include "console/firmware.h"
+#include "platform/dos_files.h"
+#include "terminal/keyboard.h"
 
 namespace pixspool {
 
@@ -24,6 +26,23 @@ class ProgressPanelObserver final : public DumpObserver {
  private:
   Firmware& firmware_;
   const std::string& warning_line_;
+};
+
+/// While a write waits for the printer to take data, the keyboard is still read: EXIT or CANCEL
+/// gives the wait up (any other key is dropped, as between bands).
+class AbortKeyWatch final : public platform::WaitWatch {
+ public:
+  /// Watches `keyboard`, whose keys `firmware` reads.
+  AbortKeyWatch(platform::Keyboard& keyboard, Firmware& firmware)
+      : keyboard_(keyboard), firmware_(firmware) {}
+  /// The keyboard's descriptor, while it has one.
+  int Descriptor() override { return keyboard_.InputDescriptor(); }
+  /// AbortKeyAmongWaiting.
+  bool GivesUp() override { return firmware_.AbortKeyAmongWaiting(); }
+
+ private:
+  platform::Keyboard& keyboard_;
+  Firmware& firmware_;
 };
 
 }  // namespace pixspool

@@ -1,6 +1,7 @@
 // The run from start to end, and every end of the program.
 #include "run/run_sequence.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "capture/dump.h"
@@ -175,15 +176,23 @@ void PixspoolRun::Run() {
     PreviewPicture(option_, terminal_, plan.high_resolution, DumpSettings.PreviewMillis);
   OptionPlaneSource planes(option_, plan.high_resolution);
   ProgressPanelObserver observer(firmware_, WarningLine);
+  AbortKeyWatch abort_keys(services_.keyboard, firmware_);
+  services_.files.WatchDuringWaits(&abort_keys);
   const DumpOutcome outcome = WriteDump(plan, planes, output, observer);
-  if (outcome.end == DumpEnd::kWriteFailed) FatalWriteError(output.Name(), output.WriteFailure());
+  services_.files.WatchDuringWaits(nullptr);
+  // EXIT or CANCEL while the printer took no data: the printer command has been stopped, so the
+  // part written is never printed; the output ends as an abort does.
+  const bool aborted = outcome.end == DumpEnd::kAborted ||
+                       (outcome.end == DumpEnd::kWriteFailed && output.WriteFailure() == ECANCELED);
+  if (outcome.end == DumpEnd::kWriteFailed && !aborted)
+    FatalWriteError(output.Name(), output.WriteFailure());
 
   firmware_.CursorOn();
   const platform::IoResult closed = output.Close();
   firmware_.CursorOff();
   if (!closed.Ok()) EndCloseFailure(output.Name(), closed);
 
-  if (outcome.end == DumpEnd::kAborted)
+  if (aborted)
     ShowAborted(firmware_);
   else
     ShowDone(firmware_);

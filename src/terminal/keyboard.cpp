@@ -173,6 +173,8 @@ class TerminalKeyboard final : public Keyboard {
     return ended_ && count_ == 0;
   }
 
+  int InputDescriptor() override { return ended_ ? -1 : STDIN_FILENO; }
+
   bool AwaitDeviceAttributes(int max_millis, std::vector<int>& parameters) override {
     if (!isatty(STDIN_FILENO)) return false;
     answer_.Await();

@@ -25,6 +25,9 @@ class Keyboard {
   virtual int ReadByte() = 0;
   /// True when there is no terminal and standard input has ended: no key will ever come.
   virtual bool InputEnded() = 0;
+  /// The descriptor the keys are read from, for a wait elsewhere to watch (its input means a
+  /// byte may be waiting); -1 when there is none, or its input has ended.
+  virtual int InputDescriptor() { return -1; }
   /// The console's own line input: echo, erase with Backspace, ended by RETURN or end of input;
   /// `screen` is told what the terminal echoed and shows what it did not. Stores at most
   /// `capacity` characters of the line (the rest of the line is read and dropped), without the

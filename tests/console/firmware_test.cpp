@@ -223,5 +223,29 @@ TEST(AbortRequestedTest, KeysThatComeAfterTheFlushWaitForTheNextCheck) {
   EXPECT_TRUE(AbortRequested());
 }
 
+TEST(AbortKeyAmongWaitingTest, FindsExitOrCancelAnywhereInWhatWaitsWithoutAPause) {
+  const struct {
+    std::string waiting;
+    bool expected;
+  } cases[] = {
+      {"", false},
+      {"\x1b[21~", true},
+      {"\x1b[19~", true},
+      {"echo typed\n\x1b[21~", true},  // typed before EXIT, in the same wait
+      {"ab\x1b[19~cd", true},
+      {"\x1b[24~\x1b[A", false},
+      {"\x1b[21", false},  // EXIT cut short
+      {std::string(300, 'x') + "\x1b[21~", false},  // beyond what one look reads
+  };
+  for (const auto& c : cases) {
+    FakePlatform fake;
+    fake.keyboard.Push(c.waiting);
+    const long start = fake.clock.Hundredths();
+    EXPECT_EQ(fake.firmware.AbortKeyAmongWaiting(), c.expected) << c.waiting;
+    EXPECT_EQ(fake.clock.Hundredths(), start) << "no pause";
+    EXPECT_TRUE(fake.keyboard.Empty()) << c.waiting;
+  }
+}
+
 }  // namespace
 }  // namespace pixspool::testing
