@@ -9,9 +9,28 @@
 
 namespace {
 
+// Delay reads only the clock.
+class NoKeys : public pixspool::platform::Keyboard {
+ public:
+  bool ByteWaiting() override { return false; }
+  bool WaitForByte(int) override { return false; }
+  bool WaitForInput() override { return false; }
+  int ReadByte() override { return -1; }
+  bool InputEnded() override { return true; }
+  size_t ReadLine(pixspool::platform::StandardOutput&, char*, size_t) override { return 0; }
+};
+
+class Discarded : public pixspool::platform::StandardOutput {
+ public:
+  void Write(const char*, size_t) override {}
+};
+
 void BM_Delay200OnTheSystemClock(benchmark::State& state) {
-  pixspool::platform::InstallClock(&pixspool::platform::PosixClock());
-  for (auto _ : state) pixspool::Delay(200);
+  pixspool::platform::LocalClock clock;
+  NoKeys keyboard;
+  Discarded out;
+  pixspool::Terminal terminal(keyboard, clock, out);
+  for (auto _ : state) terminal.Delay(200);
 }
 BENCHMARK(BM_Delay200OnTheSystemClock)
     ->MeasureProcessCPUTime()

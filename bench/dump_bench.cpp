@@ -52,9 +52,8 @@ class SilentKeyboard : public pixspool::platform::Keyboard {
   bool WaitForByte(int) override { return false; }
   bool WaitForInput() override { return false; }
   int ReadByte() override { return -1; }
-  void DiscardWaiting() override {}
   bool InputEnded() override { return true; }
-  size_t ReadLine(char*, size_t) override { return 0; }
+  size_t ReadLine(pixspool::platform::StandardOutput&, char*, size_t) override { return 0; }
 };
 
 class CountingPrinter : public pixspool::platform::DosFiles {
@@ -79,21 +78,16 @@ class EmptyEnvironment : public pixspool::platform::Environment {
 };
 
 struct Bench {
-  Bench() : console(keyboard, nullptr, false, false) {
-    pixspool::platform::InstallEnvironment(&environment);
-    pixspool::platform::InstallClock(&clock);
-    pixspool::platform::InstallKeyboard(&keyboard);
-    pixspool::platform::InstallFiles(&files);
-    pixspool::platform::InstallFirmwareConsole(&console);
-    pixspool::platform::InstallStdout(&console);
-    pixspool::platform::InstallPorts(&option);
-  }
+  Bench() : console(keyboard, nullptr, false, false) {}
   EmptyEnvironment environment;
   RacingClock clock;
   SilentKeyboard keyboard;
   CountingPrinter files;
   pixspool::platform::TerminalConsole console;
   pixspool::platform::EmulatedGraphicsOption option;
+  pixspool::Terminal terminal{keyboard, clock, console};
+  pixspool::Firmware firmware{console, terminal};
+  pixspool::GraphicsOption rgo{option};
 };
 
 enum class Destination { kCountingPrinter, kRealFile };
@@ -128,9 +122,9 @@ void DumpThroughPorts(benchmark::State& state, Destination destination) {
     path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pixspool-bench.out";
   }
   const DumpPlan plan = PlanFor(small, high, sixel);
-  OptionPlaneSource planes(high);
+  OptionPlaneSource planes(bench.rgo, high);
   const std::string blank_warning(69, ' ');
-  ProgressPanelObserver observer(blank_warning);
+  ProgressPanelObserver observer(bench.firmware, blank_warning);
   long allocated = 0;
   size_t bytes = 0;
   for (auto _ : state) {

@@ -393,16 +393,5 @@ uint16_t EmulatedGraphicsOption::WriteMask() const {
   return static_cast<uint16_t>(state_->write_mask_high << 8 | state_->write_mask_low);
 }
 bool EmulatedGraphicsOption::DisplayEnabled() const { return state_->display_enabled; }
-const MapColour* EmulatedGraphicsOption::ColourMap() const { return state_->colour_map; }
-
-void InstallEmulatedOption(const Picture* picture) {
-  static EmulatedGraphicsOption option;
-  if (picture != nullptr)
-    option.Load(*picture);
-  else
-    option.Unload();
-  option.ConnectMonitor(InstalledMonitor());
-  InstallPorts(&option);
-}
 
 }  // namespace pixspool::platform

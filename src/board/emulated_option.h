@@ -38,8 +38,6 @@ class EmulatedGraphicsOption final : public PortBus {
   uint8_t VideoControl() const;   // port 0Ah
   uint16_t WriteMask() const;     // ports 55h (high byte) and 54h (low byte)
   bool DisplayEnabled() const;    // the last BCTRL was 0Dh
-  /// The option's 16 colours: the picture's palette, or the default map.
-  const MapColour* ColourMap() const;
   /// Where the picture goes when the program puts it on the monitor (nullptr: nowhere). It is
   /// there while port 0Ah routes it to the monitor unblanked, the mode register has the colour
   /// outputs on and the controller's display is enabled.
@@ -51,9 +49,5 @@ class EmulatedGraphicsOption final : public PortBus {
   MonitorView* monitor_ = nullptr;
   void FollowMonitor();
 };
-
-/// Installs the emulated option as the port bus, fitted and holding `picture`, or not fitted
-/// when `picture` is null, and connects it to the installed monitor.
-void InstallEmulatedOption(const Picture* picture);
 
 }  // namespace pixspool::platform

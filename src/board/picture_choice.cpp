@@ -10,16 +10,16 @@ namespace pixspool::platform {
 namespace {
 
 // The setting `name`, or "" when it is not set.
-std::string Setting(const char* name) {
+std::string Setting(Environment& environment, const char* name) {
   std::string value;
-  if (!LookupEnvironment(name, value)) value.clear();
+  if (!environment.Lookup(name, value)) value.clear();
   return value;
 }
 
 }  // namespace
 
-PictureChoice ChoosePicture(Picture& picture, std::string& error) {
-  const std::string name = Setting("PIXSPOOL_PICTURE");
+PictureChoice ChoosePicture(Environment& environment, Picture& picture, std::string& error) {
+  const std::string name = Setting(environment, "PIXSPOOL_PICTURE");
   if (name.empty()) {
     BuiltInHighPicture(picture);
     return PictureChoice::kPicture;
@@ -33,7 +33,8 @@ PictureChoice ChoosePicture(Picture& picture, std::string& error) {
   // Pictures of other sizes than the option's are fitted for the 2:1 dots of the LA50, the
   // LA100 (whose lines are widened to match) and the corrected Epson output.
   PictureLoad load;
-  const std::string dither = Setting("PIXSPOOL_DITHER"), fit = Setting("PIXSPOOL_FIT");
+  const std::string dither = Setting(environment, "PIXSPOOL_DITHER"),
+                    fit = Setting(environment, "PIXSPOOL_FIT");
   if (!dither.empty() && !ParseDither(dither, load.dither)) {
     error = "PIXSPOOL_DITHER " + dither + ": not auto, none, floyd-steinberg or ordered";
     return PictureChoice::kRefused;

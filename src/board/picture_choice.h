@@ -4,6 +4,7 @@
 #include <string>
 
 #include "picture/picture.h"
+#include "platform/environment.h"
 
 namespace pixspool::platform {
 
@@ -13,9 +14,9 @@ enum class PictureChoice {
   kRefused,  // the file named cannot be read or is refused; `error` says which and why
 };
 
-/// Fills `picture` as the environment chooses: unset or empty the built-in high-resolution
+/// Fills `picture` as `environment` chooses: unset or empty the built-in high-resolution
 /// picture, "@medium" the medium one, "@none" nothing, any other text a picture file.
 /// kRefused with `error` one line: "picture FILE: CAUSE", or the setting that is not understood.
-PictureChoice ChoosePicture(Picture& picture, std::string& error);
+PictureChoice ChoosePicture(Environment& environment, Picture& picture, std::string& error);
 
 }  // namespace pixspool::platform

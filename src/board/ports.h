@@ -15,9 +15,4 @@ class PortBus {
   virtual void Out(uint16_t port, uint8_t value) = 0;
 };
 
-/// The installed bus; main installs the emulated option.
-PortBus& Ports();
-/// Makes `bus` the one Ports returns (never nullptr while the program runs).
-void InstallPorts(PortBus* bus);
-
 }  // namespace pixspool::platform

@@ -3,22 +3,16 @@
 #include "console/firmware.h"
 
 #include <cstring>
+#include <string>
 
-#include "console/terminal.h"
-#include "terminal/firmware_console.h"
 
 namespace pixspool {
 namespace {
 
-constexpr int kScreenColumns = 80;
 constexpr size_t kTextMax = 80;
 constexpr uint8_t kEsc = 27;
 constexpr int kAbortPauseMillis = 200;
 constexpr size_t kAbortSequenceLength = 5;
-
-// Length-prefixed like the firmware expects them: byte 0 is the length, the text follows.
-uint8_t ScreenCharBuffer[kTextMax + 1];
-uint8_t ScreenAttrBuffer[kTextMax + 1];
 
 void CopyText(uint8_t* buffer, std::string_view text) {
   size_t n = text.size() < kTextMax ? text.size() : kTextMax;
@@ -28,41 +22,41 @@ void CopyText(uint8_t* buffer, std::string_view text) {
 
 // The count that keeps a text clear of column 80; never negative.
 int CutCount(int column, int length) {
-  if (column + length > kScreenColumns) length = kScreenColumns - column;
+  if (column + length > platform::kScreenColumns) length = platform::kScreenColumns - column;
   return length < 0 ? 0 : length;
 }
 
 }  // namespace
 
-bool KeyWaiting() { return platform::Firmware().KeyWaiting(); }
+bool Firmware::KeyWaiting() { return console_.KeyWaiting(); }
 
-bool TakeKey(uint8_t& ch) { return platform::Firmware().TakeKey(ch); }
+bool Firmware::TakeKey(uint8_t& ch) { return console_.TakeKey(ch); }
 
-KeyPollStatus PollKeyCode(uint16_t& word) {
-  platform::KeyPoll poll = platform::Firmware().PollKey();
+KeyPollStatus Firmware::PollKeyCode(uint16_t& word) {
+  platform::KeyPoll poll = console_.PollKey();
   if (poll.cl == 0) return KeyPollStatus::NoKey;
   if (poll.cl == 1) return KeyPollStatus::Ignored;
   word = poll.ax;
   return KeyPollStatus::KeyCode;
 }
 
-void CursorOff() { platform::Firmware().CursorOff(); }
+void Firmware::CursorOff() { console_.CursorOff(); }
 
-void CursorOn() { platform::Firmware().CursorOn(); }
+void Firmware::CursorOn() { console_.CursorOn(); }
 
-void FlushKeyboard() {
+void Firmware::FlushKeyboard() {
   uint8_t dropped;
   while (KeyWaiting()) TakeKey(dropped);
 }
 
-uint16_t ReadKeyCode() {
+uint16_t Firmware::ReadKeyCode() {
   uint16_t word = 0;
   while (PollKeyCode(word) != KeyPollStatus::KeyCode) {
   }
   return word & 0xFF;
 }
 
-void SendToScreen(int16_t row, int16_t column, std::string_view chars, std::string_view attrs) {
+void Firmware::SendToScreen(int16_t row, int16_t column, std::string_view chars, std::string_view attrs) {
   CopyText(ScreenAttrBuffer, attrs);
   CopyText(ScreenCharBuffer, chars);
   int attr_count = CutCount(column, ScreenAttrBuffer[0]);
@@ -76,28 +70,39 @@ void SendToScreen(int16_t row, int16_t column, std::string_view chars, std::stri
     count = attr_count;
   }
   // Only the low bytes of row and column reach BL and BH.
-  platform::Firmware().WriteCells(mode, static_cast<uint8_t>(row), static_cast<uint8_t>(column),
+  console_.WriteCells(mode, static_cast<uint8_t>(row), static_cast<uint8_t>(column),
                                   static_cast<uint16_t>(count), ScreenCharBuffer + 1,
                                   ScreenAttrBuffer + 1);
 }
 
-bool AbortRequested() {
-  Delay(kAbortPauseMillis);
+bool Firmware::AbortRequested() {
+  terminal_.Delay(kAbortPauseMillis);
   char sequence[kAbortSequenceLength];
   size_t length = 0;
-  if (ConsoleCharWaiting()) {
-    uint8_t first = ConsoleReadChar();
+  if (terminal_.ConsoleCharWaiting()) {
+    uint8_t first = terminal_.ConsoleReadChar();
     if (first == kEsc) {
       sequence[length++] = static_cast<char>(kEsc);
       // Quick polls only: a character that has not arrived yet is not waited for.
       for (int i = 0; i < 4; ++i) {
-        if (ConsoleCharWaiting()) sequence[length++] = static_cast<char>(ConsoleReadChar());
+        if (terminal_.ConsoleCharWaiting()) sequence[length++] = static_cast<char>(terminal_.ConsoleReadChar());
       }
     }
   }
   FlushKeyboard();
   std::string_view read(sequence, length);
   return read == AbortSequenceExit || read == AbortSequenceCancel;
+}
+
+bool Firmware::AbortKeyAmongWaiting() {
+  // At most what a few seconds of typing send: a key held down is not read for ever.
+  constexpr size_t kMostRead = 256;
+  std::string waiting;
+  while (waiting.size() < kMostRead && terminal_.ConsoleCharWaiting())
+    waiting += static_cast<char>(terminal_.ConsoleReadChar());
+  FlushKeyboard();
+  return waiting.find(AbortSequenceExit) != std::string::npos ||
+         waiting.find(AbortSequenceCancel) != std::string::npos;
 }
 
 }  // namespace pixspool

@@ -7,14 +7,10 @@
 
 #include "console/firmware.h"
 #include "console/panels.h"
-#include "console/terminal.h"
-#include "terminal/keyboard.h"
+#include "terminal/cell_codes.h"
 #include "terminal/rainbow_keys.h"
-#include "platform/standard_output.h"
 
 namespace pixspool {
-
-std::string RememberedFileName;
 
 namespace {
 
@@ -27,27 +23,7 @@ constexpr int16_t kFirstRow = 8;
 constexpr int16_t kLastRow = 18;
 constexpr int16_t kFileRow = 12;
 
-using namespace platform;  // the Rainbow key codes
-
-// Cell codes of the line-drawing set.
-constexpr uint8_t kCellBlank = 0;
-constexpr uint8_t kCellLowerRight = 11;
-constexpr uint8_t kCellUpperRight = 12;
-constexpr uint8_t kCellUpperLeft = 13;
-constexpr uint8_t kCellLowerLeft = 14;
-constexpr uint8_t kCellBottomTee = 23;
-constexpr uint8_t kCellTopTee = 24;
-constexpr uint8_t kCellVertical = 25;
-
-struct MenuOption {
-  std::string Title;
-  std::string SettingText[2];  // settings 1 and 2
-  int16_t Row = 0;
-  int16_t Choice = 1;  // 1 or 2
-};
-
-MenuOption options[6];
-int16_t CurrentRow = kFirstRow;
+using namespace platform;  // the Rainbow key codes and the line-drawing cell codes
 
 /// Keeps the first 80 characters of `text`.
 std::string Cut(std::string text) {
@@ -66,65 +42,6 @@ std::string Padded(std::string_view text, size_t length) {
 }
 
 std::string Blanks(size_t count) { return std::string(count, ' '); }
-
-MenuOption& OptionAt(int16_t row) { return options[(row - 6) / 2 - 1]; }
-
-void WriteStdout(std::string_view bytes) { platform::Stdout().Write(bytes.data(), bytes.size()); }
-
-void ShowTitle() {
-  GotoColumnRow(14, 1);
-  // ESC # 3: double-height line, upper half
-  WriteStdout(std::string("\x1b#3").append(kTitle));
-  GotoColumnRow(14, 2);
-  // ESC # 4: double-height line, lower half
-  WriteStdout(std::string("\x1b#4").append(kTitle));
-  SendToScreen(4, 24, kMakerLine, std::string(kMakerLine.size(), static_cast<char>(AttrNormal)));
-}
-
-void KeyLegend() {
-  WriteAtColumn7(21, "  <UP-ARROW>/<DOWN-ARROW>/<RETURN>   to select option");
-  WriteAtColumn7(22, "  <LEFT-ARROW>/<RIGHT-ARROW>/<SPACE> to select setting of option");
-  WriteAtColumn7(23, "  <DO>                               to begin output");
-  WriteAtColumn7(24, "  <EXIT>/<CANCEL>                    to quit PIXSPOOL");
-}
-
-void Mark(int16_t row) {
-  ShowMarker(row);
-  HighlightSetting(row);
-  HighlightName(row);
-}
-
-void Unmark(int16_t row) {
-  HideMarker(row);
-  PlainSetting(row);
-  PlainName(row);
-}
-
-void MoveTo(int16_t row) {
-  Unmark(CurrentRow);
-  CurrentRow = row;
-  Mark(CurrentRow);
-}
-
-void ShowChoice(int16_t row) {
-  const MenuOption& option = OptionAt(row);
-  WriteAtColumn35(row, option.SettingText[option.Choice - 1]);
-  PutCell(row, 79, kCellVertical);  // a 45-character text covers the right frame line
-}
-
-/// The File setting's text as the menu starts, with the name it offers.
-std::string EntryDestinationText(DumpSettingsRecord& s) {
-  std::string offered;
-  if (s.ToPrinter) {
-    s.OutputName = "PRN";
-    offered = s.SixelProtocol ? "OUT.SIX" : "OUT.EPS";
-  } else {
-    if (s.OutputName.empty()) s.OutputName = s.SixelProtocol ? "OUT.SIX" : "OUT.EPS";
-    offered = s.OutputName;
-  }
-  RememberedFileName = offered;
-  return Cut(" File " + offered + std::string(kAlterHint) + Blanks(4));
-}
 
 void BuildColourTexts(const bool (&colour_selection)[16], std::string& printed,
                       std::string& others) {
@@ -151,74 +68,135 @@ std::string PreviewOnText(const DumpSettingsRecord& s) {
   return Cut(text + " seconds)" + Blanks(27));
 }
 
-void BuildOptions(DumpSettingsRecord& s, const bool (&colour_selection)[16]) {
-  for (int16_t i = 0; i < 6; ++i) options[i].Row = static_cast<int16_t>(6 + 2 * (i + 1));
-
-  options[0].Title = "1. Resolution";
-  options[0].SettingText[0] = Padded(" High   (800 x 240)", 45);
-  options[0].SettingText[1] = Padded(" Medium   (384 x 240)", 45);
-  options[0].Choice = s.HighResolution ? 1 : 2;
-
-  options[1].Title = "2. Size";
-  options[1].SettingText[0] = Padded(" Small   (dot-for-dot reproduction)", 45);
-  options[1].SettingText[1] = Padded(" Large   (full page with expanded dots)", 45);
-  options[1].Choice = s.SmallSize ? 1 : 2;
-
-  options[2].Title = "3. Destination";
-  options[2].SettingText[0] = Padded(" Printer", 45);
-  options[2].SettingText[1] = EntryDestinationText(s);
-  options[2].Choice = s.ToPrinter ? 1 : 2;
-
-  options[3].Title = "4. Graphics protocol";
-  options[3].SettingText[0] = s.La100Aspect
-                                  ? Padded(" DEC Sixel   (LA100 2.5/1 aspect ratio)", 47)
-                                  : Padded(" DEC Sixel   (LA50 2/1 aspect ratio)", 47);
-  options[3].SettingText[1] = s.EpsonCorrected ? Padded(" Epson   (corrected aspect ratio)", 47)
-                                               : Padded(" Epson   (uncorrected aspect ratio)", 47);
-  options[3].Choice = s.SixelProtocol ? 1 : 2;
-
-  options[4].Title = "5. Colours to print";
-  BuildColourTexts(colour_selection, options[4].SettingText[0], options[4].SettingText[1]);
-  options[4].Choice = s.Negative ? 2 : 1;
-
-  options[5].Title = "6. Preview display";
-  options[5].SettingText[0] = Padded(" Off", 45);
-  options[5].SettingText[1] = PreviewOnText(s);
-  options[5].Choice = s.Preview ? 2 : 1;
-}
-
-void DrawFrame() {
-  HorizontalLine(6, 1, 80);
-  HorizontalLine(20, 1, 80);
-  VerticalLine(32, 6, 20);
-  VerticalLine(1, 6, 20);
-  VerticalLine(79, 6, 20);
-  PutCell(6, 32, kCellTopTee);
-  PutCell(20, 32, kCellBottomTee);
-  PutCell(6, 1, kCellUpperLeft);
-  PutCell(6, 79, kCellUpperRight);
-  PutCell(20, 1, kCellLowerLeft);
-  PutCell(20, 79, kCellLowerRight);
-}
-
 std::string UpperCase(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
 }
 
-void EnterFileName(DumpSettingsRecord& s) {
-  CursorOn();
-  FlushKeyboard();
-  for (int16_t row = 21; row <= 24; ++row) {
-    WriteAtColumn7(row, Blanks(47));
-    WriteAtColumn35(row, Blanks(44));
+}  // namespace
+
+OptionsMenu::MenuOption& OptionsMenu::OptionAt(int16_t row) { return options_[(row - 6) / 2 - 1]; }
+
+void OptionsMenu::WriteStdout(std::string_view bytes) { terminal_.Out().Write(bytes.data(), bytes.size()); }
+
+void OptionsMenu::ShowTitle() {
+  terminal_.GotoColumnRow(14, 1);
+  // ESC # 3: double-height line, upper half
+  WriteStdout(std::string("\x1b#3").append(kTitle));
+  terminal_.GotoColumnRow(14, 2);
+  // ESC # 4: double-height line, lower half
+  WriteStdout(std::string("\x1b#4").append(kTitle));
+  firmware_.SendToScreen(4, 24, kMakerLine, std::string(kMakerLine.size(), static_cast<char>(AttrNormal)));
+}
+
+void OptionsMenu::KeyLegend() {
+  WriteAtColumn7(firmware_, 21, "  <UP-ARROW>/<DOWN-ARROW>/<RETURN>   to select option");
+  WriteAtColumn7(firmware_, 22, "  <LEFT-ARROW>/<RIGHT-ARROW>/<SPACE> to select setting of option");
+  WriteAtColumn7(firmware_, 23, "  <DO>                               to begin output");
+  WriteAtColumn7(firmware_, 24, "  <EXIT>/<CANCEL>                    to quit PIXSPOOL");
+}
+
+void OptionsMenu::Mark(int16_t row) {
+  ShowMarker(firmware_, row);
+  HighlightSetting(firmware_, row);
+  HighlightName(firmware_, row);
+}
+
+void OptionsMenu::Unmark(int16_t row) {
+  HideMarker(firmware_, row);
+  PlainSetting(firmware_, row);
+  PlainName(firmware_, row);
+}
+
+void OptionsMenu::MoveTo(int16_t row) {
+  Unmark(current_row_);
+  current_row_ = row;
+  Mark(current_row_);
+}
+
+void OptionsMenu::ShowChoice(int16_t row) {
+  const MenuOption& option = OptionAt(row);
+  WriteAtColumn35(firmware_, row, option.SettingText[option.Choice - 1]);
+  PutCell(firmware_, row, 79, kCellVertical);  // a 45-character text covers the right frame line
+}
+
+/// The File setting's text as the menu starts, with the name it offers.
+std::string OptionsMenu::EntryDestinationText(DumpSettingsRecord& s) {
+  std::string offered;
+  if (s.ToPrinter) {
+    s.OutputName = "PRN";
+    offered = s.SixelProtocol ? "OUT.SIX" : "OUT.EPS";
+  } else {
+    if (s.OutputName.empty()) s.OutputName = s.SixelProtocol ? "OUT.SIX" : "OUT.EPS";
+    offered = s.OutputName;
   }
-  WriteAtColumn7(21, "   Filename <RET>: ");
-  GotoColumnRow(29, 21);
+  RememberedFileName = offered;
+  return Cut(" File " + offered + std::string(kAlterHint) + Blanks(4));
+}
+
+void OptionsMenu::BuildOptions(DumpSettingsRecord& s, const bool (&colour_selection)[16]) {
+  for (int16_t i = 0; i < 6; ++i) options_[i].Row = static_cast<int16_t>(6 + 2 * (i + 1));
+
+  options_[0].Title = "1. Resolution";
+  options_[0].SettingText[0] = Padded(" High   (800 x 240)", 45);
+  options_[0].SettingText[1] = Padded(" Medium   (384 x 240)", 45);
+  options_[0].Choice = s.HighResolution ? 1 : 2;
+
+  options_[1].Title = "2. Size";
+  options_[1].SettingText[0] = Padded(" Small   (dot-for-dot reproduction)", 45);
+  options_[1].SettingText[1] = Padded(" Large   (full page with expanded dots)", 45);
+  options_[1].Choice = s.SmallSize ? 1 : 2;
+
+  options_[2].Title = "3. Destination";
+  options_[2].SettingText[0] = Padded(" Printer", 45);
+  options_[2].SettingText[1] = EntryDestinationText(s);
+  options_[2].Choice = s.ToPrinter ? 1 : 2;
+
+  options_[3].Title = "4. Graphics protocol";
+  options_[3].SettingText[0] = s.La100Aspect
+                                  ? Padded(" DEC Sixel   (LA100 2.5/1 aspect ratio)", 47)
+                                  : Padded(" DEC Sixel   (LA50 2/1 aspect ratio)", 47);
+  options_[3].SettingText[1] = s.EpsonCorrected ? Padded(" Epson   (corrected aspect ratio)", 47)
+                                               : Padded(" Epson   (uncorrected aspect ratio)", 47);
+  options_[3].Choice = s.SixelProtocol ? 1 : 2;
+
+  options_[4].Title = "5. Colours to print";
+  BuildColourTexts(colour_selection, options_[4].SettingText[0], options_[4].SettingText[1]);
+  options_[4].Choice = s.Negative ? 2 : 1;
+
+  options_[5].Title = "6. Preview display";
+  options_[5].SettingText[0] = Padded(" Off", 45);
+  options_[5].SettingText[1] = PreviewOnText(s);
+  options_[5].Choice = s.Preview ? 2 : 1;
+}
+
+void OptionsMenu::DrawFrame() {
+  HorizontalLine(firmware_, 6, 1, 80);
+  HorizontalLine(firmware_, 20, 1, 80);
+  VerticalLine(firmware_, 32, 6, 20);
+  VerticalLine(firmware_, 1, 6, 20);
+  VerticalLine(firmware_, 79, 6, 20);
+  PutCell(firmware_, 6, 32, kCellTopTee);
+  PutCell(firmware_, 20, 32, kCellBottomTee);
+  PutCell(firmware_, 6, 1, kCellUpperLeft);
+  PutCell(firmware_, 6, 79, kCellUpperRight);
+  PutCell(firmware_, 20, 1, kCellLowerLeft);
+  PutCell(firmware_, 20, 79, kCellLowerRight);
+}
+
+void OptionsMenu::EnterFileName(DumpSettingsRecord& s) {
+  firmware_.CursorOn();
+  firmware_.FlushKeyboard();
+  for (int16_t row = 21; row <= 24; ++row) {
+    WriteAtColumn7(firmware_, row, Blanks(47));
+    WriteAtColumn35(firmware_, row, Blanks(44));
+  }
+  WriteAtColumn7(firmware_, 21, "   Filename <RET>: ");
+  terminal_.GotoColumnRow(29, 21);
 
   char line[kMaxText];
-  size_t length = platform::TheKeyboard().ReadLine(line, sizeof line);
+  size_t length = terminal_.Keys().ReadLine(terminal_.Out(), line, sizeof line);
   s.OutputName.assign(line, length);
   std::string upper = UpperCase(s.OutputName);
   if (length == 0) {
@@ -228,77 +206,75 @@ void EnterFileName(DumpSettingsRecord& s) {
     RememberedFileName = s.OutputName;
   }
 
-  WriteAtColumn35(21, Blanks(45));
-  FlushKeyboard();
-  CursorOff();
-  WriteAtColumn7(21, Blanks(48));
-  WriteAtColumn35(kFileRow, Blanks(45));
+  WriteAtColumn35(firmware_, 21, Blanks(45));
+  firmware_.FlushKeyboard();
+  firmware_.CursorOff();
+  WriteAtColumn7(firmware_, 21, Blanks(48));
+  WriteAtColumn35(firmware_, kFileRow, Blanks(45));
   KeyLegend();
 
   MenuOption& destination = OptionAt(kFileRow);
   std::string text = " File " + s.OutputName + std::string(kAlterHint) + Blanks(15);
   text.resize(45);
   destination.SettingText[1] = text;
-  WriteAtColumn7(kFileRow, destination.Title);
-  WriteAtColumn35(kFileRow, destination.SettingText[1]);
-  PutCell(kFileRow, 78, kCellBlank);
-  PutCell(kFileRow, 79, kCellVertical);
+  WriteAtColumn7(firmware_, kFileRow, destination.Title);
+  WriteAtColumn35(firmware_, kFileRow, destination.SettingText[1]);
+  PutCell(firmware_, kFileRow, 78, kCellBlank);
+  PutCell(firmware_, kFileRow, 79, kCellVertical);
 }
 
-void RunKeyLoop(DumpSettingsRecord& s, uint16_t& key) {
+void OptionsMenu::RunKeyLoop(DumpSettingsRecord& s, uint16_t& key) {
   do {
-    key = ReadKeyCode();
-    MenuOption& option = OptionAt(CurrentRow);
+    key = firmware_.ReadKeyCode();
+    MenuOption& option = OptionAt(current_row_);
     if (key == kKeyLeft) {
       option.Choice = option.Choice == 1 ? 2 : 1;
-      ShowChoice(CurrentRow);
+      ShowChoice(current_row_);
     } else if (key == kKeyRight || key == kKeySpace) {
       option.Choice = option.Choice == 2 ? 1 : 2;
-      ShowChoice(CurrentRow);
+      ShowChoice(current_row_);
     } else if (key == kKeyUp || key == kKeyUpAlternate) {
-      MoveTo(CurrentRow == kFirstRow ? kLastRow : static_cast<int16_t>(CurrentRow - 2));
+      MoveTo(current_row_ == kFirstRow ? kLastRow : static_cast<int16_t>(current_row_ - 2));
     } else if (key == kKeyDown || key == kKeyReturn || key == kKeyDownAlternate) {
-      MoveTo(CurrentRow == kLastRow ? kFirstRow : static_cast<int16_t>(CurrentRow + 2));
+      MoveTo(current_row_ == kLastRow ? kFirstRow : static_cast<int16_t>(current_row_ + 2));
     } else if (key >= kKeyDigit1 && key <= kKeyDigit6) {
       MoveTo(static_cast<int16_t>((key - kKeyDigit1 + 1) * 2 + 6));
-    } else if (key == kKeySelect && CurrentRow == kFileRow && option.Choice == 2) {
+    } else if (key == kKeySelect && current_row_ == kFileRow && option.Choice == 2) {
       EnterFileName(s);
     }
   } while (key != kKeyCancel && key != kKeyDo && key != kKeyExit);
 }
 
-void WriteBack(DumpSettingsRecord& s) {
-  s.HighResolution = options[0].Choice == 1;
-  s.SmallSize = options[1].Choice == 1;
-  if (options[2].Choice == 1) {
+void OptionsMenu::WriteBack(DumpSettingsRecord& s) {
+  s.HighResolution = options_[0].Choice == 1;
+  s.SmallSize = options_[1].Choice == 1;
+  if (options_[2].Choice == 1) {
     s.ToPrinter = true;
     s.OutputName = "PRN";
   } else {
     s.ToPrinter = false;
     if (s.OutputName == "PRN" || s.OutputName.empty()) s.OutputName = "OUT.SIX";
   }
-  s.SixelProtocol = options[3].Choice == 1;
-  s.Negative = options[4].Choice == 2;
-  s.Preview = options[5].Choice == 2;
-  Unmark(CurrentRow);
+  s.SixelProtocol = options_[3].Choice == 1;
+  s.Negative = options_[4].Choice == 2;
+  s.Preview = options_[5].Choice == 2;
+  Unmark(current_row_);
 }
 
-}  // namespace
-
-uint16_t RunOptionsMenu(DumpSettingsRecord& settings, const bool (&colour_selection)[16]) {
+uint16_t OptionsMenu::Run(DumpSettingsRecord& settings, const bool (&colour_selection)[16]) {
   uint16_t key = kKeyDo;
-  NormalVideo();
-  ClearScreen();
+  terminal_.NormalVideo();
+  terminal_.ClearScreen();
   ShowTitle();
-  CurrentRow = kFirstRow;
-  ShowMarker(CurrentRow);
-  HighlightName(CurrentRow);
-  HighlightSetting(CurrentRow);
+  current_row_ = kFirstRow;
+  ShowMarker(firmware_, current_row_);
+  HighlightName(firmware_, current_row_);
+  HighlightSetting(firmware_, current_row_);
   KeyLegend();
   BuildOptions(settings, colour_selection);
-  for (const MenuOption& option : options) {
-    WriteAtColumn7(option.Row, option.Title);
-    WriteAtColumn35(option.Row, option.SettingText[option.Choice - 1]);
+  for (const MenuOption& option : options_) {
+    WriteAtColumn7(firmware_, option.Row, option.Title);
+    WriteAtColumn35(firmware_, option.Row, option.SettingText[option.Choice - 1]);
   }
   DrawFrame();
 

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "console/firmware.h"
 #include "console/panels.h"
-#include "console/terminal.h"
 
 namespace pixspool {
 namespace {
@@ -32,15 +30,15 @@ constexpr uint16_t kHoldMillis = 2500;
 
 }  // namespace
 
-void ShowProgressPanel(std::string_view warning_line) {
-  WriteAtColumn7(21, warning_line);
-  WriteAtColumn7(kBarRow, kProgressLine);
-  HighlightCells(kBarRow, kBarFirst, kBarLast);
-  WriteAtColumn7(23, kBlankLine);
-  WriteAtColumn7(24, kKeyHint);
+void ShowProgressPanel(Firmware& firmware, std::string_view warning_line) {
+  WriteAtColumn7(firmware, 21, warning_line);
+  WriteAtColumn7(firmware, kBarRow, kProgressLine);
+  HighlightCells(firmware, kBarRow, kBarFirst, kBarLast);
+  WriteAtColumn7(firmware, 23, kBlankLine);
+  WriteAtColumn7(firmware, 24, kKeyHint);
 }
 
-void ShowProgress(double percent) {
+void ShowProgress(Firmware& firmware, double percent) {
   // Half-way tenths round up. The value is first taken to millionths, so that a value that
   // reads as a half in decimal (6.25, or 0.15 held as 0.1499...) rounds up like the digits say.
   long long millionths = std::llround(percent * 1e6);
@@ -55,24 +53,24 @@ void ShowProgress(double percent) {
     whole /= 10;
   } while (whole > 0 && i >= 0);
   while (i >= 0) field[i--] = ' ';
-  SendToScreen(kBarRow, kPercentColumn, std::string_view(field, 5), "");
+  firmware.SendToScreen(kBarRow, kPercentColumn, std::string_view(field, 5), "");
 }
 
-void ShowAborted() {
-  WriteAtColumn7(21, kBlankLine);
-  PlainCells(kBarRow, kBarFirst, kBarLast);
-  WriteAtColumn7(kBarRow, kAbortedLine);
-  WriteAtColumn7(23, kBlankLine);
-  WriteAtColumn7(24, kBlankLine);
-  Delay(kHoldMillis);
+void ShowAborted(Firmware& firmware) {
+  WriteAtColumn7(firmware, 21, kBlankLine);
+  PlainCells(firmware, kBarRow, kBarFirst, kBarLast);
+  WriteAtColumn7(firmware, kBarRow, kAbortedLine);
+  WriteAtColumn7(firmware, 23, kBlankLine);
+  WriteAtColumn7(firmware, 24, kBlankLine);
+  firmware.Term().Delay(kHoldMillis);
 }
 
-void ShowDone() {
-  WriteAtColumn7(21, kBlankLine);
-  WriteAtColumn7(kBarRow, kDoneLine);
-  WriteAtColumn7(23, kBlankLine);
-  WriteAtColumn7(24, kBlankLine);
-  Delay(kHoldMillis);
+void ShowDone(Firmware& firmware) {
+  WriteAtColumn7(firmware, 21, kBlankLine);
+  WriteAtColumn7(firmware, kBarRow, kDoneLine);
+  WriteAtColumn7(firmware, 23, kBlankLine);
+  WriteAtColumn7(firmware, 24, kBlankLine);
+  firmware.Term().Delay(kHoldMillis);
 }
 
 }  // namespace pixspool

@@ -4,41 +4,35 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/clock.h"
-#include "terminal/keyboard.h"
-#include "platform/standard_output.h"
-
 namespace pixspool {
 namespace {
 constexpr double kSecondsPerDay = 86400.0;
 constexpr int kIdleWaitMillis = 1000;
 }  // namespace
 
-bool ConsoleCharWaiting() { return platform::TheKeyboard().ByteWaiting(); }
+bool Terminal::ConsoleCharWaiting() { return keyboard_.ByteWaiting(); }
 
-uint8_t ConsoleReadChar() {
-  platform::Keyboard& keyboard = platform::TheKeyboard();
+uint8_t Terminal::ConsoleReadChar() {
   for (;;) {
-    int byte = keyboard.ReadByte();
+    int byte = keyboard_.ReadByte();
     if (byte >= 0) return static_cast<uint8_t>(byte);
     // Input has ended for good: like a console nobody types on, this waits for ever.
-    keyboard.WaitForByte(kIdleWaitMillis);
+    keyboard_.WaitForByte(kIdleWaitMillis);
   }
 }
 
-double TimeOfDaySeconds() {
-  platform::TimeOfDay t = platform::SystemClock().Now();
+double Terminal::TimeOfDaySeconds() {
+  platform::TimeOfDay t = clock_.Now();
   return t.hours * 3600 + t.minutes * 60 + t.seconds + t.hundredths / 100.0;
 }
 
-void Delay(uint16_t milliseconds) {
+void Terminal::Delay(uint16_t milliseconds) {
   double limit = milliseconds / 1000.0;
-  platform::Clock& clock = platform::SystemClock();
   double start = TimeOfDaySeconds();
   double elapsed;
   do {
     // Before each reading, never after the last: the wait ends at the reading that ends it.
-    clock.PauseUntilNextHundredth();
+    clock_.PauseUntilNextHundredth();
     elapsed = TimeOfDaySeconds() - start;
     if (elapsed < 0) elapsed += kSecondsPerDay;  // the clock passed midnight
     // Readings are whole hundredths; rounding away the subtraction's error keeps a reading of
@@ -47,21 +41,21 @@ void Delay(uint16_t milliseconds) {
   } while (elapsed <= limit);
 }
 
-void NormalVideo() {
+void Terminal::NormalVideo() {
   // ESC [0m: all character attributes off
-  platform::Stdout().Write("\x1b[0m", 4);
+  out_.Write("\x1b[0m", 4);
 }
 
-void GotoColumnRow(uint8_t column, uint8_t row) {
+void Terminal::GotoColumnRow(uint8_t column, uint8_t row) {
   // ESC [ row ; column H: cursor position
   char sequence[16];
   int n = std::snprintf(sequence, sizeof sequence, "\x1b[%u;%uH", unsigned{row}, unsigned{column});
-  platform::Stdout().Write(sequence, static_cast<size_t>(n));
+  out_.Write(sequence, static_cast<size_t>(n));
 }
 
-void ClearScreen() {
+void Terminal::ClearScreen() {
   // ESC [H: cursor home; ESC [2J: erase the whole display
-  platform::Stdout().Write("\x1b[H\x1b[2J", 7);
+  out_.Write("\x1b[H\x1b[2J", 7);
 }
 
 }  // namespace pixspool

@@ -81,9 +81,4 @@ void LocalClock::PauseUntilNextHundredth() {
   }
 }
 
-Clock& PosixClock() {
-  static LocalClock clock;
-  return clock;
-}
-
 }  // namespace pixspool::platform

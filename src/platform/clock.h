@@ -23,11 +23,6 @@ class Clock {
   virtual void PauseUntilNextHundredth() {}
 };
 
-/// The installed clock; main installs PosixClock.
-Clock& SystemClock();
-/// Makes `clock` the one SystemClock returns.
-void InstallClock(Clock* clock);
-
 /// The environment variable that makes the program's clock run faster than real time, so that
 /// tests of the whole program do not sit in its pauses.
 inline constexpr char kTimeScaleVariable[] = "PIXSPOOL_TIME_SCALE";
@@ -55,8 +50,5 @@ class LocalClock final : public Clock {
   long double scale_;
   long double start_nanos_;  // the real time the clock was made, where both times agree
 };
-
-/// The local clock of the system at real time.
-Clock& PosixClock();
 
 }  // namespace pixspool::platform

@@ -3,25 +3,18 @@
 
 #include <csignal>
 
-#include "platform/process_end.h"
-
 namespace pixspool::platform {
 namespace {
 
-uint8_t break_state = 0;
+// Set by the SIGINT handler, taken by the keyboard.
 volatile sig_atomic_t interrupt_pending = 0;
-
-// Before the run takes the vector over, a Ctrl-C ends the program, as DOS's own handler does.
-void DefaultCtrlC() { EndProcess(128 + SIGINT); }
-CtrlCHandlerFn ctrl_c_vector = &DefaultCtrlC;
 
 }  // namespace
 
-CtrlCHandlerFn GetCtrlCVector() { return ctrl_c_vector; }
-void SetCtrlCVector(CtrlCHandlerFn handler) { ctrl_c_vector = handler; }
-
-uint8_t GetBreakState() { return break_state; }
-void SetBreakState(uint8_t state) { break_state = state; }
+void CtrlC::Run() {
+  if (vector_ == nullptr) end_.End(128 + SIGINT);
+  vector_->OnCtrlC();
+}
 
 void NoteInterruptSignal() { interrupt_pending = 1; }
 

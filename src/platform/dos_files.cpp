@@ -68,8 +68,9 @@ long NowMillis() {
 }
 
 // Writes all the bytes to a descriptor in non-blocking mode, waiting for room as long as the
-// other side takes data; ETIMEDOUT when it takes none for the file's timeout.
-int WriteWithTimeout(OpenFile& f, const uint8_t* bytes, size_t count) {
+// other side takes data; ETIMEDOUT when it takes none for the file's timeout, ECANCELED when
+// `watch` gives the wait up.
+int WriteWithTimeout(OpenFile& f, const uint8_t* bytes, size_t count, WaitWatch* watch) {
   long deadline = NowMillis() + f.timeout_millis;
   while (count > 0) {
     ssize_t n = write(f.fd, bytes, count);
@@ -84,11 +85,13 @@ int WriteWithTimeout(OpenFile& f, const uint8_t* bytes, size_t count) {
     long left = deadline - NowMillis();
     if (left <= 0) return ETIMEDOUT;
     // The command's standard error is read meanwhile, so that a talkative command never waits
-    // for room there while the program waits for it.
+    // for room there while the program waits for it; and the watch, so that a key gives up.
     const int errors_fd = f.command.errors_fd;
-    struct pollfd fds[2] = {{f.fd, POLLOUT, 0}, {errors_fd, POLLIN, 0}};
-    if (poll(fds, errors_fd >= 0 ? 2 : 1, static_cast<int>(left)) > 0 && fds[1].revents != 0)
-      DrainErrors(f.command);
+    const int watch_fd = watch != nullptr ? watch->Descriptor() : -1;
+    struct pollfd fds[3] = {{f.fd, POLLOUT, 0}, {errors_fd, POLLIN, 0}, {watch_fd, POLLIN, 0}};
+    if (poll(fds, 3, static_cast<int>(left)) <= 0) continue;
+    if (fds[1].revents != 0) DrainErrors(f.command);
+    if (fds[2].revents != 0 && watch->GivesUp()) return ECANCELED;
   }
   return 0;
 }
@@ -150,6 +153,7 @@ struct PosixDosFiles::State {
   }
 
   Environment& environment;
+  WaitWatch* watch = nullptr;  // what a write's wait watches too
   OpenFile files[kMaxOpen];
   std::string what[kMaxOpen];  // what each open file is, as the causes of failures name it
 };
@@ -213,8 +217,12 @@ IoResult PosixDosFiles::Write(int handle, const uint8_t* bytes, size_t count) {
   if (f == nullptr) return EBADF;
   const std::string& what = state_->what[handle - 1];
   if (!f->buffered) {
-    int r = WriteWithTimeout(*f, bytes, count);
+    int r = WriteWithTimeout(*f, bytes, count, state_->watch);
     if (r == 0) return {};
+    if (r == ECANCELED) {
+      if (f->command.child > 0) Forget(*f, true);
+      return IoResult(r, what + " was given up while it took no data");
+    }
     if (f->command.child <= 0) {
       if (r == ETIMEDOUT) return IoResult(r, what + " took no data for " + TimeoutText(*f));
       return Failed(r, "cannot write to " + what);
@@ -289,6 +297,8 @@ double PosixDosFiles::FreeKilobytes(const std::string& name) {
   if (statvfs(dir.c_str(), &fs) != 0) return 0;
   return static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize) / 1024.0;
 }
+
+void PosixDosFiles::WatchDuringWaits(WaitWatch* watch) { state_->watch = watch; }
 
 int PrinterTimeoutSeconds(Environment& environment) {
   std::string text;

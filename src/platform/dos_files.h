@@ -13,6 +13,18 @@
 
 namespace pixspool::platform {
 
+/// What a write that waits for a device or a printer command to take data watches meanwhile,
+/// so that the wait can be given up (from the keyboard). Abstract so that the run decides what
+/// gives it up.
+class WaitWatch {
+ public:
+  virtual ~WaitWatch() = default;
+  /// The descriptor whose input may give the wait up; -1 for none now.
+  virtual int Descriptor() = 0;
+  /// Called when the descriptor has input: takes it; true when the wait is to be given up.
+  virtual bool GivesUp() = 0;
+};
+
 class DosFiles {
  public:
   virtual ~DosFiles() = default;
@@ -28,6 +40,10 @@ class DosFiles {
   virtual IoResult Close(int handle) = 0;
   /// Free space, in kilobytes of 1024 bytes, of the file system that holds the DOS name `name`.
   virtual double FreeKilobytes(const std::string& name) = 0;
+  /// From now on a write that waits for a device or a printer command to take data watches
+  /// `watch` too (nullptr: nothing); when it gives the wait up, the write fails with ECANCELED,
+  /// a printer command told to give up first, so that it does not take a part as a whole.
+  virtual void WatchDuringWaits(WaitWatch* /*watch*/) {}
 };
 
 /// Files and devices of the POSIX system; "PRN" is the printer PIXSPOOL_PRINTER names in
@@ -46,16 +62,12 @@ class PosixDosFiles final : public DosFiles {
   IoResult Write(int handle, const uint8_t* bytes, size_t count) override;
   IoResult Close(int handle) override;
   double FreeKilobytes(const std::string& name) override;
+  void WatchDuringWaits(WaitWatch* watch) override;
 
  private:
   struct State;
   std::unique_ptr<State> state_;
 };
-
-/// The installed files; main installs PosixDosFiles.
-DosFiles& Files();
-/// Makes `files` the one Files returns.
-void InstallFiles(DosFiles* files);
 
 /// PIXSPOOL_PRINTER_TIMEOUT: a whole number of seconds from 1 to 86400; unset or anything else, 30.
 int PrinterTimeoutSeconds(Environment& environment);

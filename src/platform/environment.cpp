@@ -4,27 +4,12 @@
 #include <cstdlib>
 
 namespace pixspool::platform {
-namespace {
 
-class ProcessEnvironment final : public Environment {
- public:
-  bool Lookup(const std::string& name, std::string& value) override {
-    const char* found = std::getenv(name.c_str());
-    if (found == nullptr) return false;
-    value = found;
-    return true;
-  }
-};
-
-}  // namespace
-
-Environment& PosixEnvironment() {
-  static ProcessEnvironment environment;
-  return environment;
-}
-
-bool LookupEnvironment(const std::string& name, std::string& value) {
-  return TheEnvironment().Lookup(name, value);
+bool ProcessEnvironment::Lookup(const std::string& name, std::string& value) {
+  const char* found = std::getenv(name.c_str());
+  if (found == nullptr) return false;
+  value = found;
+  return true;
 }
 
 }  // namespace pixspool::platform

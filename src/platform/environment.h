@@ -12,15 +12,10 @@ class Environment {
   virtual bool Lookup(const std::string& name, std::string& value) = 0;
 };
 
-/// The installed environment; main installs PosixEnvironment.
-Environment& TheEnvironment();
-/// Makes `environment` the one TheEnvironment returns.
-void InstallEnvironment(Environment* environment);
-
 /// The environment of the process.
-Environment& PosixEnvironment();
-
-/// TheEnvironment().Lookup(name, value).
-bool LookupEnvironment(const std::string& name, std::string& value);
+class ProcessEnvironment final : public Environment {
+ public:
+  bool Lookup(const std::string& name, std::string& value) override;
+};
 
 }  // namespace pixspool::platform

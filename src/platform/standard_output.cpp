@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "platform/dos_files.h"
-#include "platform/process_end.h"
 #include "platform/write_all.h"
 
 namespace pixspool::platform {
@@ -16,14 +15,15 @@ namespace {
 
 class FileDescriptorOne final : public StandardOutput {
  public:
+  explicit FileDescriptorOne(ProcessEnd& end) : end_(end) {}
   void Write(const char* bytes, size_t count) override {
     if (int error = WriteAll(STDOUT_FILENO, bytes, count); error != 0) {
-      if (error == EPIPE && closed_pipe_status_ >= 0) EndProcess(closed_pipe_status_);
+      if (error == EPIPE && closed_pipe_status_ >= 0) end_.End(closed_pipe_status_);
       // The terminal has gone (its other side closed, with no hang-up signal passed on): the
       // output ends as at an ending signal, every line written kept in its file and a printer
       // command stopped before its input ends, so that no part of a picture is printed.
       SaveFilesAtEndingSignal();
-      EndProcess(2, std::string("pixspool: cannot write to standard output: ") + std::strerror(error));
+      end_.End(2, std::string("pixspool: cannot write to standard output: ") + std::strerror(error));
     }
   }
   bool WindowSize(int& rows, int& columns) override {
@@ -37,14 +37,14 @@ class FileDescriptorOne final : public StandardOutput {
   void EndQuietlyAtClosedPipe(int status) override { closed_pipe_status_ = status; }
 
  private:
+  ProcessEnd& end_;
   int closed_pipe_status_ = -1;  // none: a closed pipe is a failed write
 };
 
 }  // namespace
 
-StandardOutput& PosixStdout() {
-  static FileDescriptorOne out;
-  return out;
+std::unique_ptr<StandardOutput> MakeProcessStandardOutput(ProcessEnd& end) {
+  return std::make_unique<FileDescriptorOne>(end);
 }
 
 void ReportError(const std::string& line) {

@@ -1,7 +1,10 @@
 #pragma once
 // Standard output, where the program writes its screen and messages, and standard error.
 #include <cstddef>
+#include <memory>
 #include <string>
+
+#include "platform/process_end.h"
 
 namespace pixspool::platform {
 
@@ -24,12 +27,9 @@ class StandardOutput {
   virtual void EndQuietlyAtClosedPipe(int /*status*/) {}
 };
 
-/// The installed standard output; main installs the terminal console.
-StandardOutput& Stdout();
-/// Makes `out` the one Stdout returns.
-void InstallStdout(StandardOutput* out);
-/// The process's own standard output (file descriptor 1), checked on every write.
-StandardOutput& PosixStdout();
+/// The process's own standard output (file descriptor 1), checked on every write: a failed
+/// write ends the process through `end`.
+std::unique_ptr<StandardOutput> MakeProcessStandardOutput(ProcessEnd& end);
 
 /// Writes one line to standard error (a line end is added). Failures are ignored.
 void ReportError(const std::string& line);

@@ -2,7 +2,6 @@
 #include "rgo/graphics_option.h"
 
 #include "board/option_ports.h"
-#include "board/ports.h"
 
 namespace pixspool {
 
@@ -17,22 +16,16 @@ constexpr uint8_t kMaskEveryDot = 0xFF;
 
 constexpr uint16_t kReadyBound = 32767;  // status reads per phase of WaitControllerReady
 
-void ReadStatus() { PortIn(kStatusParameterPort, StatusByte); }
-
 }  // namespace
 
 const uint8_t BitMask[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
 const uint8_t BitClearMask[8] = {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F};
 
-uint8_t StatusByte = 0;
-uint8_t RegisterEFValue = 0;
-uint8_t RegisterBFValue = 0;
-uint16_t CursorWordAddress = 0;
-uint8_t CursorDotByte = 0;
+void GraphicsOption::PortIn(uint16_t port, uint8_t& value) { value = bus_.In(port); }
 
-void PortIn(uint16_t port, uint8_t& value) { value = platform::Ports().In(port); }
+void GraphicsOption::PortOut(uint16_t port, uint8_t value) { bus_.Out(port, value); }
 
-void PortOut(uint16_t port, uint8_t value) { platform::Ports().Out(port, value); }
+void GraphicsOption::ReadStatus() { PortIn(kStatusParameterPort, StatusByte); }
 
 void SetBit(int bit, uint8_t& target) { target = static_cast<uint8_t>(target | BitMask[bit]); }
 
@@ -40,13 +33,13 @@ void ClearBit(int bit, uint8_t& target) {
   target = static_cast<uint8_t>(target & BitClearMask[bit]);
 }
 
-bool GraphicsOptionPresent() {
+bool GraphicsOption::GraphicsOptionPresent() {
   uint8_t flags = 0;
   PortIn(kOptionPresentPort, flags);
   return (flags & kOptionAbsentBit) == 0;
 }
 
-void WaitVerticalSync() {
+void GraphicsOption::WaitVerticalSync() {
   do {
     ReadStatus();
   } while ((StatusByte & kStatusVerticalSync) != 0);
@@ -55,28 +48,28 @@ void WaitVerticalSync() {
   } while ((StatusByte & kStatusVerticalSync) == 0);
 }
 
-void WriteRegisterEF() {
+void GraphicsOption::WriteRegisterEF() {
   PortOut(kRegisterSelectPort, kSelectAluRegister);
   WaitVerticalSync();
   PortOut(kRegisterValuePort, RegisterEFValue);
 }
 
-void WriteRegisterBF() {
+void GraphicsOption::WriteRegisterBF() {
   PortOut(kRegisterSelectPort, kSelectModeRegister);
   WaitVerticalSync();
   PortOut(kRegisterValuePort, RegisterBFValue);
 }
 
-void DisplayOn() { PortOut(kCommandDataPort, kCommandEnable); }
+void GraphicsOption::DisplayOn() { PortOut(kCommandDataPort, kCommandEnable); }
 
-void DisplayOff() { PortOut(kCommandDataPort, kCommandBlank); }
+void GraphicsOption::DisplayOff() { PortOut(kCommandDataPort, kCommandBlank); }
 
-void WritePorts54And55(uint8_t first, uint8_t second) {
+void GraphicsOption::WritePorts54And55(uint8_t first, uint8_t second) {
   PortOut(kWriteMaskLowPort, second);
   PortOut(kWriteMaskHighPort, first);
 }
 
-void WaitControllerReady() {
+void GraphicsOption::WaitControllerReady() {
   uint16_t count = 0;
   do {
     ++count;
@@ -99,13 +92,13 @@ void WaitControllerReady() {
   } while ((StatusByte & kStatusFifoEmpty) == 0 && count < kReadyBound);
 }
 
-void ComputeCursorAddress(uint16_t x, uint16_t y, int16_t resolution_shift) {
+void GraphicsOption::ComputeCursorAddress(uint16_t x, uint16_t y, int16_t resolution_shift) {
   CursorWordAddress =
       static_cast<uint16_t>((x >> 4) + static_cast<uint16_t>(y << (resolution_shift + 4)));
   CursorDotByte = static_cast<uint8_t>((x & 0x0F) << 4);
 }
 
-void SendCursorCommand() {
+void GraphicsOption::SendCursorCommand() {
   WaitControllerReady();
   PortOut(kCommandDataPort, kCommandCurs);
   PortOut(kStatusParameterPort, static_cast<uint8_t>(CursorWordAddress & 0xFF));
@@ -113,14 +106,14 @@ void SendCursorCommand() {
   PortOut(kStatusParameterPort, CursorDotByte);
 }
 
-void SetCursor(uint16_t x, uint16_t y, int16_t resolution_shift) {
+void GraphicsOption::SetCursor(uint16_t x, uint16_t y, int16_t resolution_shift) {
   ComputeCursorAddress(x, y, resolution_shift);
   SendCursorCommand();
 }
 
-void ReadPlaneBytes(int16_t resolution_shift, uint8_t plane, uint16_t x, uint16_t y,
-                    uint8_t direction, uint8_t command, uint8_t read_count,
-                    std::span<uint8_t> bytes) {
+void GraphicsOption::ReadPlaneBytes(int16_t resolution_shift, uint8_t plane, uint16_t x,
+                                    uint16_t y, uint8_t direction, uint8_t command,
+                                    uint8_t read_count, std::span<uint8_t> bytes) {
   RegisterBFValue = static_cast<uint8_t>(kModeSyncInterrupt | kModeScrollMapProtect |
                                         kModeHighResolution | plane << kModePlaneShift);
   if (resolution_shift == 1) ClearBit(kModeHighResolutionBit, RegisterBFValue);
@@ -141,23 +134,22 @@ void ReadPlaneBytes(int16_t resolution_shift, uint8_t plane, uint16_t x, uint16_
   WaitControllerReady();
   PortOut(kCommandDataPort, command);
 
-  platform::PortBus& bus = platform::Ports();
   for (uint8_t& byte : bytes) {
     do {
-      StatusByte = bus.In(kStatusParameterPort);
+      StatusByte = bus_.In(kStatusParameterPort);
     } while ((StatusByte & kStatusDataReady) == 0);
-    byte = bus.In(kCommandDataPort);
+    byte = bus_.In(kCommandDataPort);
   }
 }
 
 void OptionPlaneSource::ReadScanLine(int plane, int y, std::span<uint8_t> bytes) {
-  ReadPlaneBytes(resolution_shift_, static_cast<uint8_t>(plane), 0, static_cast<uint16_t>(y),
+  option_.ReadPlaneBytes(resolution_shift_, static_cast<uint8_t>(plane), 0, static_cast<uint16_t>(y),
                  kDirectionAlongScanLine, kCommandReadWords, static_cast<uint8_t>(bytes.size() / 2), bytes);
 }
 
 void OptionPlaneSource::ReadByteColumn(int plane, int column, bool low_byte,
                                        std::span<uint8_t> bytes) {
-  ReadPlaneBytes(resolution_shift_, static_cast<uint8_t>(plane), static_cast<uint16_t>(8 * column),
+  option_.ReadPlaneBytes(resolution_shift_, static_cast<uint8_t>(plane), static_cast<uint16_t>(8 * column),
                  0, kDirectionDownWordColumn, low_byte ? kCommandReadLowBytes : kCommandReadHighBytes,
                  static_cast<uint8_t>(bytes.size()), bytes);
 }

@@ -2,13 +2,17 @@
 // The preview: the picture shown on the monitor for PreviewMillis before the output.
 #include <cstdint>
 
+#include "console/terminal.h"
+#include "rgo/graphics_option.h"
+
 namespace pixspool {
 
-/// BeginPreview, Delay(preview_millis), EndPreview.
-void PreviewPicture(bool high_resolution, int16_t preview_millis);
+/// BeginPreview, `terminal`'s Delay(preview_millis), EndPreview.
+void PreviewPicture(GraphicsOption& option, Terminal& terminal, bool high_resolution,
+                    int16_t preview_millis);
 /// Switches the monitor to the option's picture at the given resolution.
-void BeginPreview(bool high_resolution);
+void BeginPreview(GraphicsOption& option, bool high_resolution);
 /// Switches the monitor back to the text screen and blanks the option's display.
-void EndPreview();
+void EndPreview(GraphicsOption& option);
 
 }  // namespace pixspool

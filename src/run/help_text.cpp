@@ -1,7 +1,7 @@
 // The help text of -h.
 #include "run/help_text.h"
 
-#include "run/run_sequence.h"
+#include <string>
 
 namespace pixspool {
 namespace {
@@ -69,8 +69,11 @@ constexpr const char* kHelpLines[] = {
 
 }  // namespace
 
-void WriteHelpText() {
-  for (const char* line : kHelpLines) WriteLine(line);
+void WriteHelpText(platform::StandardOutput& out) {
+  for (const char* line : kHelpLines) {
+    const std::string text = std::string(line) + "\r\n";
+    out.Write(text.data(), text.size());
+  }
 }
 
 }  // namespace pixspool

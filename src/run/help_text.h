@@ -1,9 +1,10 @@
 #pragma once
 // The help text of -h.
+#include "platform/standard_output.h"
 
 namespace pixspool {
 
-/// Writes the help text to standard output from the cursor's position, CR LF after every line.
-void WriteHelpText();
+/// Writes the help text to `out` from the cursor's position, CR LF after every line.
+void WriteHelpText(platform::StandardOutput& out);
 
 }  // namespace pixspool

@@ -1,62 +1,85 @@
-// The program's entry: chooses the emulated option's picture, sets up the Linux stand-ins for the
-// Rainbow and DOS, then runs.
+// The program's entry: builds the Linux stand-ins for the Rainbow and DOS, chooses the emulated
+// option's picture, and hands them to the run.
+#include <unistd.h>
+
 #include <exception>
 #include <memory>
 #include <new>
 #include <string>
 
-#include "platform/command_tail.h"
 #include "board/emulated_option.h"
 #include "board/picture_choice.h"
-#include "platform/posix_services.h"
+#include "platform/clock.h"
+#include "platform/command_tail.h"
+#include "platform/ctrl_c.h"
+#include "platform/dos_files.h"
+#include "platform/environment.h"
 #include "platform/process_end.h"
 #include "platform/standard_output.h"
+#include "run/run_sequence.h"
+#include "terminal/keyboard.h"
+#include "terminal/monitor_view.h"
 #include "terminal/terminal_console.h"
 #include "terminal/terminal_session.h"
-#include "run/run_sequence.h"
 
 namespace {
 
-// Only inside a `catch`: the program's own failure end (status 2), the terminal put back, with
-// the exception being handled named.
-[[noreturn]] void EndAtException() {
+// Only inside a `catch`: the program's own failure end (status 2), the terminal put back first,
+// with the exception being handled named.
+[[noreturn]] void EndAtException(pixspool::platform::ProcessEnd& end) {
   try {
     throw;
   } catch (const std::bad_alloc&) {
-    pixspool::platform::EndProcess(2, "pixspool: out of memory");
+    end.End(2, "pixspool: out of memory");
   } catch (const std::exception& e) {
-    pixspool::platform::EndProcess(2, std::string("pixspool: internal failure: ") + e.what());
+    end.End(2, std::string("pixspool: internal failure: ") + e.what());
   } catch (...) {
-    pixspool::platform::EndProcess(2, "pixspool: internal failure");
+    end.End(2, "pixspool: internal failure");
   }
-}
-
-int Main(int argc, char** argv) {
-  using namespace pixspool;
-  platform::InstallPosixServices();
-  // Read before the terminal is taken, so that Ctrl-C ends a long read the usual way; a picture
-  // that cannot be read ends the program here.
-  auto picture = std::make_unique<platform::Picture>();
-  std::string error;
-  const platform::PictureChoice choice = platform::ChoosePicture(*picture, error);
-  if (choice == platform::PictureChoice::kRefused) {
-    platform::ReportError("pixspool: " + error);
-    return 1;
-  }
-  platform::SetCommandTail(argc, argv);
-  platform::BeginSession();
-  platform::InstallTerminalConsole();
-  platform::InstallEmulatedOption(choice == platform::PictureChoice::kPicture ? picture.get()
-                                                                              : nullptr);
-  RunPixspool();  // every end goes through platform::EndProcess
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace pixspool;
+  platform::ProcessEnvironment environment;
+  // Every end puts the terminal back first (when the session has taken it).
+  platform::ProcessEnd end(&platform::RestoreTerminal);
   try {
-    return Main(argc, argv);
+    platform::CtrlC ctrl_c(end);
+    std::string time_scale;
+    environment.Lookup(platform::kTimeScaleVariable, time_scale);
+    platform::LocalClock clock(platform::ParseTimeScale(time_scale));
+    std::unique_ptr<platform::Keyboard> keyboard = platform::MakeProcessKeyboard(ctrl_c);
+    platform::PosixDosFiles files(environment);
+    std::unique_ptr<platform::StandardOutput> terminal = platform::MakeProcessStandardOutput(end);
+
+    // Read before the terminal is taken, so that Ctrl-C ends a long read the usual way; a picture
+    // that cannot be read ends the program here.
+    auto picture = std::make_unique<platform::Picture>();
+    std::string error;
+    const platform::PictureChoice choice = platform::ChoosePicture(environment, *picture, error);
+    if (choice == platform::PictureChoice::kRefused) {
+      platform::ReportError("pixspool: " + error);
+      return 1;
+    }
+
+    platform::BeginSession();
+    const bool utf8 = platform::LocaleIsUtf8(environment);
+    // The console is both the firmware console and standard output: it follows what is written.
+    platform::TerminalConsole console(*keyboard, terminal.get(), isatty(STDOUT_FILENO) == 1, utf8);
+    platform::WatchTerminalSize();
+    platform::ConsoleScreen screen(console, *terminal);
+    platform::TerminalMonitor monitor(screen, *keyboard,
+                                      platform::ProcessTerminalTraits(environment, utf8));
+    platform::EmulatedGraphicsOption option;
+    if (choice == platform::PictureChoice::kPicture) option.Load(*picture);
+    option.ConnectMonitor(&monitor);
+
+    const RunServices services{environment, clock, *keyboard, files, console, console,
+                               option,      ctrl_c, end};
+    RunPixspool(services, platform::CommandTail(argc, argv));  // every end goes through `end`
   } catch (...) {
-    EndAtException();
+    EndAtException(end);
   }
 }

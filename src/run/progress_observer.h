@@ -1,16 +1,21 @@
 #pragma once
 // The interactive dump's observer: the progress panel, and between bands the 200 ms pause in
-// which EXIT or CANCEL stops the output.
+// which EXIT or CANCEL stops the output; the same keys while a write waits for the printer.
 #include <string>
 
 #include "capture/dump.h"
+#include "console/firmware.h"
+#include "platform/dos_files.h"
+#include "terminal/keyboard.h"
 
 namespace pixspool {
 
 class ProgressPanelObserver final : public DumpObserver {
  public:
-  /// The panel shows `warning_line` on row 21 (69 blanks, or the disk-space warning).
-  explicit ProgressPanelObserver(const std::string& warning_line) : warning_line_(warning_line) {}
+  /// The panel, drawn through `firmware`, shows `warning_line` on row 21 (69 blanks, or the
+  /// disk-space warning).
+  ProgressPanelObserver(Firmware& firmware, const std::string& warning_line)
+      : firmware_(firmware), warning_line_(warning_line) {}
   /// Draws the progress panel.
   void DumpBegins() override;
   /// AbortRequested: pauses 200 ms, then true when EXIT or CANCEL was pressed.
@@ -19,7 +24,25 @@ class ProgressPanelObserver final : public DumpObserver {
   void ShowPercent(double percent) override;
 
  private:
+  Firmware& firmware_;
   const std::string& warning_line_;
+};
+
+/// While a write waits for the printer to take data, the keyboard is still read: EXIT or CANCEL
+/// gives the wait up (any other key is dropped, as between bands).
+class AbortKeyWatch final : public platform::WaitWatch {
+ public:
+  /// Watches `keyboard`, whose keys `firmware` reads.
+  AbortKeyWatch(platform::Keyboard& keyboard, Firmware& firmware)
+      : keyboard_(keyboard), firmware_(firmware) {}
+  /// The keyboard's descriptor, while it has one.
+  int Descriptor() override { return keyboard_.InputDescriptor(); }
+  /// AbortKeyAmongWaiting.
+  bool GivesUp() override { return firmware_.AbortKeyAmongWaiting(); }
+
+ private:
+  platform::Keyboard& keyboard_;
+  Firmware& firmware_;
 };
 
 }  // namespace pixspool

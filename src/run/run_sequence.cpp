@@ -1,20 +1,14 @@
 // The run from start to end, and every end of the program.
 #include "run/run_sequence.h"
 
+#include <cerrno>
+#include <utility>
+
 #include "capture/dump.h"
-#include "console/firmware.h"
 #include "console/options_menu.h"
 #include "console/progress_panel.h"
-#include "console/terminal.h"
-#include "platform/command_tail.h"
-#include "platform/ctrl_c.h"
-#include "platform/dos_files.h"
-#include "platform/process_end.h"
-#include "terminal/rainbow_keys.h"
-#include "terminal/screen_model.h"
-#include "platform/standard_output.h"
-#include "rgo/graphics_option.h"
 #include "rgo/preview.h"
+#include "terminal/rainbow_keys.h"
 #include "run/help_text.h"
 #include "run/output_file.h"
 #include "run/progress_observer.h"
@@ -28,96 +22,16 @@ namespace {
 constexpr int kStatusNormal = 0;
 constexpr int kStatusError = 1;
 
-platform::CtrlCHandlerFn SavedCtrlCVector = nullptr;
-uint8_t SavedBreakState = 0;
-
-void SwitchBreakOff(uint8_t& state) {
-  state = platform::GetBreakState();
-  platform::SetBreakState(0);
-}
-
-void EmptyLine() { platform::Stdout().Write("\r\n", 2); }
-
-void WriteLineWithName(const std::string& text, const std::string& name) { WriteLine(text + name); }
-
-// `cause`: one line for standard error once the terminal is put back, or nothing.
-[[noreturn]] void CommonEnding(int status, const std::string& cause = "") {
-  platform::SetCtrlCVector(SavedCtrlCVector);
-  platform::SetBreakState(SavedBreakState);
-  platform::EndProcess(status, cause);
-}
-
 // Why an operation on the output failed, as a line for standard error; empty when not known.
 std::string OutputFailureCause(const platform::IoResult& failure) {
   return failure.cause.empty() ? failure.cause : "pixspool: " + failure.cause;
 }
 
-[[noreturn]] void EndNoGraphicsOption() {
-  ClearScreen();
-  EmptyLine();
-  WriteLine("ERROR   Rainbow Graphics Option (RGO) not detected.");
-  WriteLine("        If you have an RGO installed, check it for faults.");
-  WriteLine("        Halting PIXSPOOL");
-  NormalVideo();
-  CursorOn();
-  CommonEnding(kStatusError);
-}
-
-// A terminal smaller than the screen would garble it: the run ends before anything is drawn.
-[[noreturn]] void EndTerminalTooSmall(int rows, int columns) {
-  platform::ReportError("pixspool: the terminal is " + std::to_string(columns) + " x " +
-                        std::to_string(rows) + "; the screen needs at least " +
-                        std::to_string(platform::kScreenColumns) + " x " +
-                        std::to_string(platform::kScreenRows) + " (columns x rows)");
-  CommonEnding(kStatusError);
-}
-
-[[noreturn]] void EndHelp() {
-  // A reader that stops reading the help has had what it wanted.
-  platform::Stdout().EndQuietlyAtClosedPipe(kStatusNormal);
-  WriteHelpText();
-  NormalVideo();
-  CommonEnding(kStatusNormal);
-}
-
-[[noreturn]] void EndQuit() {
-  ClearScreen();
-  CursorOn();
-  CommonEnding(kStatusNormal);
-}
-
-[[noreturn]] void EndOpenFailure(const std::string& name, const platform::IoResult& failure) {
-  ClearScreen();
-  EmptyLine();
-  WriteLineWithName("ERROR   Cannot open sixel file: ", name);
-  WriteLine("        Halting PIXSPOOL.");
-  NormalVideo();
-  CursorOn();
-  CommonEnding(kStatusError, OutputFailureCause(failure));
-}
-
-[[noreturn]] void EndCloseFailure(const std::string& name, const platform::IoResult& failure) {
-  ClearScreen();
-  EmptyLine();
-  WriteLineWithName("ERROR    Cannot close sixel file: ", name);
-  WriteLine("         Halting PIXSPOOL");
-  NormalVideo();
-  CursorOn();
-  CommonEnding(kStatusError, OutputFailureCause(failure));
-}
-
-[[noreturn]] void EndNormal() {
-  NormalVideo();
-  ClearScreen();
-  CursorOn();
-  CommonEnding(kStatusNormal);
-}
-
 // The cursor is on while OutputFile is created, and off again at once.
-platform::IoResult CreateWithCursorOn(OutputFile& output) {
-  CursorOn();
+platform::IoResult CreateWithCursorOn(Firmware& firmware, OutputFile& output) {
+  firmware.CursorOn();
   platform::IoResult result = output.Create();
-  CursorOff();
+  firmware.CursorOff();
   return result;
 }
 
@@ -136,63 +50,157 @@ DumpPlan PlanFor(const DumpSettingsRecord& settings, const bool (&selection)[16]
 
 }  // namespace
 
-void RunPixspool() {
+PixspoolRun::PixspoolRun(const RunServices& services, std::string command_tail)
+    : services_(services),
+      command_tail_(std::move(command_tail)),
+      terminal_(services.keyboard, services.clock, services.out),
+      firmware_(services.firmware, terminal_),
+      option_(services.ports),
+      SavedCtrlCVector(services.ctrl_c.Vector()),
+      SavedBreakState(services.ctrl_c.BreakState()) {}
+
+void PixspoolRun::EmptyLine() { services_.out.Write("\r\n", 2); }
+
+void PixspoolRun::WriteLineWithName(const std::string& text, const std::string& name) {
+  WriteLine(text + name);
+}
+
+// `cause`: one line for standard error once the terminal is put back, or nothing.
+void PixspoolRun::CommonEnding(int status, const std::string& cause) {
+  services_.ctrl_c.SetVector(SavedCtrlCVector);
+  services_.ctrl_c.SetBreakState(SavedBreakState);
+  services_.end.End(status, cause);
+}
+
+void PixspoolRun::EndNoGraphicsOption() {
+  terminal_.ClearScreen();
+  EmptyLine();
+  WriteLine("ERROR   Rainbow Graphics Option (RGO) not detected.");
+  WriteLine("        If you have an RGO installed, check it for faults.");
+  WriteLine("        Halting PIXSPOOL");
+  terminal_.NormalVideo();
+  firmware_.CursorOn();
+  CommonEnding(kStatusError);
+}
+
+// A terminal smaller than the screen would garble it: the run ends before anything is drawn.
+void PixspoolRun::EndTerminalTooSmall(int rows, int columns) {
+  platform::ReportError("pixspool: the terminal is " + std::to_string(columns) + " x " +
+                        std::to_string(rows) + "; the screen needs at least " +
+                        std::to_string(platform::kScreenColumns) + " x " +
+                        std::to_string(platform::kScreenRows) + " (columns x rows)");
+  CommonEnding(kStatusError);
+}
+
+void PixspoolRun::EndHelp() {
+  // A reader that stops reading the help has had what it wanted.
+  services_.out.EndQuietlyAtClosedPipe(kStatusNormal);
+  WriteHelpText(services_.out);
+  terminal_.NormalVideo();
+  CommonEnding(kStatusNormal);
+}
+
+void PixspoolRun::EndQuit() {
+  terminal_.ClearScreen();
+  firmware_.CursorOn();
+  CommonEnding(kStatusNormal);
+}
+
+void PixspoolRun::EndOpenFailure(const std::string& name, const platform::IoResult& failure) {
+  terminal_.ClearScreen();
+  EmptyLine();
+  WriteLineWithName("ERROR   Cannot open sixel file: ", name);
+  WriteLine("        Halting PIXSPOOL.");
+  terminal_.NormalVideo();
+  firmware_.CursorOn();
+  CommonEnding(kStatusError, OutputFailureCause(failure));
+}
+
+void PixspoolRun::EndCloseFailure(const std::string& name, const platform::IoResult& failure) {
+  terminal_.ClearScreen();
+  EmptyLine();
+  WriteLineWithName("ERROR    Cannot close sixel file: ", name);
+  WriteLine("         Halting PIXSPOOL");
+  terminal_.NormalVideo();
+  firmware_.CursorOn();
+  CommonEnding(kStatusError, OutputFailureCause(failure));
+}
+
+void PixspoolRun::EndNormal() {
+  terminal_.NormalVideo();
+  terminal_.ClearScreen();
+  firmware_.CursorOn();
+  CommonEnding(kStatusNormal);
+}
+
+void PixspoolRun::Run() {
   DumpSettingsRecord DumpSettings;
   bool ColourSelection[16];
   // Row 21 of the progress panel: 69 blanks, or the disk-space warning.
   std::string WarningLine(69, ' ');
-  SavedCtrlCVector = platform::GetCtrlCVector();
-  platform::SetCtrlCVector(&CtrlCHandler);
-  SwitchBreakOff(SavedBreakState);
-  ReadColourSelection(ColourSelection);
+  SavedCtrlCVector = services_.ctrl_c.Vector();
+  services_.ctrl_c.SetVector(this);
+  SavedBreakState = services_.ctrl_c.BreakState();
+  services_.ctrl_c.SetBreakState(0);
+  ReadColourSelection(services_.environment, ColourSelection);
   // The option is tested before the command line is read: -h does not help without it.
-  if (!GraphicsOptionPresent()) EndNoGraphicsOption();
-  if (!ParseOptions(platform::CommandTail(), DumpSettings)) EndInvalidPreviewTime();
+  if (!option_.GraphicsOptionPresent()) EndNoGraphicsOption();
+  if (!ParseOptions(command_tail_, DumpSettings)) EndInvalidPreviewTime();
   if (DumpSettings.ShowHelp) EndHelp();
   int rows = 0, columns = 0;
-  if (platform::Stdout().WindowSize(rows, columns) &&
+  if (services_.out.WindowSize(rows, columns) &&
       (rows < platform::kScreenRows || columns < platform::kScreenColumns))
     EndTerminalTooSmall(rows, columns);
 
-  CursorOff();
-  const uint16_t MenuKey = RunOptionsMenu(DumpSettings, ColourSelection);
+  firmware_.CursorOff();
+  OptionsMenu menu(firmware_);
+  const uint16_t MenuKey = menu.Run(DumpSettings, ColourSelection);
   if (MenuKey == platform::kKeyExit || MenuKey == platform::kKeyCancel) EndQuit();
 
   const DumpPlan plan = PlanFor(DumpSettings, ColourSelection);
   const double size_estimate = ChooseSizeEstimate(DumpSettings);
 
-  CursorOn();
-  OutputFile output(platform::Files(), DumpSettings.OutputName);
-  CursorOff();
+  firmware_.CursorOn();
+  OutputFile output(services_.files, DumpSettings.OutputName);
+  firmware_.CursorOff();
   if (output.Name() != "PRN") {
     // Created once before the free space is measured, so that an old file's size counts as free.
-    if (platform::IoResult created = CreateWithCursorOn(output); !created.Ok())
+    if (platform::IoResult created = CreateWithCursorOn(firmware_, output); !created.Ok())
       EndOpenFailure(output.Name(), created);
-    CheckFreeDiskSpace(output.Name(), size_estimate, WarningLine);
+    CheckFreeDiskSpace(services_.files, firmware_, output.Name(), size_estimate, WarningLine);
   }
-  if (platform::IoResult created = CreateWithCursorOn(output); !created.Ok())
+  if (platform::IoResult created = CreateWithCursorOn(firmware_, output); !created.Ok())
     EndOpenFailure(output.Name(), created);
 
-  if (DumpSettings.Preview) PreviewPicture(plan.high_resolution, DumpSettings.PreviewMillis);
-  OptionPlaneSource planes(plan.high_resolution);
-  ProgressPanelObserver observer(WarningLine);
+  if (DumpSettings.Preview)
+    PreviewPicture(option_, terminal_, plan.high_resolution, DumpSettings.PreviewMillis);
+  OptionPlaneSource planes(option_, plan.high_resolution);
+  ProgressPanelObserver observer(firmware_, WarningLine);
+  AbortKeyWatch abort_keys(services_.keyboard, firmware_);
+  services_.files.WatchDuringWaits(&abort_keys);
   const DumpOutcome outcome = WriteDump(plan, planes, output, observer);
-  if (outcome.end == DumpEnd::kWriteFailed) FatalWriteError(output.Name(), output.WriteFailure());
+  services_.files.WatchDuringWaits(nullptr);
+  // EXIT or CANCEL while the printer took no data: the printer command has been stopped, so the
+  // part written is never printed; the output ends as an abort does.
+  const bool aborted = outcome.end == DumpEnd::kAborted ||
+                       (outcome.end == DumpEnd::kWriteFailed && output.WriteFailure() == ECANCELED);
+  if (outcome.end == DumpEnd::kWriteFailed && !aborted)
+    FatalWriteError(output.Name(), output.WriteFailure());
 
-  CursorOn();
+  firmware_.CursorOn();
   const platform::IoResult closed = output.Close();
-  CursorOff();
+  firmware_.CursorOff();
   if (!closed.Ok()) EndCloseFailure(output.Name(), closed);
 
-  if (outcome.end == DumpEnd::kAborted)
-    ShowAborted();
+  if (aborted)
+    ShowAborted(firmware_);
   else
-    ShowDone();
+    ShowDone(firmware_);
   EndNormal();
 }
 
-void EndInvalidPreviewTime() {
-  ClearScreen();
+void PixspoolRun::EndInvalidPreviewTime() {
+  terminal_.ClearScreen();
   EmptyLine();
   WriteLine("ERROR    Invalid display time.  Must be 0 < time < 30");
   WriteLine("         where time is an integer representing seconds.");
@@ -200,22 +208,26 @@ void EndInvalidPreviewTime() {
   CommonEnding(kStatusError);
 }
 
-void FatalWriteError(const std::string& name, const platform::IoResult& failure) {
-  ClearScreen();
-  CursorOn();
+void PixspoolRun::FatalWriteError(const std::string& name, const platform::IoResult& failure) {
+  terminal_.ClearScreen();
+  firmware_.CursorOn();
   EmptyLine();
   WriteLineWithName("ERROR   Disk full error writing sixel file: ", name);
   WriteLine("        Portion already written is OK.");
   WriteLine("        Halting PIXSPOOL");
-  NormalVideo();
+  terminal_.NormalVideo();
   CommonEnding(kStatusError, OutputFailureCause(failure));
 }
 
-void CtrlCHandler() { FlushKeyboard(); }
+void PixspoolRun::OnCtrlC() { firmware_.FlushKeyboard(); }
 
-void WriteLine(const std::string& text) {
+void PixspoolRun::WriteLine(const std::string& text) {
   std::string line = text + "\r\n";
-  platform::Stdout().Write(line.data(), line.size());
+  services_.out.Write(line.data(), line.size());
+}
+
+void RunPixspool(const RunServices& services, const std::string& command_tail) {
+  PixspoolRun(services, command_tail).Run();
 }
 
 }  // namespace pixspool

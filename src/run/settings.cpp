@@ -86,10 +86,10 @@ bool ApplyOption(const std::string& option, DumpSettingsRecord& s) {
 
 }  // namespace
 
-void ReadColourSelection(bool (&table)[16]) {
+void ReadColourSelection(platform::Environment& environment, bool (&table)[16]) {
   bool flags[16] = {};
   std::string value;
-  if (!platform::LookupEnvironment("PIXSHADE", value)) value.clear();
+  if (!environment.Lookup("PIXSHADE", value)) value.clear();
   if (value.size() > kMaxEnvironmentValue) value.resize(kMaxEnvironmentValue);
   for (char c : value) {
     int colour = HexDigit(c);

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "console/dump_settings.h"
+#include "platform/environment.h"
 
 namespace pixspool {
 
-/// Fills `table` (entry i true: colour i prints black) from PIXSHADE (empty or missing: every colour but 0). Never fails.
-void ReadColourSelection(bool (&table)[16]);
+/// Fills `table` (entry i true: colour i prints black) from PIXSHADE in `environment` (empty or
+/// missing: every colour but 0). Never fails.
+void ReadColourSelection(platform::Environment& environment, bool (&table)[16]);
 
 /// Sets every field of `settings` to its default, then applies the options of `command_tail` in
 /// order. False when a -d time is not a number from 0 to 30 (the run then ends).

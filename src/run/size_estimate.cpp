@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "console/firmware.h"
-#include "platform/dos_files.h"
 
 namespace pixspool {
 namespace {
@@ -24,19 +22,20 @@ double ChooseSizeEstimate(const DumpSettingsRecord& settings) {
   return estimate;
 }
 
-double FreeDiskKilobytes(const std::string& name) {
+double FreeDiskKilobytes(platform::DosFiles& files, const std::string& name) {
   // There are no drive letters here: the current directory stands for every drive "X:", and
   // a path from a drive's root is a path from the root, measured where it leads.
   bool drive = name.size() >= 2 && name[1] == ':';
   bool from_root = name.size() > 2 && (name[2] == '\\' || name[2] == '/');
-  if (drive && !from_root) return platform::Files().FreeKilobytes(".");
-  return platform::Files().FreeKilobytes(name);
+  if (drive && !from_root) return files.FreeKilobytes(".");
+  return files.FreeKilobytes(name);
 }
 
-void CheckFreeDiskSpace(const std::string& output_name, double estimate, std::string& warning_line) {
-  if (FreeDiskKilobytes(output_name) < estimate) {
+void CheckFreeDiskSpace(platform::DosFiles& files, Firmware& firmware, const std::string& output_name,
+                        double estimate, std::string& warning_line) {
+  if (FreeDiskKilobytes(files, output_name) < estimate) {
     warning_line = kDiskSpaceWarning;
-    SendToScreen(21, 5, warning_line, "");
+    firmware.SendToScreen(21, 5, warning_line, "");
   }
 }
 

@@ -6,6 +6,10 @@
 
 namespace pixspool::platform {
 
+/// The console's screen: 24 rows of 80 cells.
+constexpr int kScreenRows = 24;
+constexpr int kScreenColumns = 80;
+
 /// What firmware function 6 leaves in CL and AX.
 struct KeyPoll {
   uint8_t cl = 0;   // 0: no key; 1: a key the firmware ignores; other: AX holds a key word
@@ -35,10 +39,5 @@ class FirmwareConsole {
   virtual void WriteCells(uint16_t mode, uint8_t row, uint8_t column, uint16_t count,
                           const uint8_t* chars, const uint8_t* attrs) = 0;
 };
-
-/// The installed firmware console; main installs the terminal console.
-FirmwareConsole& Firmware();
-/// Makes `console` the one Firmware returns.
-void InstallFirmwareConsole(FirmwareConsole* console);
 
 }  // namespace pixspool::platform

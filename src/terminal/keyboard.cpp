@@ -9,8 +9,6 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/ctrl_c.h"
-#include "platform/standard_output.h"
 #include "terminal/terminal_session.h"
 
 namespace pixspool::platform {
@@ -90,13 +88,22 @@ class AttributesAnswer {
 class TerminalKeyboard final : public Keyboard {
  public:
   // Whether standard input is a terminal does not change while the program runs.
-  TerminalKeyboard() : terminal_(isatty(STDIN_FILENO) == 1) {
+  explicit TerminalKeyboard(CtrlC& ctrl_c) : ctrl_c_(ctrl_c), terminal_(isatty(STDIN_FILENO) == 1) {
     int fds[2];
     if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
       wake_read = fds[0];
       wake_write = fds[1];
     }
   }
+  ~TerminalKeyboard() override {
+    const int read_end = wake_read, write_end = wake_write;
+    wake_write = -1;  // before the close: a handler never writes into a closed descriptor
+    wake_read = -1;
+    if (write_end >= 0) close(write_end);
+    if (read_end >= 0) close(read_end);
+  }
+  TerminalKeyboard(const TerminalKeyboard&) = delete;
+  TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
   bool ByteWaiting() override {
     Fill();
@@ -161,16 +168,12 @@ class TerminalKeyboard final : public Keyboard {
     }
   }
 
-  void DiscardWaiting() override {
-    Fill();
-    head_ = 0;
-    count_ = 0;
-  }
-
   bool InputEnded() override {
     Fill();
     return ended_ && count_ == 0;
   }
+
+  int InputDescriptor() override { return ended_ ? -1 : STDIN_FILENO; }
 
   bool AwaitDeviceAttributes(int max_millis, std::vector<int>& parameters) override {
     if (!isatty(STDIN_FILENO)) return false;
@@ -188,7 +191,7 @@ class TerminalKeyboard final : public Keyboard {
     }
   }
 
-  size_t ReadLine(char* buffer, size_t capacity) override {
+  size_t ReadLine(StandardOutput& screen, char* buffer, size_t capacity) override {
     const bool terminal = terminal_;
     size_t stored = 0;
     bool done = false;
@@ -203,7 +206,7 @@ class TerminalKeyboard final : public Keyboard {
       }
     }
     // The terminal never showed them.
-    if (terminal && stored > 0) Stdout().Write(buffer, stored);
+    if (terminal && stored > 0) screen.Write(buffer, stored);
     if (!done && !ended_) {
       if (terminal) SetLineInputMode(true);
       for (;;) {
@@ -225,14 +228,14 @@ class TerminalKeyboard final : public Keyboard {
           RunCtrlCVector();
           continue;
         }
-        if (terminal) Stdout().NoteEcho(reinterpret_cast<const char*>(&ch), 1);
+        if (terminal) screen.NoteEcho(reinterpret_cast<const char*>(&ch), 1);
         if (stored < capacity) buffer[stored++] = static_cast<char>(ch);
       }
       if (terminal) SetLineInputMode(false);
     }
     // Without a terminal nothing was echoed; the screen shows the line as the console would.
-    if (!terminal) Stdout().NoteEcho(buffer, stored);
-    Stdout().NoteEcho("\r\n", 2);
+    if (!terminal) screen.NoteEcho(buffer, stored);
+    screen.NoteEcho("\r\n", 2);
     return stored;
   }
 
@@ -267,10 +270,8 @@ class TerminalKeyboard final : public Keyboard {
   void RunCtrlCVector() {
     head_ = 0;
     count_ = 0;
-    CtrlCHandlerFn vector = GetCtrlCVector();
-    if (vector == nullptr) return;
     in_vector_ = true;
-    vector();
+    ctrl_c_.Run();
     in_vector_ = false;
   }
 
@@ -310,6 +311,7 @@ class TerminalKeyboard final : public Keyboard {
     }
   }
 
+  CtrlC& ctrl_c_;
   const bool terminal_;
   uint8_t queue_[kQueueSize];
   size_t head_ = 0;
@@ -321,9 +323,8 @@ class TerminalKeyboard final : public Keyboard {
 
 }  // namespace
 
-Keyboard& PosixKeyboard() {
-  static TerminalKeyboard keyboard;
-  return keyboard;
+std::unique_ptr<Keyboard> MakeProcessKeyboard(CtrlC& ctrl_c) {
+  return std::make_unique<TerminalKeyboard>(ctrl_c);
 }
 
 void WakeKeyboardWait() {

@@ -3,7 +3,11 @@
 // The DOS character input and the firmware keyboard both take their bytes from it, so emptying it
 // through one empties it for the other. Abstract so tests can script the keys.
 #include <cstddef>
+#include <memory>
 #include <vector>
+
+#include "platform/ctrl_c.h"
+#include "platform/standard_output.h"
 
 namespace pixspool::platform {
 
@@ -19,14 +23,16 @@ class Keyboard {
   virtual bool WaitForInput() = 0;
   /// Removes and returns the next byte, waiting for one; -1 only when input has ended for good.
   virtual int ReadByte() = 0;
-  /// Drops every byte waiting (what a Ctrl-C does too).
-  virtual void DiscardWaiting() = 0;
   /// True when there is no terminal and standard input has ended: no key will ever come.
   virtual bool InputEnded() = 0;
-  /// The console's own line input: echo, erase with Backspace, ended by RETURN or end of input.
-  /// Stores at most `capacity` characters of the line (the rest of the line is read and dropped),
-  /// without the line end, and returns how many it stored.
-  virtual size_t ReadLine(char* buffer, size_t capacity) = 0;
+  /// The descriptor the keys are read from, for a wait elsewhere to watch (its input means a
+  /// byte may be waiting); -1 when there is none, or its input has ended.
+  virtual int InputDescriptor() { return -1; }
+  /// The console's own line input: echo, erase with Backspace, ended by RETURN or end of input;
+  /// `screen` is told what the terminal echoed and shows what it did not. Stores at most
+  /// `capacity` characters of the line (the rest of the line is read and dropped), without the
+  /// line end, and returns how many it stored.
+  virtual size_t ReadLine(StandardOutput& screen, char* buffer, size_t capacity) = 0;
   /// After a primary device attributes query has been sent to the terminal: waits at most
   /// `max_millis` for its answer (ESC [ ? parameters c) and stores the parameters. The answer
   /// never reaches the queue as keys, also when it comes later. False when none came in time,
@@ -36,14 +42,10 @@ class Keyboard {
   }
 };
 
-/// The installed keyboard; main installs PosixKeyboard.
-Keyboard& TheKeyboard();
-/// Makes `keyboard` the one TheKeyboard returns.
-void InstallKeyboard(Keyboard* keyboard);
-
-/// The keyboard of the terminal on standard input (or standard input itself when it is no terminal).
-Keyboard& PosixKeyboard();
-/// Ends the PosixKeyboard's WaitForInput now in progress, or else the next one, at once. Safe
+/// The keyboard of the terminal on standard input (or standard input itself when it is no
+/// terminal). A Ctrl-C typed, or a SIGINT, empties the queue and runs `ctrl_c`'s handler.
+std::unique_ptr<Keyboard> MakeProcessKeyboard(CtrlC& ctrl_c);
+/// Ends the process keyboard's WaitForInput now in progress, or else the next one, at once. Safe
 /// inside a signal handler: the handlers of signals the program acts on call it.
 void WakeKeyboardWait();
 

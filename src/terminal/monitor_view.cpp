@@ -254,43 +254,27 @@ void TerminalMonitor::ShowText() {
   screen_.Redraw();
 }
 
-namespace {
+void ConsoleScreen::Redraw() { console_.Redraw(); }
 
-// The process's terminal: the picture's bytes go straight to it, the cells come from the console.
-class ConsoleScreen final : public TerminalScreen {
- public:
-  ConsoleScreen(TerminalConsole& console, StandardOutput& terminal)
-      : console_(console), terminal_(terminal) {}
-  void DrawOver(const char* bytes, size_t count) override { terminal_.Write(bytes, count); }
-  void Redraw() override { console_.Redraw(); }
-  bool CellPixels(int& width, int& height) override {
-    struct winsize size;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0 ||
-        size.ws_xpixel == 0 || size.ws_ypixel == 0)
-      return false;
-    width = size.ws_xpixel / size.ws_col;
-    height = size.ws_ypixel / size.ws_row;
-    return true;
-  }
+bool ConsoleScreen::CellPixels(int& width, int& height) {
+  struct winsize size;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0 ||
+      size.ws_xpixel == 0 || size.ws_ypixel == 0)
+    return false;
+  width = size.ws_xpixel / size.ws_col;
+  height = size.ws_ypixel / size.ws_row;
+  return true;
+}
 
- private:
-  TerminalConsole& console_;
-  StandardOutput& terminal_;
-};
-
-}  // namespace
-
-void InstallTerminalMonitor(TerminalConsole& console, StandardOutput& terminal, bool utf8) {
-  static ConsoleScreen screen(console, terminal);
+TerminalTraits ProcessTerminalTraits(Environment& environment, bool utf8) {
   TerminalTraits traits;
   traits.drawn = isatty(STDOUT_FILENO) == 1;
   traits.can_ask = traits.drawn && isatty(STDIN_FILENO) == 1;
   std::string colour_term;
-  traits.true_colour = LookupEnvironment("COLORTERM", colour_term) &&
+  traits.true_colour = environment.Lookup("COLORTERM", colour_term) &&
                        (colour_term == "truecolor" || colour_term == "24bit");
   traits.utf8 = utf8;
-  static TerminalMonitor monitor(screen, TheKeyboard(), traits);
-  InstallMonitor(&monitor);
+  return traits;
 }
 
 }  // namespace pixspool::platform

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/environment.h"
 #include "terminal/keyboard.h"
 #include "picture/picture.h"
 #include "platform/standard_output.h"
@@ -21,10 +22,6 @@ class MonitorView {
   /// The monitor shows the text screen again.
   virtual void ShowText() = 0;
 };
-
-/// The installed monitor, or nullptr when nothing shows the option's picture.
-MonitorView* InstalledMonitor();
-void InstallMonitor(MonitorView* monitor);
 
 /// The user's terminal as the monitor view draws on it.
 class TerminalScreen {
@@ -84,8 +81,23 @@ class TerminalMonitor final : public MonitorView {
 };
 
 class TerminalConsole;
-/// Installs the monitor for the process's own terminal: it draws the picture with bytes straight
-/// to `terminal` and gives the text screen back with `console`'s redraw.
-void InstallTerminalMonitor(TerminalConsole& console, StandardOutput& terminal, bool utf8);
+/// The process's own terminal as the monitor draws on it: the picture's bytes go straight to
+/// `terminal` (standard output), the text screen comes back with `console`'s redraw.
+class ConsoleScreen final : public TerminalScreen {
+ public:
+  ConsoleScreen(TerminalConsole& console, StandardOutput& terminal)
+      : console_(console), terminal_(terminal) {}
+  void DrawOver(const char* bytes, size_t count) override { terminal_.Write(bytes, count); }
+  void Redraw() override;
+  bool CellPixels(int& width, int& height) override;
+
+ private:
+  TerminalConsole& console_;
+  StandardOutput& terminal_;
+};
+
+/// The traits of the process's own terminal: drawn on when standard output is one, asked when
+/// standard input is one too, true colour as COLORTERM in `environment` says.
+TerminalTraits ProcessTerminalTraits(Environment& environment, bool utf8);
 
 }  // namespace pixspool::platform

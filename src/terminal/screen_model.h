@@ -8,11 +8,9 @@
 #include <string>
 
 #include "terminal/cell_attributes.h"
+#include "terminal/firmware_console.h"
 
 namespace pixspool::platform {
-
-constexpr int kScreenRows = 24;
-constexpr int kScreenColumns = 80;
 
 /// The line's size as ESC # 3, 4, 5, 6 set it.
 enum class LineSize : uint8_t { Single, DoubleTop, DoubleBottom, DoubleWidth };

@@ -9,15 +9,14 @@
 #include <string_view>
 
 #include "terminal/cell_attributes.h"
+#include "terminal/cell_codes.h"
 #include "platform/environment.h"
 #include "terminal/key_decoder.h"
-#include "terminal/monitor_view.h"
 #include "terminal/screen_model.h"
 
 namespace pixspool::platform {
 namespace {
 
-constexpr uint8_t kLastLineCode = 31;
 constexpr size_t kOutputReserve = 4096;
 
 // The VT100 line-drawing characters 95 to 126 (the console's codes 0 to 31) in UTF-8.
@@ -41,17 +40,6 @@ volatile sig_atomic_t terminal_resized = 0;
 void OnResize(int) {
   terminal_resized = 1;
   WakeKeyboardWait();  // a key poll waiting for input comes back to draw the screen again
-}
-
-bool LocaleIsUtf8() {
-  // The first of these that is set and not empty decides, as for the C library.
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    std::string v;
-    if (!LookupEnvironment(name, v) || v.empty()) continue;
-    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
-  }
-  return false;
 }
 
 // The length of the UTF-8 character at `bytes` (at most `left` bytes) and its code point in
@@ -158,13 +146,13 @@ struct TerminalConsole::State {
     graphics_set = graphics;
   }
 
-  bool IsLineCode(uint8_t ch) const { return ch <= kLastLineCode && ch != 0; }
+  bool IsLineCode(uint8_t ch) const { return ch <= kLastCellCode && ch != 0; }
 
   // The bytes that show the cell, the rendition and character set already chosen.
   void AppendGlyph(uint8_t ch) {
     if (ch == 0 || ch == 0x7F) {
       out.push_back(' ');
-    } else if (ch <= kLastLineCode) {
+    } else if (ch <= kLastCellCode) {
       if (utf8)
         out += kLineDrawingUtf8[ch];
       else
@@ -421,12 +409,18 @@ int TerminalConsole::CursorRow() const { return state_->screen.CursorRow(); }
 int TerminalConsole::CursorColumn() const { return state_->screen.CursorColumn(); }
 bool TerminalConsole::CursorVisible() const { return state_->screen.CursorVisible(); }
 
-void InstallTerminalConsole() {
-  static TerminalConsole console(TheKeyboard(), &PosixStdout(), isatty(STDOUT_FILENO) == 1,
-                                 LocaleIsUtf8());
-  InstallFirmwareConsole(&console);
-  InstallStdout(&console);
-  InstallTerminalMonitor(console, PosixStdout(), LocaleIsUtf8());
+bool LocaleIsUtf8(Environment& environment) {
+  // The first of these that is set and not empty decides, as for the C library.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    std::string v;
+    if (!environment.Lookup(name, v) || v.empty()) continue;
+    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+void WatchTerminalSize() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = &OnResize;

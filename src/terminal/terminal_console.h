@@ -9,6 +9,7 @@
 
 #include "terminal/firmware_console.h"
 #include "terminal/keyboard.h"
+#include "platform/environment.h"
 #include "platform/standard_output.h"
 
 namespace pixspool::platform {
@@ -55,9 +56,11 @@ class TerminalConsole final : public FirmwareConsole, public StandardOutput {
   std::unique_ptr<State> state_;
 };
 
-/// Creates the console for the process's own terminal (standard output, when it is one) and
-/// installs it as both the firmware console and standard output; a resized terminal is drawn
-/// again at the console's next key poll or output.
-void InstallTerminalConsole();
+/// True when the locale `environment` names (LC_ALL, LC_CTYPE, LANG: the first set and not
+/// empty) is a UTF-8 one.
+bool LocaleIsUtf8(Environment& environment);
+/// From now on a resized terminal is drawn again at a console's next key poll or output
+/// (SIGWINCH is noted).
+void WatchTerminalSize();
 
 }  // namespace pixspool::platform

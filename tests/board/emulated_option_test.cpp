@@ -257,12 +257,12 @@ class CountingBus : public PortBus {
 
 TEST_F(EmulatedOptionTest, VerticalSyncComesAndGoesWithinAFewReads) {
   CountingBus bus(option_);
-  InstallPorts(&bus);
+  GraphicsOption rgo(bus);
   for (int i = 0; i < 50; ++i) {
     long before = bus.status_reads;
-    WaitVerticalSync();
+    rgo.WaitVerticalSync();
     EXPECT_LE(bus.status_reads - before, 5);
-    EXPECT_NE(StatusByte & kVerticalSync, 0);
+    EXPECT_NE(rgo.StatusByte & kVerticalSync, 0);
   }
   // Both states show within any four consecutive reads.
   for (int i = 0; i < 20; ++i) {
@@ -276,9 +276,9 @@ TEST_F(EmulatedOptionTest, VerticalSyncComesAndGoesWithinAFewReads) {
   }
   // An idle controller: one read for each phase, and one more to see the FIFO empty again
   // after the wait's own second 0Dh.
-  WaitControllerReady();
+  rgo.WaitControllerReady();
   long before = bus.status_reads;
-  WaitControllerReady();
+  rgo.WaitControllerReady();
   EXPECT_EQ(bus.status_reads - before, 4);
 }
 
@@ -458,13 +458,15 @@ TEST_F(EmulatedOptionTest, TheMonitorGetsTheBitmapAtTheResolutionShown) {
   option_.ConnectMonitor(nullptr);
 }
 
-TEST(InstallEmulatedOptionTest, FittedExactlyWhenGivenAPicture) {
+// As the program makes it: fitted once it is given a picture, not fitted without one.
+TEST(EmulatedOptionFittingTest, FittedExactlyWhenGivenAPicture) {
   auto picture = std::make_unique<Picture>();
   BuiltInMediumPicture(*picture);
   for (const Picture* given : {static_cast<const Picture*>(picture.get()),
                                static_cast<const Picture*>(nullptr)}) {
-    InstallEmulatedOption(given);
-    EXPECT_EQ((Ports().In(0x08) & 0x04) == 0, given != nullptr);
+    EmulatedGraphicsOption option;
+    if (given != nullptr) option.Load(*given);
+    EXPECT_EQ((option.In(0x08) & 0x04) == 0, given != nullptr);
   }
 }
 

@@ -24,7 +24,6 @@ TEST_F(PictureChoiceTest, ChoiceFollowsTheEnvironment) {
   WritePng(dir_ / "square.png", Grey(300, 300, [](int, int) { return 100; }));
   const std::string square = (dir_ / "square.png").string();
   testing::FakeEnvironment environment;
-  platform::InstallEnvironment(&environment);
   struct Case {
     const char* picture;  // nullptr: unset
     const char* dither;
@@ -58,7 +57,7 @@ TEST_F(PictureChoiceTest, ChoiceFollowsTheEnvironment) {
     set("PIXSPOOL_DITHER", c.dither);
     set("PIXSPOOL_FIT", c.fit);
     std::string error;
-    EXPECT_EQ(ChoosePicture(*picture_, error), c.choice);
+    EXPECT_EQ(ChoosePicture(environment, *picture_, error), c.choice);
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
     if (c.choice != PictureChoice::kRefused) {
       EXPECT_EQ(error, "");
@@ -75,9 +74,8 @@ TEST_F(PictureChoiceTest, ChoiceFollowsTheEnvironment) {
   for (const char* name : {"PIXSPOOL_PICTURE", "PIXSPOOL_DITHER", "PIXSPOOL_FIT"})
     environment.Unset(name);
   // The built-in pictures.
-  ASSERT_EQ(ChoosePicture(*picture_, error_), PictureChoice::kPicture);
+  ASSERT_EQ(ChoosePicture(environment, *picture_, error_), PictureChoice::kPicture);
   EXPECT_TRUE(picture_->high_resolution);
-  platform::InstallEnvironment(nullptr);
 }
 
 }  // namespace

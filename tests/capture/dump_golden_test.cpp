@@ -31,12 +31,12 @@ TEST_P(GoldenDumpTest, ThroughThePortsAsEver) {
   FakePlatform platform;
   platform::EmulatedGraphicsOption option;
   option.Load(*platform::BuiltInPicture(g.high_picture));
-  platform::InstallPorts(&option);
+  GraphicsOption rgo(option);
   DumpPlan plan;
   plan.high_resolution = g.high_resolution;
   plan.small_size = g.small_size;
   plan.protocol = g.protocol;
-  OptionPlaneSource planes(g.high_resolution);
+  OptionPlaneSource planes(rgo, g.high_resolution);
   const std::string out = Dumped(plan, planes);
   EXPECT_EQ(out.size(), g.length);
   EXPECT_EQ(Fnv1a(out), g.hash);

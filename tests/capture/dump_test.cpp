@@ -91,7 +91,6 @@ class DumpTest : public CaptureTest {
  protected:
   void SetUp() override {
     CaptureTest::SetUp();
-    platform::InstallPorts(&tap_);
   }
   void Prepare(bool small, bool high, Protocol protocol) {
     plan.small_size = small;
@@ -102,9 +101,10 @@ class DumpTest : public CaptureTest {
   }
   /// The interactive dump, through the option's ports, with the progress panel.
   DumpEnd Dump() {
-    OptionPlaneSource planes(plan.high_resolution);
+    GraphicsOption rgo(tap_);
+    OptionPlaneSource planes(rgo, plan.high_resolution);
     const std::string blank_warning(69, ' ');
-    ProgressPanelObserver observer(blank_warning);
+    ProgressPanelObserver observer(platform.firmware, blank_warning);
     const DumpOutcome outcome = WriteDump(plan, planes, sink, observer);
     EXPECT_NE(outcome.end, DumpEnd::kWriteFailed);
     return outcome.end;

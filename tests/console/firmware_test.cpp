@@ -47,9 +47,18 @@ class RecordingFirmware : public platform::FirmwareConsole {
 
 class FirmwareTest : public ::testing::Test {
  protected:
-  FirmwareTest() : firmware_(fake_.console) { platform::InstallFirmwareConsole(&firmware_); }
+  FirmwareTest() : firmware_(fake_.console) {}
+  void SendToScreen(int16_t row, int16_t column, std::string_view chars, std::string_view attrs) {
+    road_.SendToScreen(row, column, chars, attrs);
+  }
+  KeyPollStatus PollKeyCode(uint16_t& word) { return road_.PollKeyCode(word); }
+  uint16_t ReadKeyCode() { return road_.ReadKeyCode(); }
+  bool KeyWaiting() { return road_.KeyWaiting(); }
+  bool TakeKey(uint8_t& ch) { return road_.TakeKey(ch); }
+  void FlushKeyboard() { road_.FlushKeyboard(); }
   FakePlatform fake_;
   RecordingFirmware firmware_;
+  Firmware road_{firmware_, fake_.terminal};  // the program's road to the recording console
 };
 
 TEST_F(FirmwareTest, SendToScreenCutsAndChoosesTheMode) {
@@ -188,17 +197,16 @@ TEST(AbortRequestedTest, MatchesExitAndCancelExactlyAndAlwaysEmptiesTheKeyboard)
     WatchedKeyboard keyboard;
     keyboard.clock = &fake.clock;
     platform::TerminalConsole console(keyboard, nullptr, false, false);
-    platform::InstallKeyboard(&keyboard);
-    platform::InstallFirmwareConsole(&console);
+    Terminal terminal(keyboard, fake.clock, console);
+    Firmware firmware(console, terminal);
     keyboard.Push(c.first);
     keyboard.Push(c.rest, c.after);
     long start = fake.clock.Hundredths();
-    EXPECT_EQ(AbortRequested(), c.expected) << c.name;
+    EXPECT_EQ(firmware.AbortRequested(), c.expected) << c.name;
     // The 200 ms pause comes before the keyboard is looked at: its first reading more than
     // 0.2 s after the start.
     EXPECT_GE(keyboard.first_look - start, 21) << c.name;
     EXPECT_TRUE(keyboard.Empty()) << c.name;
-    platform::InstallKeyboard(&fake.keyboard);
   }
 }
 
@@ -206,12 +214,37 @@ TEST(AbortRequestedTest, KeysThatComeAfterTheFlushWaitForTheNextCheck) {
   FakePlatform fake;
   fake.keyboard.Push("\x1b");
   fake.keyboard.Push("[21~", 20);
+  auto AbortRequested = [&fake] { return fake.firmware.AbortRequested(); };
   EXPECT_FALSE(AbortRequested());
   // The rest of the sequence, arriving late, is taken and dropped by a later check.
   for (int i = 0; i < 10 && !fake.keyboard.Empty(); ++i) EXPECT_FALSE(AbortRequested());
   EXPECT_TRUE(fake.keyboard.Empty());
   fake.keyboard.Push("\x1b[19~");
   EXPECT_TRUE(AbortRequested());
+}
+
+TEST(AbortKeyAmongWaitingTest, FindsExitOrCancelAnywhereInWhatWaitsWithoutAPause) {
+  const struct {
+    std::string waiting;
+    bool expected;
+  } cases[] = {
+      {"", false},
+      {"\x1b[21~", true},
+      {"\x1b[19~", true},
+      {"echo typed\n\x1b[21~", true},  // typed before EXIT, in the same wait
+      {"ab\x1b[19~cd", true},
+      {"\x1b[24~\x1b[A", false},
+      {"\x1b[21", false},  // EXIT cut short
+      {std::string(300, 'x') + "\x1b[21~", false},  // beyond what one look reads
+  };
+  for (const auto& c : cases) {
+    FakePlatform fake;
+    fake.keyboard.Push(c.waiting);
+    const long start = fake.clock.Hundredths();
+    EXPECT_EQ(fake.firmware.AbortKeyAmongWaiting(), c.expected) << c.waiting;
+    EXPECT_EQ(fake.clock.Hundredths(), start) << "no pause";
+    EXPECT_TRUE(fake.keyboard.Empty()) << c.waiting;
+  }
 }
 
 }  // namespace

@@ -219,6 +219,7 @@ TEST_F(OptionsMenuE2eTest, ExitQuitsWithTheScreenClearedAndNothingCreated) {
 }
 
 TEST_F(OptionsMenuE2eTest, FileNameTypedWithSelectIsWrittenOnDo) {
+  session_.SetTimeScale(testing::kUnwatchedTimeScale);  // only the file is looked at after DO
   ASSERT_TRUE(MenuShown(StartMenu()));
   session_.Keys("3 Right");
   session_.Keys("End");  // SELECT

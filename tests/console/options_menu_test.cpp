@@ -67,10 +67,10 @@ class MenuKeyboard : public ScriptedKeyboard {
     before_key.push_back(Snapshot(*console));
     return ScriptedKeyboard::ReadByte();
   }
-  size_t ReadLine(char* buffer, size_t capacity) override {
+  size_t ReadLine(platform::StandardOutput& screen, char* buffer, size_t capacity) override {
     during_line.push_back(Snapshot(*console));
     capacities.push_back(capacity);
-    size_t n = ScriptedKeyboard::ReadLine(buffer, capacity);
+    size_t n = ScriptedKeyboard::ReadLine(screen, buffer, capacity);
     if (!keys_after_line.empty()) {
       Push(keys_after_line.front(), 6);
       keys_after_line.pop_front();
@@ -84,9 +84,6 @@ class OptionsMenuTest : public ::testing::Test {
  protected:
   OptionsMenuTest() : console_(keyboard_, &terminal_, false, false) {
     keyboard_.console = &console_;
-    platform::InstallKeyboard(&keyboard_);
-    platform::InstallFirmwareConsole(&console_);
-    platform::InstallStdout(&console_);
     settings_ = DumpSettingsRecord{};
     for (int i = 0; i < 16; ++i) colours_[i] = i != 0;
     RememberedFileName.clear();
@@ -100,7 +97,7 @@ class OptionsMenuTest : public ::testing::Test {
     for (const std::string& l : lines) keyboard_.PushLine(l);
     for (const std::string& a : after) keyboard_.keys_after_line.push_back(a);
     console_.CursorOff();  // as the run sequence leaves it
-    uint16_t key = RunOptionsMenu(settings_, colours_);
+    uint16_t key = menu_.Run(settings_, colours_);
     final_ = Snapshot(console_);
     return key;
   }
@@ -111,6 +108,10 @@ class OptionsMenuTest : public ::testing::Test {
   MenuKeyboard keyboard_;
   CapturedStdout terminal_;
   platform::TerminalConsole console_;
+  Terminal unit_{keyboard_, fake_.clock, console_};
+  Firmware firmware_{console_, unit_};
+  OptionsMenu menu_{firmware_};
+  std::string& RememberedFileName = menu_.RememberedFileName;
   Screen final_;
   DumpSettingsRecord settings_;
   bool colours_[16];

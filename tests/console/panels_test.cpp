@@ -51,7 +51,7 @@ class PanelsTest : public ::testing::Test {
 
 struct Transcript {
   const char* name;
-  std::function<void()> operations;
+  std::function<void(Firmware&)> operations;
   int row;
   std::string chars;
   std::string attrs;
@@ -62,57 +62,57 @@ TEST_F(PanelsTest, Transcripts) {
   const std::string k47 = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTU";
   const std::string k80 = k47 + "0123456789012345678901234567890123";
   const std::vector<Transcript> kCases = {
-      {"ShowMarker", [] { ShowMarker(8); }, 8, Over('.', 4, "-> "), Over('.', 4, "mmm")},
-      {"HideMarker", [] { HideMarker(8); }, 8, Over('.', 4, "   "), Over('.', 4, "nnn")},
-      {"HighlightName", [] { HighlightName(10); }, 10, plain, Over('.', 2, std::string(30, 'm'))},
-      {"PlainName", [] { PlainName(10); }, 10, plain, Over('.', 2, std::string(30, 'n'))},
-      {"HighlightSetting", [] { HighlightSetting(12); }, 12, plain,
+      {"ShowMarker", [](Firmware& f) { ShowMarker(f, 8); }, 8, Over('.', 4, "-> "), Over('.', 4, "mmm")},
+      {"HideMarker", [](Firmware& f) { HideMarker(f, 8); }, 8, Over('.', 4, "   "), Over('.', 4, "nnn")},
+      {"HighlightName", [](Firmware& f) { HighlightName(f, 10); }, 10, plain, Over('.', 2, std::string(30, 'm'))},
+      {"PlainName", [](Firmware& f) { PlainName(f, 10); }, 10, plain, Over('.', 2, std::string(30, 'n'))},
+      {"HighlightSetting", [](Firmware& f) { HighlightSetting(f, 12); }, 12, plain,
        Over('.', 34, std::string(44, 's'))},
-      {"PlainSetting", [] { PlainSetting(12); }, 12, plain, Over('.', 34, std::string(44, 'n'))},
-      {"HighlightCells", [] { HighlightCells(22, 26, 50); }, 22, plain,
+      {"PlainSetting", [](Firmware& f) { PlainSetting(f, 12); }, 12, plain, Over('.', 34, std::string(44, 'n'))},
+      {"HighlightCells", [](Firmware& f) { HighlightCells(f, 22, 26, 50); }, 22, plain,
        Over('.', 26, std::string(25, 's'))},
-      {"PlainCells", [] { PlainCells(22, 26, 50); }, 22, plain,
+      {"PlainCells", [](Firmware& f) { PlainCells(f, 22, 26, 50); }, 22, plain,
        Over('.', 26, std::string(25, 'n'))},
-      {"HighlightCells backwards", [] { HighlightCells(22, 50, 26); }, 22, plain, plain},
-      {"PlainCells single", [] { PlainCells(22, 40, 40); }, 22, plain, Over('.', 40, "n")},
-      {"HighlightCells past the edge", [] { HighlightCells(3, 1, 300); }, 3, plain,
+      {"HighlightCells backwards", [](Firmware& f) { HighlightCells(f, 22, 50, 26); }, 22, plain, plain},
+      {"PlainCells single", [](Firmware& f) { PlainCells(f, 22, 40, 40); }, 22, plain, Over('.', 40, "n")},
+      {"HighlightCells past the edge", [](Firmware& f) { HighlightCells(f, 3, 1, 300); }, 3, plain,
        std::string(79, 's') + "."},
-      {"WriteAtColumn7 cut", [k80] { WriteAtColumn7(4, k80); }, 4, Over('.', 7, k80.substr(0, 73)),
+      {"WriteAtColumn7 cut", [k80](Firmware& f) { WriteAtColumn7(f, 4, k80); }, 4, Over('.', 7, k80.substr(0, 73)),
        plain},
-      {"WriteAtColumn7 empty", [] { WriteAtColumn7(4, ""); }, 4, plain, plain},
-      {"WriteAtColumn35 fits", [k47] { WriteAtColumn35(14, k47.substr(0, 45)); }, 14,
+      {"WriteAtColumn7 empty", [](Firmware& f) { WriteAtColumn7(f, 4, ""); }, 4, plain, plain},
+      {"WriteAtColumn35 fits", [k47](Firmware& f) { WriteAtColumn35(f, 14, k47.substr(0, 45)); }, 14,
        Over('.', 35, k47.substr(0, 45)), plain},
-      {"WriteAtColumn35 cut", [k47] { WriteAtColumn35(14, k47); }, 14,
+      {"WriteAtColumn35 cut", [k47](Firmware& f) { WriteAtColumn35(f, 14, k47); }, 14,
        Over('.', 35, k47.substr(0, 45)), plain},
-      {"PutCell", [] { PutCell(12, 78, 0); }, 12, Over('.', 78, std::string(1, '\0')),
+      {"PutCell", [](Firmware& f) { PutCell(f, 12, 78, 0); }, 12, Over('.', 78, std::string(1, '\0')),
        Over('.', 78, "n")},
-      {"HorizontalLine to column 80", [] { HorizontalLine(6, 1, 80); }, 6,
+      {"HorizontalLine to column 80", [](Firmware& f) { HorizontalLine(f, 6, 1, 80); }, 6,
        std::string(79, '\x12') + ".", std::string(79, 'n') + "."},
       {"HorizontalLine then corner",
-       [] {
-         HorizontalLine(6, 1, 80);
-         PutCell(6, 79, 12);
+       [](Firmware& f) {
+         HorizontalLine(f, 6, 1, 80);
+         PutCell(f, 6, 79, 12);
        },
        6, std::string(78, '\x12') + "\x0c.", std::string(79, 'n') + "."},
-      {"HorizontalLine backwards", [] { HorizontalLine(6, 10, 9); }, 6, plain, plain},
+      {"HorizontalLine backwards", [](Firmware& f) { HorizontalLine(f, 6, 10, 9); }, 6, plain, plain},
       {"text keeps the bar",
-       [] {
-         HighlightSetting(16);
-         WriteAtColumn35(16, std::string(45, 'x'));
+       [](Firmware& f) {
+         HighlightSetting(f, 16);
+         WriteAtColumn35(f, 16, std::string(45, 'x'));
        },
        16, Over('.', 35, std::string(45, 'x')), Over('.', 34, std::string(44, 's'))},
       {"bar keeps the text",
-       [] {
-         WriteAtColumn7(18, "6. Preview display");
-         HighlightName(18);
-         PlainName(18);
+       [](Firmware& f) {
+         WriteAtColumn7(f, 18, "6. Preview display");
+         HighlightName(f, 18);
+         PlainName(f, 18);
        },
        18, Over('.', 7, "6. Preview display"), Over('.', 2, std::string(30, 'n'))},
   };
   for (const Transcript& t : kCases) {
     FakePlatform fake;
     Fill(fake.console);
-    t.operations();
+    t.operations(fake.firmware);
     EXPECT_EQ(fake.console.RowText(t.row), t.chars) << t.name;
     EXPECT_EQ(AttrLetters(fake.console, t.row), t.attrs) << t.name;
     // No other row was touched.
@@ -125,7 +125,7 @@ TEST_F(PanelsTest, Transcripts) {
 }
 
 TEST_F(PanelsTest, VerticalLine) {
-  VerticalLine(32, 6, 20);
+  VerticalLine(fake_.firmware, 32, 6, 20);
   for (int row = 1; row <= 24; ++row) {
     bool line = row >= 6 && row <= 20;
     EXPECT_EQ(fake_.console.CharAt(row, 32), line ? 25 : '.') << row;
@@ -133,25 +133,25 @@ TEST_F(PanelsTest, VerticalLine) {
     EXPECT_EQ(fake_.console.CharAt(row, 31), '.');
     EXPECT_EQ(fake_.console.CharAt(row, 33), '.');
   }
-  VerticalLine(1, 7, 6);
+  VerticalLine(fake_.firmware, 1, 7, 6);
   for (int row = 1; row <= 24; ++row) EXPECT_EQ(fake_.console.CharAt(row, 1), '.') << row;
 }
 
 TEST_F(PanelsTest, MarkingGivesOnePictureInAnyOrder) {
-  using Step = void (*)(int16_t);
+  using Step = void (*)(Firmware&, int16_t);
   const std::vector<std::vector<Step>> kOrders = {{&HighlightName, &ShowMarker},
                                                   {&ShowMarker, &HighlightName}};
   std::vector<std::string> pictures;
   for (const auto& order : kOrders) {
     FakePlatform fake;
-    WriteAtColumn7(8, "1. Resolution");
-    for (Step step : order) step(8);
+    WriteAtColumn7(fake.firmware, 8, "1. Resolution");
+    for (Step step : order) step(fake.firmware, 8);
     pictures.push_back(fake.console.RowText(8) + AttrLetters(fake.console, 8));
-    PlainName(8);
-    HideMarker(8);
+    PlainName(fake.firmware, 8);
+    HideMarker(fake.firmware, 8);
     pictures.push_back(fake.console.RowText(8) + AttrLetters(fake.console, 8));
-    HideMarker(8);
-    PlainName(8);
+    HideMarker(fake.firmware, 8);
+    PlainName(fake.firmware, 8);
     pictures.push_back(fake.console.RowText(8) + AttrLetters(fake.console, 8));
   }
   EXPECT_EQ(pictures[0], pictures[3]);

@@ -33,7 +33,7 @@ class ProgressPanelTest : public ::testing::Test {
 };
 
 TEST_F(ProgressPanelTest, PanelRowsAndBar) {
-  ShowProgressPanel(warning_line_);
+  ShowProgressPanel(fake_.firmware, warning_line_);
   const platform::TerminalConsole& s = fake_.console;
   EXPECT_EQ(s.RowText(21), std::string(80, ' '));
   EXPECT_EQ(Cols(s, 22, 27, 40), "Percent done =");
@@ -50,13 +50,13 @@ TEST_F(ProgressPanelTest, WarningShowsOnRow21AndTheEndingsBlankIt) {
   for (bool aborted : {false, true}) {
     FakePlatform fake;
     warning_line_ = kWarning;
-    ShowProgressPanel(warning_line_);
+    ShowProgressPanel(fake.firmware, warning_line_);
     EXPECT_EQ(Cols(fake.console, 21, 7, 65), kWarning);
     EXPECT_EQ(Cols(fake.console, 21, 19, 55), "WARNING: May not be enough disk space");
     if (aborted)
-      ShowAborted();
+      ShowAborted(fake.firmware);
     else
-      ShowDone();
+      ShowDone(fake.firmware);
     EXPECT_EQ(fake.console.RowText(21), std::string(80, ' ')) << aborted;
   }
 }
@@ -71,9 +71,9 @@ TEST_F(ProgressPanelTest, PercentageField) {
       {97.5, " 97.5"},  {6.2499, "  6.2"}, {0.05, "  0.1"}, {0.15, "  0.2"},
       {99.94, " 99.9"}, {99.95, "100.0"},  {10.0, " 10.0"}, {1.0 / 3 * 100, " 33.3"},
   };
-  ShowProgressPanel(warning_line_);
+  ShowProgressPanel(fake_.firmware, warning_line_);
   for (const Case& c : kCases) {
-    ShowProgress(c.percent);
+    ShowProgress(fake_.firmware, c.percent);
     EXPECT_EQ(Cols(fake_.console, 22, 45, 49), c.field) << c.percent;
     // Characters only: the digits keep the bar, and the label stays.
     EXPECT_EQ(AttrMap(fake_.console, 22, 13), BarMap()) << c.percent;
@@ -84,7 +84,7 @@ TEST_F(ProgressPanelTest, PercentageField) {
 
 TEST_F(ProgressPanelTest, DoneKeepsTheBarAbortedTakesItAway) {
   struct Case {
-    void (*show)();
+    void (*show)(Firmware&);
     const char* word;
     int first, last;
     uint8_t bar_attr;
@@ -92,10 +92,10 @@ TEST_F(ProgressPanelTest, DoneKeepsTheBarAbortedTakesItAway) {
   const Case kCases[] = {{&ShowDone, "DONE!", 36, 40, 13}, {&ShowAborted, "ABORTED!", 35, 42, 14}};
   for (const Case& c : kCases) {
     FakePlatform fake;
-    ShowProgressPanel(warning_line_);
-    ShowProgress(97.5);
+    ShowProgressPanel(fake.firmware, warning_line_);
+    ShowProgress(fake.firmware, 97.5);
     long before = fake.clock.Hundredths();
-    c.show();
+    c.show(fake.firmware);
     // Held for the first clock reading more than 2.5 s on.
     EXPECT_EQ(fake.clock.Hundredths() - before, 252) << c.word;
     std::string word = c.word;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "support/fakes.h"
 
 namespace pixspool::testing {
@@ -10,9 +12,13 @@ namespace {
 
 class TerminalUnitTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::InstallStdout(&out_); }
-  void TearDown() override { platform::InstallStdout(nullptr); }
+  void GotoColumnRow(uint8_t column, uint8_t row) { terminal_.GotoColumnRow(column, row); }
+  void ClearScreen() { terminal_.ClearScreen(); }
+  void NormalVideo() { terminal_.NormalVideo(); }
   CapturedStdout out_;
+  ScriptedKeyboard keyboard_;
+  FakeClock clock_;
+  Terminal terminal_{keyboard_, clock_, out_};
 };
 
 TEST_F(TerminalUnitTest, Sequences) {
@@ -37,8 +43,12 @@ TEST_F(TerminalUnitTest, Sequences) {
 
 class DelayTest : public ::testing::Test {
  protected:
-  void Use(FakeClock& clock) { platform::InstallClock(&clock); }
-  void TearDown() override { platform::InstallClock(nullptr); }
+  void Use(FakeClock& clock) { terminal_ = std::make_unique<Terminal>(keyboard_, clock, out_); }
+  double TimeOfDaySeconds() { return terminal_->TimeOfDaySeconds(); }
+  void Delay(uint16_t milliseconds) { terminal_->Delay(milliseconds); }
+  CapturedStdout out_;
+  ScriptedKeyboard keyboard_;
+  std::unique_ptr<Terminal> terminal_;
 };
 
 TEST_F(DelayTest, TimeOfDayInSecondsWithHundredths) {
@@ -97,11 +107,12 @@ TEST(ConsoleInput, ReadsWaitingCharactersWithoutEcho) {
   FakePlatform fake;
   fake.keyboard.Push("a\x1b", 0);
   fake.keyboard.Push("z", 3);
-  EXPECT_TRUE(ConsoleCharWaiting());
-  EXPECT_EQ('a', ConsoleReadChar());
-  EXPECT_EQ(0x1b, ConsoleReadChar());
-  EXPECT_EQ('z', ConsoleReadChar());  // waits for the key to come
-  EXPECT_FALSE(ConsoleCharWaiting());
+  Terminal& terminal = fake.terminal;
+  EXPECT_TRUE(terminal.ConsoleCharWaiting());
+  EXPECT_EQ('a', terminal.ConsoleReadChar());
+  EXPECT_EQ(0x1b, terminal.ConsoleReadChar());
+  EXPECT_EQ('z', terminal.ConsoleReadChar());  // waits for the key to come
+  EXPECT_FALSE(terminal.ConsoleCharWaiting());
   EXPECT_EQ(std::string(80, ' '), fake.console.RowText(1));
 }
 

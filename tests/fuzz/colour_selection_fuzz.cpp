@@ -36,13 +36,12 @@ class ShadeEnvironment final : public pixspool::platform::Environment {
 };
 
 void CheckSelection(ShadeEnvironment& environment) {
-  pixspool::platform::InstallEnvironment(&environment);
   bool want[16];
   ReferenceSelection(environment.set ? environment.value : "", want);
   for (bool before : {false, true}) {
     bool got[16];
     for (bool& entry : got) entry = before;  // every entry must be written
-    pixspool::ReadColourSelection(got);
+    pixspool::ReadColourSelection(environment, got);
     for (int colour = 0; colour < 16; ++colour)
       FUZZ_CHECK(got[colour] == want[colour], "the colours that print black");
   }

@@ -52,9 +52,8 @@ class TypedKeyboard final : public pixspool::platform::Keyboard {
     FUZZ_CHECK(ByteNext(), "a byte is read only when one is waiting");
     return typed_[at_++];
   }
-  void DiscardWaiting() override { FUZZ_CHECK(false, "the decoder drops no keys"); }
   bool InputEnded() override { return ends_ && at_ == typed_.size(); }
-  size_t ReadLine(char*, size_t) override {
+  size_t ReadLine(pixspool::platform::StandardOutput&, char*, size_t) override {
     FUZZ_CHECK(false, "the decoder reads no lines");
     return 0;
   }

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <chrono>
+#include <cstring>
 #include <string>
 
 #include "support/fakes.h"
@@ -37,11 +39,9 @@ class InTempDirectory : public ::testing::Test {
     dir_ = temp_.path();
     old_ = fs::current_path();
     fs::current_path(dir_);
-    platform::InstallEnvironment(&environment_);
   }
   void TearDown() override {
     fs::current_path(old_);
-    platform::InstallEnvironment(nullptr);
   }
   void Touch(const fs::path& path, const std::string& text = "old") { std::ofstream(dir_ / path) << text; }
   // An executable shell script `name` in the directory; its path.
@@ -280,6 +280,51 @@ TEST_F(StallingPrinterTest, ACommandThatNeverReadsFailsTheWriteAndIsStopped) {
             failure.cause);
   EXPECT_FALSE(StillRunning("stall.pid"));
   files_.Close(handle);
+}
+
+// A watch on a pipe of the test's own: it gives the wait up once a byte has come.
+class PipeWatch final : public platform::WaitWatch {
+ public:
+  PipeWatch() {
+    if (pipe(fds_) != 0) ADD_FAILURE() << "pipe";
+  }
+  ~PipeWatch() override {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  int Descriptor() override { return fds_[0]; }
+  bool GivesUp() override {
+    char byte;
+    ++looks;
+    return read(fds_[0], &byte, 1) == 1 && byte == '!';
+  }
+  void Send(const char* bytes) {
+    if (write(fds_[1], bytes, std::strlen(bytes)) < 0) ADD_FAILURE() << "write";
+  }
+  int looks = 0;
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(StallingPrinterTest, AWatchGivesUpTheWaitAndTheCommandIsStopped) {
+  environment_.Set("PIXSPOOL_PRINTER_TIMEOUT", "30");
+  environment_.Set("PIXSPOOL_PRINTER", "|" + Script("stall", "echo $$ > stall.pid\nexec sleep 1000\n"));
+  PipeWatch watch;
+  watch.Send("a!");  // one byte that does not give up, then one that does
+  files_.WatchDuringWaits(&watch);
+  int handle = -1;
+  ASSERT_EQ(0, files_.Create("PRN", handle));
+  const auto started = std::chrono::steady_clock::now();
+  const platform::IoResult failure = WriteUntilFailure(handle);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(ECANCELED, failure);
+  EXPECT_EQ("printer command \"" + (dir_ / "stall").string() + "\" was given up while it took no data",
+            failure.cause);
+  EXPECT_EQ(2, watch.looks);
+  EXPECT_FALSE(StillRunning("stall.pid"));
+  EXPECT_TRUE(files_.Close(handle).Ok());
+  files_.WatchDuringWaits(nullptr);
 }
 
 TEST_F(StallingPrinterTest, AFifoWhoseReaderNeverReadsFailsTheWrite) {

@@ -19,12 +19,16 @@ using Access = RecordingPorts::Access;
 Access Out(uint16_t port, uint8_t value) { return {true, port, value}; }
 Access In(uint16_t port, uint8_t value) { return {false, port, value}; }
 
-class GraphicsOptionTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform::InstallPorts(&ports_);
-  }
+// The recording bus, made before the option that reads it.
+struct RecordedBus {
   RecordingPorts ports_;
+};
+
+// The option's operations and registers over the recording bus, named in the tests as the
+// program names them.
+class GraphicsOptionTest : public ::testing::Test, protected RecordedBus, protected GraphicsOption {
+ protected:
+  GraphicsOptionTest() : GraphicsOption(ports_) {}
 };
 
 TEST_F(GraphicsOptionTest, DetectionLooksOnlyAtBit2OfPort08) {
@@ -105,20 +109,20 @@ TEST_F(GraphicsOptionTest, ReadyWaitGivesUpOnAStuckController) {
 TEST_F(GraphicsOptionTest, RegisterValueGoesOutAtTheStartOfVerticalSync) {
   struct Case {
     const char* what;
-    void (*write)();
+    void (GraphicsOption::*write)();
     uint8_t select, value;
     std::vector<uint8_t> statuses;  // what the wait reads, in order, to its last read
   } cases[] = {
-      {"sync on at first", &WriteRegisterBF, 0xBF, 0xA1, {0x24, 0x25, 0x04, 0x01, 0x24}},
-      {"sync off at first", &WriteRegisterEF, 0xEF, 0x0F, {0x04, 0x06, 0x24}},
-      {"sync on for one read", &WriteRegisterEF, 0xEF, 0x0F, {0x26, 0x02, 0x21}},
-      {"sync off for one read", &WriteRegisterBF, 0xBF, 0x21, {0x04, 0x20}},
+      {"sync on at first", &GraphicsOption::WriteRegisterBF, 0xBF, 0xA1, {0x24, 0x25, 0x04, 0x01, 0x24}},
+      {"sync off at first", &GraphicsOption::WriteRegisterEF, 0xEF, 0x0F, {0x04, 0x06, 0x24}},
+      {"sync on for one read", &GraphicsOption::WriteRegisterEF, 0xEF, 0x0F, {0x26, 0x02, 0x21}},
+      {"sync off for one read", &GraphicsOption::WriteRegisterBF, 0xBF, 0x21, {0x04, 0x20}},
   };
   for (const Case& c : cases) {
     ports_ = RecordingPorts();  // unscripted: a read too many fails
     for (uint8_t s : c.statuses) ports_.Script(0x56, {s});
     RegisterEFValue = RegisterBFValue = c.value;
-    c.write();
+    (this->*c.write)();
     std::vector<Access> expected = {Out(0x53, c.select)};
     for (uint8_t s : c.statuses) expected.push_back(In(0x56, s));
     expected.push_back(Out(0x51, c.value));
@@ -201,12 +205,11 @@ TEST_F(GraphicsOptionTest, PlaneReadRegisterValues) {
     platform::BuiltInHighPicture(*picture);
     option.Load(*picture);
     delete picture;
-    platform::InstallPorts(&option);
+    GraphicsOption emulated(option);
     std::vector<uint8_t> read(1);
-    ReadPlaneBytes(c.shift, c.plane, 0, 0, 0x02, 0xB0, 1, read);
-    EXPECT_EQ(RegisterBFValue, c.value);
+    emulated.ReadPlaneBytes(c.shift, c.plane, 0, 0, 0x02, 0xB0, 1, read);
+    EXPECT_EQ(emulated.RegisterBFValue, c.value);
     EXPECT_EQ(option.ModeRegister(), c.value);
-    platform::InstallPorts(&ports_);
   }
 }
 
@@ -232,17 +235,19 @@ TEST(PreviewTest, PortWritesAtBothResolutions) {
   } cases[] = {{2, 0xA1, 0x21}, {1, 0xA0, 0x20}};
   for (const Case& c : cases) {
     FakeClock clock;
-    platform::InstallClock(&clock);
     SyncingPorts ports;
-    platform::InstallPorts(&ports);
-    PreviewPicture(c.shift == 2, 300);
+    GraphicsOption option(ports);
+    ScriptedKeyboard keyboard;
+    CapturedStdout out;
+    Terminal terminal(keyboard, clock, out);
+    PreviewPicture(option, terminal, c.shift == 2, 300);
     std::vector<Access> expected = {
         Out(0x57, 0x0D), Out(0x57, 0x0D), Out(0x0A, 0x87), Out(0x54, 0x00), Out(0x55, 0x00),
         Out(0x53, 0xEF), Out(0x51, 0x0F), Out(0x53, 0xBF), Out(0x51, c.on),  Out(0x57, 0x0D),
         Out(0x57, 0x0D), Out(0x53, 0xBF), Out(0x51, c.off), Out(0x0A, 0x83), Out(0x57, 0x0C)};
     EXPECT_EQ(ports.Writes(), expected) << "shift " << c.shift;
-    EXPECT_EQ(RegisterBFValue, c.off);
-    EXPECT_EQ(RegisterEFValue, 0x0F);
+    EXPECT_EQ(option.RegisterBFValue, c.off);
+    EXPECT_EQ(option.RegisterEFValue, 0x0F);
     // The pause lies between the two halves: the clock has moved on by the preview time.
     EXPECT_GE(clock.Hundredths() - static_cast<long>(12 * 3600 * 100), 30);
   }
@@ -250,13 +255,12 @@ TEST(PreviewTest, PortWritesAtBothResolutions) {
 
 TEST(PreviewTest, PauseComesBetweenBeginAndEnd) {
   FakeClock clock;
-  platform::InstallClock(&clock);
   SyncingPorts ports;
-  platform::InstallPorts(&ports);
-  BeginPreview(true);
+  GraphicsOption option(ports);
+  BeginPreview(option, true);
   size_t begin_writes = ports.Writes().size();
   EXPECT_EQ(clock.readings, 0);
-  EndPreview();
+  EndPreview(option);
   EXPECT_EQ(begin_writes, 9u);
   EXPECT_EQ(ports.Writes().size(), 15u);
 }
@@ -289,11 +293,11 @@ TEST_P(EmulatedReadTest, BytesMatchThePicture) {
   auto picture = platform::BuiltInPicture(c.high);
   platform::EmulatedGraphicsOption option;
   option.Load(*picture);
-  platform::InstallPorts(&option);
+  GraphicsOption emulated(option);
 
   for (int plane = 0; plane < (c.high ? 2 : 4); ++plane) {
     std::vector<uint8_t> read(c.n);
-    ReadPlaneBytes(c.high ? 2 : 1, static_cast<uint8_t>(plane), c.x, c.y, c.direction, c.command,
+    emulated.ReadPlaneBytes(c.high ? 2 : 1, static_cast<uint8_t>(plane), c.x, c.y, c.direction, c.command,
                    c.read_count, read);
     ASSERT_EQ(read.size(), static_cast<size_t>(c.n));
     std::vector<uint8_t> expected;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_tail.h"
 #include "board/emulated_option.h"
 #include "terminal/monitor_view.h"
 #include "picture/picture.h"
@@ -20,9 +19,13 @@
 namespace pixspool::testing {
 namespace {
 
-// The preview as the run starts it.
-void RunPreview(bool high_resolution, int millis) {
-  PreviewPicture(high_resolution, static_cast<int16_t>(millis));
+// The preview as the run starts it, through `ports` on `clock`.
+void RunPreview(platform::PortBus& ports, FakeClock& clock, bool high_resolution, int millis) {
+  GraphicsOption option(ports);
+  ScriptedKeyboard keyboard;
+  CapturedStdout out;
+  Terminal terminal(keyboard, clock, out);
+  PreviewPicture(option, terminal, high_resolution, static_cast<int16_t>(millis));
 }
 
 // A bus whose status reads show the FIFO empty and vertical sync changing on every read. Each
@@ -56,11 +59,9 @@ TEST(PreviewPauseTest, OnePauseOfThePreviewTimeWhileThePictureIsShown) {
   } cases[] = {{true, 300}, {false, 300}, {true, 1000}, {false, 30000}};
   for (const Case& c : cases) {
     FakeClock clock;
-    platform::InstallClock(&clock);
     ClockedPorts ports(clock);
-    platform::InstallPorts(&ports);
     long start = clock.Hundredths();
-    RunPreview(c.high, c.millis);
+    RunPreview(ports, clock, c.high, c.millis);
     ASSERT_EQ(ports.writes.size(), 15u);
     // The picture is up with the ninth write (the mode register's value with colour on) and
     // is taken down from the tenth (the end's ready wait); every reading lies between.
@@ -97,14 +98,12 @@ class ClockedMonitor : public platform::MonitorView {
 TEST(PreviewOnTheEmulatedOption, ThePictureIsOnTheMonitorForThePause) {
   for (bool high : {true, false}) {
     FakeClock clock;
-    platform::InstallClock(&clock);
     auto picture = platform::BuiltInPicture(high);
     platform::EmulatedGraphicsOption option;
     option.Load(*picture);
     ClockedMonitor monitor(clock);
     option.ConnectMonitor(&monitor);
-    platform::InstallPorts(&option);
-    RunPreview(high, 500);
+    RunPreview(option, clock, high, 500);
     EXPECT_EQ(monitor.events, "picture at 0; text at " + std::to_string(clock.readings) + "; ");
     EXPECT_GE(clock.readings, 50);
     EXPECT_EQ(monitor.width, high ? 800 : 384);
@@ -152,15 +151,12 @@ TEST(PreviewInARun, NoPortWrittenForItWhenItIsOff) {
     platform::EmulatedGraphicsOption option;
     option.Load(*picture);
     LoggingBus bus(option);
-    platform::InstallPorts(&bus);
-    platform::SetCommandTail(c.tail);
     int status = -1;
     try {
-      RunPixspool();
+      RunPixspool(platform.Services(bus), c.tail);
     } catch (const ProcessEnded& end) {
       status = end.status;
     }
-    platform::SetCommandTail("");
     EXPECT_EQ(status, 0) << c.tail;
     ASSERT_FALSE(bus.log.empty());
     EXPECT_EQ(bus.log.front(), (Access{false, 0x08, 0xF8})) << c.tail;

@@ -314,11 +314,11 @@ std::string InProcessDump(bool small, bool sixel) {
   auto picture = std::make_unique<platform::Picture>();
   platform::BuiltInHighPicture(*picture);
   option.Load(*picture);
-  platform::InstallPorts(&option);
+  GraphicsOption rgo(option);
   DumpPlan plan;
   plan.small_size = small;
   plan.protocol = sixel ? Protocol::kSixelLa50 : Protocol::kEpsonCorrected;
-  OptionPlaneSource planes(true);
+  OptionPlaneSource planes(rgo, true);
   MemorySink sink;
   NeverStop observer;
   EXPECT_EQ(WriteDump(plan, planes, sink, observer).end, DumpEnd::kCompleted);

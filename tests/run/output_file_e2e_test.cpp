@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,7 @@ class OutputFailureTest : public ::testing::Test {
 };
 
 TEST_F(OutputFailureTest, APrinterCommandThatStopsReadingTakesTheWriteFailureEnd) {
+  pane_.SetTimeScale(testing::kUnwatchedTimeScale);  // only the end is looked at
   // The large uncorrected Epson dump is more than a pipe holds.
   std::string stall = Script("stall", "exec sleep 1000\n");
   ASSERT_TRUE(pane_.Start(Program("-g -sl -ei", "|" + stall)));
@@ -91,6 +93,7 @@ TEST_F(OutputFailureTest, APrinterCommandThatStopsReadingTakesTheWriteFailureEnd
 }
 
 TEST_F(OutputFailureTest, APrinterCommandThatDoesNotEndTakesTheCloseFailureEnd) {
+  pane_.SetTimeScale(testing::kUnwatchedTimeScale);  // only the end is looked at
   std::string linger = Script("linger", "cat > /dev/null\nexec sleep 1000\n");
   ASSERT_TRUE(pane_.Start(Program("-g", "|" + linger)));
   EXPECT_EQ(1, pane_.WaitForStatus(60)) << pane_.Pane();
@@ -117,6 +120,7 @@ TEST_F(OutputFailureTest, AFifoWithNoReaderTakesTheOpenFailureEnd) {
 // A printer command's own message is no line of its own on the screen: it is quoted in the
 // cause, after the end's messages, whether the command fails before or after taking the data.
 TEST_F(OutputFailureTest, APrinterCommandsMessageIsQuotedInTheCause) {
+  pane_.SetTimeScale(testing::kUnwatchedTimeScale);  // only the ends are looked at
   const std::string message = "lp: Destination \"x\" is not accepting jobs";
   struct Case {
     const char* name;
@@ -216,6 +220,56 @@ TEST_F(OutputFailureTest, ASignalDuringADumpToThePrintQueueLeavesNothingToPrint)
   EXPECT_TRUE(state == IPP_JSTATE_HELD || state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_CANCELED)
       << "job state " << state;
   EXPECT_EQ(0u, printer.Accepted()) << "the printer was sent a job";
+}
+
+// EXIT while a printer write waits (a printer command that takes nothing): the wait ends at
+// once and the abort road is taken, ABORTED! and status 0, the command told to give up so that
+// it queues no part of the picture; the keys typed meanwhile are the program's, and nothing of
+// them is left for the shell after it.
+TEST_F(OutputFailureTest, ExitEndsAStalledPrinterWriteAsAnAbort) {
+  const std::string stalled = Script("stalled",
+                                     "trap 'kill $!; echo stopped > log; exit 143' TERM\n"
+                                     "sleep 1000 &\n"
+                                     "wait $!\n"
+                                     "echo input ended > log\n");
+  // What is left in the terminal's input after the run: up to 64 bytes, letters and blanks shown.
+  const fs::path left_over = pane_.Work() / "left-over";
+  std::ofstream(left_over) << "#!/bin/bash\n"
+                              "read -r -s -t 1 -N 64 rest\n"
+                              "printf 'left over [%s]\\n' \"${rest//[^a-zA-Z ]/}\"\n";
+  fs::permissions(left_over, fs::perms::owner_all);
+  // The large Epson dump is more than a pipe holds; the printer gets five seconds before it fails.
+  const std::string program = "env -u PIXSHADE -u PIXSPOOL_PICTURE PIXSPOOL_PRINTER=" +
+                              Quote("|" + stalled) + " LANG=C.UTF-8 PIXSPOOL_PRINTER_TIMEOUT=5 " +
+                              pane_.TimeScale() + " " + Quote(PIXSPOOL_BINARY) + " -g -sl -e";
+  ASSERT_TRUE(pane_.Start(program + "; echo $? > run-status; ./left-over"));
+  // Stalled: the share done stays the same for half a second.
+  int last = -2;
+  const int stalled_at = TmuxSession::WaitFor(
+      [&] {
+        const int now = PercentShown();
+        const int seen = now == last ? now : -1;
+        last = now;
+        return seen;
+      },
+      [](int seen) { return seen >= 0; }, 60, 500);
+  ASSERT_GE(stalled_at, 0) << pane_.Pane();
+  ASSERT_LT(stalled_at, 100) << pane_.Pane();
+  pane_.Keys("-l 'echo typed'");
+  pane_.Keys("C-j F10");
+  const auto started = std::chrono::steady_clock::now();
+  const std::string aborted = WaitForText("ABORTED!", 4);
+  EXPECT_NE(aborted.find("ABORTED!"), std::string::npos) << aborted;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  const std::string status = TmuxSession::WaitFor(
+      [&] { return ReadFile(pane_.Work() / "run-status"); },
+      [](const std::string& text) { return !text.empty(); }, 30, 50);
+  EXPECT_EQ("0\n", status) << pane_.Pane();
+  std::string log = TmuxSession::WaitFor([&] { return ReadFile(pane_.Work() / "log"); },
+                                         [](const std::string& text) { return !text.empty(); }, 10, 50);
+  EXPECT_EQ("stopped\n", log);
+  const std::string after = WaitForText("left over [", 10);
+  EXPECT_NE(after.find("left over []"), std::string::npos) << after;
 }
 
 }  // namespace

@@ -42,16 +42,16 @@ class WatchingClock : public FakeClock {
 class InProcessRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::InstallClock(&clock_);
     auto picture = std::make_unique<platform::Picture>();
     platform::BuiltInHighPicture(*picture);
     option_.Load(*picture);
-    platform::InstallPorts(&option_);
   }
   int Run(const std::string& tail) {
-    platform::SetCommandTail(tail);
+    const RunServices services{platform_.environment, clock_,  platform_.keyboard,
+                               platform_.files,       platform_.console, platform_.console,
+                               option_,               platform_.ctrl_c,  platform_.end};
     try {
-      RunPixspool();
+      RunPixspool(services, tail);
     } catch (const ProcessEnded& end) {
       return end.status;
     }

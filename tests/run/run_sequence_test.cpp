@@ -10,7 +10,6 @@
 #include <string>
 
 #include "console/firmware.h"
-#include "platform/command_tail.h"
 #include "platform/ctrl_c.h"
 #include "board/emulated_option.h"
 #include "picture/picture.h"
@@ -82,7 +81,10 @@ class Row21Clock : public FakeClock {
   platform::TerminalConsole& console_;
 };
 
-void SentinelCtrlC() {}
+/// A Ctrl-C handler put in force before the run, that every end must put back.
+struct Sentinel : platform::CtrlCHandler {
+  void OnCtrlC() override {}
+} SentinelCtrlC;
 
 class RunSequenceTest : public ::testing::Test {
  protected:
@@ -90,34 +92,38 @@ class RunSequenceTest : public ::testing::Test {
     picture_ = std::make_unique<platform::Picture>();
     platform::BuiltInHighPicture(*picture_);
     option_.Load(*picture_);
-    platform::InstallPorts(&option_);
-    platform::InstallStdout(&out_);
-    platform::InstallFirmwareConsole(&logging_console_);
-    platform::InstallFiles(&files_);
-    platform::InstallClock(&clock_);
-    platform::SetCtrlCVector(&SentinelCtrlC);
-    platform::SetBreakState(1);
+    ports_ = &option_;
+    platform_.ctrl_c.SetVector(&SentinelCtrlC);
+    platform_.ctrl_c.SetBreakState(1);
   }
-  void TearDown() override { platform::SetCommandTail(""); }
 
   void NoOption() {
     absent_.Default(0x08, 0x04);  // bit 2 set: no option fitted
-    platform::InstallPorts(&absent_);
+    ports_ = &absent_;
+  }
+  /// The fakes as a run takes them: the logging console and files, the captured output.
+  RunServices Services() {
+    return RunServices{platform_.environment, clock_,  platform_.keyboard, files_,       out_,
+                       logging_console_,      *ports_, platform_.ctrl_c,   platform_.end};
   }
   int Run(const std::string& tail) {
-    platform::SetCommandTail(tail);
     clock_.row21.clear();
     try {
-      RunPixspool();
+      RunPixspool(Services(), tail);
     } catch (const ProcessEnded& end) {
+      RegisterBFValue = option_.ModeRegister();  // as the run last wrote it
       // Every end puts back what the run took over.
-      EXPECT_EQ(&SentinelCtrlC, platform::GetCtrlCVector());
-      EXPECT_EQ(1, platform::GetBreakState());
+      EXPECT_EQ(&SentinelCtrlC, platform_.ctrl_c.Vector());
+      EXPECT_EQ(1, platform_.ctrl_c.BreakState());
       return end.status;
     }
     ADD_FAILURE() << "the run returned";
     return -1;
   }
+  [[noreturn]] void FatalWriteError(const std::string& name) {
+    PixspoolRun(Services(), "").FatalWriteError(name);
+  }
+  void CtrlCHandler() { PixspoolRun(Services(), "").OnCtrlC(); }
   /// Row 21 as the progress panel showed it when the first band began.
   std::string Row21WhileDumping() const { return clock_.row21; }
   bool EndsWith(const std::string& tail) const {
@@ -133,6 +139,8 @@ class RunSequenceTest : public ::testing::Test {
   std::unique_ptr<platform::Picture> picture_;
   platform::EmulatedGraphicsOption option_;
   RecordingPorts absent_;
+  platform::PortBus* ports_ = nullptr;
+  uint8_t RegisterBFValue = 0;  // the option's mode register when the run ended
 };
 
 TEST_F(RunSequenceTest, TheOptionIsTestedBeforeTheCommandLineIsRead) {

@@ -160,13 +160,11 @@ TEST(SplitCommandLine, OptionsWithoutTheirDashes) {
 
 class ColourSelectionTest : public ::testing::Test {
  protected:
-  ColourSelectionTest() { platform::InstallEnvironment(&environment_); }
-  ~ColourSelectionTest() override { platform::InstallEnvironment(nullptr); }
   FakeEnvironment environment_;
   std::string Selected() {
     bool table[16];
     for (bool& b : table) b = true;
-    ReadColourSelection(table);
+    ReadColourSelection(environment_, table);
     std::string s;
     for (int i = 0; i < 16; ++i)
       if (table[i]) s += "0123456789ABCDEF"[i];

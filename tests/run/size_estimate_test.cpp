@@ -81,7 +81,7 @@ TEST_F(SizeEstimateTest, TheDriveMeasured) {
   for (const Case& c : kCases) {
     fake_.files.free_queries.clear();
     fake_.files.free_kilobytes = 123.5;
-    EXPECT_DOUBLE_EQ(FreeDiskKilobytes(c.output_name), 123.5);
+    EXPECT_DOUBLE_EQ(FreeDiskKilobytes(fake_.files, c.output_name), 123.5);
     ASSERT_EQ(fake_.files.free_queries.size(), 1u) << c.output_name;
     EXPECT_EQ(fake_.files.free_queries[0], c.measured) << c.output_name;
   }
@@ -99,11 +99,11 @@ TEST_F(SizeEstimateTest, WarningExactlyWhenLessIsFree) {
   for (const Case& c : kCases) {
     FakePlatform fake;
     // The attributes of row 21 are not the warning's business.
-    HighlightCells(21, 1, 79);
+    HighlightCells(fake.firmware, 21, 1, 79);
     std::string WarningLine(69, ' ');
     const double estimate = ChooseSizeEstimate(Settings(false, true, Protocol::La100));
     fake.files.free_kilobytes = c.free_kilobytes;
-    CheckFreeDiskSpace("OUT.SIX", estimate, WarningLine);
+    CheckFreeDiskSpace(fake.files, fake.firmware, "OUT.SIX", estimate, WarningLine);
     EXPECT_EQ(WarningLine, c.warned ? kWarning : std::string(69, ' ')) << c.free_kilobytes;
     std::string row21 = c.warned ? "    " + kWarning + std::string(17, ' ') : std::string(80, ' ');
     EXPECT_EQ(fake.console.RowText(21), row21) << c.free_kilobytes;
@@ -116,7 +116,6 @@ TEST(FreeDiskKilobytesPosixTest, MeasuresTheFileSystemOfTheOutput) {
   namespace fs = std::filesystem;
   FakePlatform fake;
   platform::PosixDosFiles posix_files(fake.environment);
-  platform::InstallFiles(&posix_files);
   TempDir temp("free-space");
   const fs::path dir = temp.path();
   const std::string name = (dir / "probe.six").string();
@@ -124,8 +123,7 @@ TEST(FreeDiskKilobytesPosixTest, MeasuresTheFileSystemOfTheOutput) {
   ASSERT_EQ(statvfs(dir.c_str(), &vfs), 0);
   double expected = static_cast<double>(vfs.f_bavail) * vfs.f_frsize / 1024;
   // Other programs write there too: a wide margin.
-  EXPECT_NEAR(FreeDiskKilobytes(name), expected, expected * 0.05 + 1024);
-  platform::InstallFiles(&fake.files);
+  EXPECT_NEAR(FreeDiskKilobytes(posix_files, name), expected, expected * 0.05 + 1024);
 }
 
 }  // namespace

@@ -9,13 +9,17 @@
 #include <utility>
 #include <vector>
 
+#include "board/ports.h"
+#include "console/firmware.h"
+#include "console/terminal.h"
 #include "platform/clock.h"
+#include "platform/ctrl_c.h"
 #include "platform/dos_files.h"
 #include "platform/environment.h"
-#include "terminal/keyboard.h"
-#include "board/ports.h"
 #include "platform/process_end.h"
 #include "platform/standard_output.h"
+#include "run/run_sequence.h"
+#include "terminal/keyboard.h"
 #include "terminal/terminal_console.h"
 
 namespace pixspool::testing {
@@ -86,12 +90,8 @@ class ScriptedKeyboard : public platform::Keyboard {
     }
     return -1;
   }
-  void DiscardWaiting() override {
-    while (Visible()) pending_.pop_front();
-    ++discards;
-  }
   bool InputEnded() override { return ended_ && pending_.empty(); }
-  size_t ReadLine(char* buffer, size_t capacity) override {
+  size_t ReadLine(platform::StandardOutput&, char* buffer, size_t capacity) override {
     ++lines_read;
     if (lines_.empty()) return 0;
     std::string line = lines_.front();
@@ -101,7 +101,6 @@ class ScriptedKeyboard : public platform::Keyboard {
     return n;
   }
   bool Empty() const { return pending_.empty(); }
-  int discards = 0;
   int lines_read = 0;
 
  private:
@@ -232,25 +231,27 @@ class RecordingPorts : public platform::PortBus {
   std::map<uint16_t, uint8_t> defaults_;
 };
 
-/// Installs fakes for the environment (nothing set), clock, keyboard, files and process end, and a
-/// model-only console that is both the firmware console and standard output. The port bus is left
+/// Fakes for the environment (nothing set), clock, keyboard, files and process end (it throws
+/// ProcessEnded), the Ctrl-C state, and a model-only console that is both the firmware console
+/// and standard output; the console unit's terminal and firmware over them. The port bus is left
 /// to the test.
 class FakePlatform {
  public:
-  FakePlatform() : console(keyboard, nullptr, false, false) {
-    platform::InstallEnvironment(&environment);
-    platform::InstallClock(&clock);
-    platform::InstallKeyboard(&keyboard);
-    platform::InstallFiles(&files);
-    platform::InstallFirmwareConsole(&console);
-    platform::InstallStdout(&console);
-    platform::InstallProcessEndHook(&ThrowProcessEnded);
+  FakePlatform() : console(keyboard, nullptr, false, false) {}
+  /// The services of a run over these fakes and `ports`.
+  RunServices Services(platform::PortBus& ports) {
+    return RunServices{environment, clock, keyboard, files, console, console, ports, ctrl_c, end};
   }
+
   FakeEnvironment environment;
   FakeClock clock;
   ScriptedKeyboard keyboard;
   MemoryFiles files;
+  platform::ProcessEnd end{nullptr, &ThrowProcessEnded};
+  platform::CtrlC ctrl_c{end};
   platform::TerminalConsole console;
+  Terminal terminal{keyboard, clock, console};
+  Firmware firmware{console, terminal};
 };
 
 }  // namespace pixspool::testing

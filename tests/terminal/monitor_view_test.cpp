@@ -1,15 +1,9 @@
 // The monitor view: Sixel pictures decoded by sixel2png, half-block cells, the one question to
-// the terminal, the text screen given back; the keyboard taking the terminal's answer out of the
-// keys, on a pseudo-terminal.
+// the terminal, the text screen given back.
 #include "terminal/monitor_view.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,7 +12,6 @@
 #include "terminal/keyboard.h"
 #include "picture/picture.h"
 #include "support/fakes.h"
-#include "support/in_child.h"
 #include "support/monitor_checks.h"
 
 namespace pixspool::testing {
@@ -234,98 +227,6 @@ TEST(TerminalMonitorTest, ATerminalThatDoesNotTellItsCellsGetsADefaultSize) {
   auto image = DecodeSixelPicture(screen.drawn.substr(start, end + 2 - start));
   ASSERT_TRUE(image);
   EXPECT_TRUE(ShowsPicture(*image, *picture, 800, 480));  // cells of 10 x 20
-}
-
-// ---- The keyboard and the terminal's answer, on a pseudo-terminal ---------------------------
-
-// Runs `body` in a child whose standard input is the slave side of a new pseudo-terminal in raw
-// mode; `body` gets the master side and returns its complaint ("" when all was well).
-std::string OnTerminal(const std::function<std::string(int master)>& body) {
-  return InChild([&body]() -> std::string {
-    int master, slave;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "openpty";
-    termios raw;
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-    dup2(slave, 0);
-    return body(master);
-  });
-}
-
-// Every key waiting now.
-std::string Keys(platform::Keyboard& keyboard) {
-  std::string keys;
-  while (keyboard.WaitForByte(50)) keys += static_cast<char>(keyboard.ReadByte());
-  return keys;
-}
-
-bool Send(int master, const std::string& bytes) {
-  return write(master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-}
-
-TEST(DeviceAttributesAnswer, TakenOutOfTheKeysWheneverItComes) {
-  struct Case {
-    const char* what;
-    std::string before;                // typed before the wait
-    std::string during;                // arrives during it
-    bool answered;
-    std::vector<int> parameters;
-    std::string after;                 // arrives after it
-    std::string keys;                  // what the queue gives
-  } cases[] = {
-      {"keys around the answer", "a", "b\x1b[?62;4c" "c", true, {62, 4}, "d", "abcd"},
-      {"arrow keys stay keys", "\x1b[A", "\x1b[B\x1b[?1;2c", true, {1, 2}, "\x1b[C", "\x1b[A\x1b[B\x1b[C"},
-      {"an Escape before it", "", "\x1b\x1b[?64;1;2;6;22c", true, {64, 1, 2, 6, 22}, "", "\x1b"},
-      {"a late answer is dropped too", "x", "", false, {}, "\x1b[?62;4cy", "xy"},
-      {"a reply that is no answer", "", "\x1b[?6n", false, {}, "", "\x1b[?6n"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ("", OnTerminal([&c](int master) {
-                platform::Keyboard& keyboard = platform::PosixKeyboard();
-                std::string complaint;
-                if (!Send(master, c.before + c.during)) return std::string("write");
-                std::vector<int> parameters;
-                bool answered = keyboard.AwaitDeviceAttributes(c.answered ? 5000 : 100, parameters);
-                if (answered != c.answered) complaint += "answered; ";
-                if (answered && parameters != c.parameters) complaint += "parameters; ";
-                if (!Send(master, c.after)) return std::string("write");
-                std::string keys = Keys(keyboard);
-                if (keys != c.keys) complaint += "keys \"" + keys + "\"; ";
-                return complaint;
-              }))
-        << c.what;
-  }
-}
-
-TEST(DeviceAttributesAnswer, SplitAcrossReads) {
-  EXPECT_EQ("", OnTerminal([](int master) {
-              platform::Keyboard& keyboard = platform::PosixKeyboard();
-              std::string complaint;
-              std::vector<int> parameters;
-              if (!Send(master, "k\x1b[?6")) return std::string("write");
-              if (keyboard.AwaitDeviceAttributes(50, parameters)) complaint += "half an answer; ";
-              if (!Send(master, "3;4c" "m")) return std::string("write");
-              if (Keys(keyboard) != "km") complaint += "keys; ";
-              // Asked again, the next answer is awaited afresh.
-              if (!Send(master, "\x1b[?62;4c")) return std::string("write");
-              if (!keyboard.AwaitDeviceAttributes(5000, parameters) ||
-                  parameters != std::vector<int>{62, 4})
-                complaint += "the second answer; ";
-              return complaint;
-            }));
-}
-
-TEST(DeviceAttributesAnswer, NoTerminalNoWait) {
-  EXPECT_EQ("", OnTerminal([](int) {
-              int fds[2];
-              if (pipe(fds) != 0) return std::string("pipe");
-              dup2(fds[0], 0);
-              std::vector<int> parameters;
-              return std::string(platform::PosixKeyboard().AwaitDeviceAttributes(60000, parameters)
-                                     ? "answered from a pipe"
-                                     : "");
-            }));
 }
 
 }  // namespace

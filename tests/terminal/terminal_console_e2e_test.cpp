@@ -168,6 +168,7 @@ TEST_F(TerminalConsoleE2eTest, ANonAsciiNameShowsAsTheCharactersItSpells) {
     SCOPED_TRACE(typed ? "typed" : "given");
     TmuxSession session("utf8-name", true);
     ASSERT_TRUE(session.Ok());
+    session.SetTimeScale(testing::kUnwatchedTimeScale);  // only the file is looked at after DO
     ASSERT_TRUE(session.Start(session.Program(typed ? "" : "-fcaf\xC3\xA9.six")));
     auto look = [&] { return Rows(session.Pane()); };
     ASSERT_TRUE(MenuShown(TmuxSession::WaitFor(look, MenuShown, 30, 50)));

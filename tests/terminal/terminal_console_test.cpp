@@ -1,5 +1,5 @@
-// The terminal console: the screen model under what is written to standard output, the drawing of
-// changed cells on the terminal, and the key words decoded from the terminal's key bytes.
+// The terminal console: cell writes and the screen model under what is written to standard
+// output, the drawing of changed cells on the terminal, and the keys taken from the raw queue.
 #include "terminal/terminal_console.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "terminal/key_decoder.h"
 #include "terminal/screen_model.h"
 #include "support/fakes.h"
 
 namespace pixspool::testing {
 namespace {
 
-using platform::KeyPoll;
 using platform::TerminalConsole;
 
 void Cells(TerminalConsole& console, uint16_t mode, int row, int column, const std::string& chars,
@@ -28,57 +26,9 @@ void Cells(TerminalConsole& console, uint16_t mode, int row, int column, const s
                      reinterpret_cast<const uint8_t*>(a.data()));
 }
 
-// ---- The model under standard output ----
+// ---- Cells and the model under standard output ----
 
-struct StreamCase {
-  const char* name;
-  std::vector<std::string> writes;  // in order, so sequences can be split between writes
-  int row;
-  std::string text;  // the row's first characters (the rest blank)
-  int cursor_row, cursor_column;
-};
-
-TEST(ScreenModelTest, FollowsTheStream) {
-  const std::vector<StreamCase> kCases = {
-      {"cursor position and text", {"\x1b[5;10Hab"}, 5, "         ab", 5, 12},
-      {"home", {"\x1b[7;7H", "\x1b[H", "x"}, 1, "x", 1, 2},
-      {"CR LF", {"\x1b[3;5Hx\r\ny"}, 4, "y", 4, 2},
-      {"LF keeps the column", {"\x1b[3;5Hx\ny"}, 4, "     y", 4, 7},
-      {"backspace", {"\x1b[1;1Habc\b\bX"}, 1, "aXc", 1, 3},
-      {"backspace at column 1", {"\x1b[2;1H\b\bq"}, 2, "q", 2, 2},
-      {"split sequence", {"\x1b", "[", "7;", "3H", "z"}, 7, "  z", 7, 4},
-      {"clamped position", {"\x1b[99;99H"}, 24, "", 24, 80},
-      {"rendition leaves the cells", {"\x1b[4;1Hab\x1b[0m\x1b[1;7mc\x1b[mx"}, 4, "abcx", 4, 5},
-      {"other sequences pass",
-       {"\x1b[6;1H\x1b[3;4r\x1b]0;title\x07\x1bPq#0!5~\x1b\\\x1b[?1049hk"},
-       6,
-       "k",
-       6,
-       2},
-      {"wrap at column 80", {"\x1b[2;79Habc"}, 3, "c", 3, 2},
-      {"no wrap until the next character", {"\x1b[2;79Hab"}, 2, std::string(78, ' ') + "ab", 2, 80},
-      {"double height keeps the text",
-       {"\x1b[1;14H\x1b#3PIXSPOOL V4.2\x1b[2;14H\x1b#4PIXSPOOL V4.2"},
-       2,
-       "             PIXSPOOL V4.2",
-       2,
-       27},
-      {"line drawing set", {"\x1b[6;1H\x1b(0lqk\x1b(Bq"}, 6, "\x0d\x12\x0cq", 6, 5},
-      {"scroll at the bottom", {"\x1b[23;1Hupper\r\nlower\r\n"}, 22, "upper", 24, 1},
-  };
-  for (const StreamCase& c : kCases) {
-    ScriptedKeyboard keyboard;
-    TerminalConsole console(keyboard, nullptr, false, false);
-    for (const std::string& w : c.writes) console.Write(w.data(), w.size());
-    std::string expected = c.text;
-    expected.resize(80, ' ');
-    EXPECT_EQ(console.RowText(c.row), expected) << c.name;
-    EXPECT_EQ(console.CursorRow(), c.cursor_row) << c.name;
-    EXPECT_EQ(console.CursorColumn(), c.cursor_column) << c.name;
-  }
-}
-
-TEST(ScreenModelTest, ClearBlanksEveryCellWithTheNormalAttribute) {
+TEST(ConsoleCellsTest, ClearBlanksEveryCellWithTheNormalAttribute) {
   ScriptedKeyboard keyboard;
   TerminalConsole console(keyboard, nullptr, false, false);
   for (int row = 1; row <= 24; ++row)
@@ -93,29 +43,7 @@ TEST(ScreenModelTest, ClearBlanksEveryCellWithTheNormalAttribute) {
   EXPECT_EQ(console.CursorColumn(), 1);
 }
 
-TEST(ScreenModelTest, LineSizesAndCursorVisibility) {
-  platform::ScreenModel screen;
-  auto feed = [&](const std::string& s) { screen.Feed(s.data(), s.size()); };
-  feed("\x1b[1;1H\x1b#3\x1b[2;1H\x1b#4");
-  EXPECT_EQ(screen.SizeOf(1), platform::LineSize::DoubleTop);
-  EXPECT_EQ(screen.SizeOf(2), platform::LineSize::DoubleBottom);
-  EXPECT_EQ(screen.SizeOf(3), platform::LineSize::Single);
-  feed("\x1b[24;1H\n");  // a scroll takes the sizes with the lines
-  EXPECT_EQ(screen.SizeOf(1), platform::LineSize::DoubleBottom);
-  feed("\x1b[2J");
-  EXPECT_EQ(screen.SizeOf(1), platform::LineSize::Single);
-  EXPECT_TRUE(screen.CursorVisible());
-  feed("\x1b[?25l");
-  EXPECT_FALSE(screen.CursorVisible());
-  feed("\x1b[?25h");
-  EXPECT_TRUE(screen.CursorVisible());
-  feed("\x1b[1;7m");
-  EXPECT_EQ(screen.Rendition(), "1;7");
-  feed("\x1b[0m");
-  EXPECT_EQ(screen.Rendition(), "");
-}
-
-TEST(ScreenModelTest, CellWritesAndEchoDrawNothingWithoutATerminal) {
+TEST(ConsoleCellsTest, CellWritesAndEchoDrawNothingWithoutATerminal) {
   ScriptedKeyboard keyboard;
   CapturedStdout terminal;
   TerminalConsole console(keyboard, &terminal, false, false);
@@ -131,7 +59,7 @@ TEST(ScreenModelTest, CellWritesAndEchoDrawNothingWithoutATerminal) {
   EXPECT_FALSE(console.CursorVisible());
 }
 
-TEST(ScreenModelTest, WritesOutsideTheScreenAreDropped) {
+TEST(ConsoleCellsTest, WritesOutsideTheScreenAreDropped) {
   ScriptedKeyboard keyboard;
   TerminalConsole console(keyboard, nullptr, false, false);
   Cells(console, 0, 0, 1, "a", "\x0d");
@@ -274,122 +202,6 @@ TEST(TerminalDrawingTest, CursorSwitchesReachTheTerminalOnlyWhenDrawing) {
 }
 
 // ---- Keys ----
-
-/// Records how long each wait was allowed to take.
-// Notes each wait: its limit in milliseconds, or kNoLimit for a wait for input.
-class TimedKeyboard : public ScriptedKeyboard {
- public:
-  static constexpr int kNoLimit = -1;
-  bool WaitForByte(int max_millis) override {
-    waits.push_back(max_millis);
-    return ScriptedKeyboard::WaitForByte(max_millis);
-  }
-  bool WaitForInput() override {
-    waits.push_back(kNoLimit);
-    return ScriptedKeyboard::WaitForInput();
-  }
-  std::vector<int> waits;
-};
-
-struct KeyCase {
-  const char* name;
-  std::string bytes;
-  std::vector<int> codes;  // -1 Ignored; each followed by nothing left
-};
-
-TEST(KeyDecodingTest, TerminalSequencesToRainbowKeys) {
-  const std::vector<KeyCase> kCases = {
-      {"up", "\x1b[A", {39}},
-      {"up, application mode", "\x1bOA", {39}},
-      {"down", "\x1b[B", {41}},
-      {"down, application mode", "\x1bOB", {41}},
-      {"right", "\x1b[C", {43}},
-      {"right, application mode", "\x1bOC", {43}},
-      {"left", "\x1b[D", {45}},
-      {"left, application mode", "\x1bOD", {45}},
-      {"Select", "\x1b[4~", {33}},
-      {"End", "\x1b[F", {33}},
-      {"End, application mode", "\x1bOF", {33}},
-      {"Do", "\x1b[29~", {1}},
-      {"F12 for Do", "\x1b[24~", {1}},
-      {"F8 CANCEL", "\x1b[19~", {15}},
-      {"F10 EXIT", "\x1b[21~", {11}},
-      {"lone Escape", "\x1b", {11}},
-      {"Escape twice", "\x1b\x1b", {11}},
-      {"RETURN", "\r", {13}},
-      {"SPACE", " ", {32}},
-      {"digits", "16", {49, 54}},
-      {"letters", "!+", {33, 43}},
-      {"NUL", std::string(1, '\0'), {0}},
-      {"high byte", "\xe9", {0xe9}},
-      {"modified arrow", "\x1b[1;5A", {-1}},
-      {"F1", "\x1bOP", {-1}},
-      {"Insert", "\x1b[2~", {-1}},
-      {"Alt-x", "\x1bx", {-1}},
-      {"keys after a sequence", "\x1b[A\x1b[Zq", {39, -1, 'q'}},
-  };
-  for (const KeyCase& c : kCases) {
-    ScriptedKeyboard keyboard;
-    keyboard.Push(c.bytes);
-    for (int code : c.codes) {
-      KeyPoll poll = platform::DecodeKey(keyboard);
-      if (code < 0) {
-        EXPECT_EQ(poll.cl, 1) << c.name;
-      } else {
-        EXPECT_GE(poll.cl, 2) << c.name;
-        EXPECT_EQ(poll.ax & 0xFF, code) << c.name;
-      }
-    }
-    EXPECT_EQ(platform::DecodeKey(keyboard).cl, 0) << c.name << ": left over";
-  }
-}
-
-TEST(KeyDecodingTest, SequencesThatComeTooSlowly) {
-  struct Case {
-    const char* name;
-    std::string first, rest;
-    int after;
-    std::vector<int> codes;
-  };
-  const Case kCases[] = {
-      {"arrow in time", "\x1b", "[A", 1, {39}},
-      {"Escape, then keys", "\x1b", "[A", 3, {11, '[', 'A'}},
-      {"cut off inside", "\x1b[2", "1~", 5, {-1, '1', '~'}},
-  };
-  for (const Case& c : kCases) {
-    TimedKeyboard keyboard;
-    keyboard.Push(c.first);
-    keyboard.Push(c.rest, c.after);
-    for (int code : c.codes) {
-      KeyPoll poll = platform::DecodeKey(keyboard);
-      while (poll.cl == 0) poll = platform::DecodeKey(keyboard);
-      if (code < 0) {
-        EXPECT_EQ(poll.cl, 1) << c.name;
-      } else {
-        EXPECT_EQ(poll.ax & 0xFF, code) << c.name;
-      }
-    }
-    for (int wait : keyboard.waits) EXPECT_LE(wait, 50) << c.name;
-  }
-}
-
-TEST(KeyDecodingTest, AnEmptyPollWaitsAndAnEndedInputGivesExit) {
-  TimedKeyboard keyboard;
-  KeyPoll poll = platform::DecodeKey(keyboard);
-  EXPECT_EQ(poll.cl, 0);
-  // One wait, for input: no time limit that would wake the process while nobody types.
-  ASSERT_EQ(keyboard.waits.size(), 1u);
-  EXPECT_EQ(keyboard.waits[0], TimedKeyboard::kNoLimit);
-
-  keyboard.SetEnded(true);
-  poll = platform::DecodeKey(keyboard);
-  EXPECT_GE(poll.cl, 2);
-  EXPECT_EQ(poll.ax & 0xFF, 11);
-  // Keys still waiting come out before the end.
-  keyboard.Push("x");
-  EXPECT_EQ(platform::DecodeKey(keyboard).ax & 0xFF, 'x');
-  EXPECT_EQ(platform::DecodeKey(keyboard).ax & 0xFF, 11);
-}
 
 TEST(KeyDecodingTest, TheRawQueueIsTheOneTheKeysComeFrom) {
   ScriptedKeyboard keyboard;

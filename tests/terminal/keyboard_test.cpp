@@ -1,6 +1,6 @@
 // The process's own keyboard and terminal session on real standard input (a pipe, a file at its
-// end, a pseudo-terminal), and its environment. Each case runs in a child process, since it takes
-// over file descriptor 0 or changes the environment.
+// end, a pseudo-terminal), and the terminal's answer taken out of the keys. Each case runs in a
+// child process, since it takes over file descriptor 0.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -13,9 +13,9 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ctrl_c.h"
-#include "platform/environment.h"
 #include "terminal/keyboard.h"
 #include "platform/standard_output.h"
 #include "terminal/terminal_session.h"
@@ -33,7 +33,17 @@ class EchoNotes : public platform::StandardOutput {
 };
 
 int ctrl_c_runs = 0;
-void CountCtrlC() { ++ctrl_c_runs; }
+struct CountingCtrlC : platform::CtrlCHandler {
+  void OnCtrlC() override { ++ctrl_c_runs; }
+} CountCtrlC;
+
+// The process's keyboard with a Ctrl-C state of its own: without a handler a Ctrl-C ends the
+// process, as the program's does before its run.
+struct ProcessKeyboard {
+  platform::ProcessEnd end;
+  platform::CtrlC ctrl_c{end};
+  std::unique_ptr<platform::Keyboard> keyboard = platform::MakeProcessKeyboard(ctrl_c);
+};
 
 std::string Expect(bool ok, const std::string& what) { return ok ? "" : what + "; "; }
 
@@ -45,18 +55,18 @@ TEST(PosixKeyboard, APipeThenItsEnd) {
               if (write(fds[1], "ab\x03line one\nline two is long\nX", 30) != 30) return std::string("write");
               close(fds[1]);
               dup2(fds[0], 0);
-              platform::SetCtrlCVector(&CountCtrlC);
               EchoNotes notes;
-              platform::InstallStdout(&notes);
-              platform::Keyboard& k = platform::PosixKeyboard();
+              ProcessKeyboard process;
+              platform::Keyboard& k = *process.keyboard;
+              process.ctrl_c.SetVector(&CountCtrlC);
               std::string c;
               c += Expect(k.WaitForByte(1000), "a byte waits");
               c += Expect(k.ReadByte() == 'a' && k.ReadByte() == 'b' && k.ReadByte() == 3, "a, b, 3");
               // The queue holds the rest of the pipe already: the lines come from it.
               char line[8];
-              size_t n = k.ReadLine(line, sizeof line);
+              size_t n = k.ReadLine(notes, line, sizeof line);
               c += Expect(std::string(line, n) == "line one", "first line: " + std::string(line, n));
-              n = k.ReadLine(line, 4);
+              n = k.ReadLine(notes, line, 4);
               c += Expect(std::string(line, n) == "line", "cut line: " + std::string(line, n));
               c += Expect(k.ReadByte() == 'X', "the rest of the cut line is dropped");
               c += Expect(k.InputEnded(), "input ended");
@@ -77,16 +87,16 @@ TEST(PosixKeyboard, LinesFromAPipe) {
               close(fds[1]);
               dup2(fds[0], 0);
               EchoNotes notes;
-              platform::InstallStdout(&notes);
-              platform::Keyboard& k = platform::PosixKeyboard();
+              ProcessKeyboard process;
+              platform::Keyboard& k = *process.keyboard;
               std::string c;
               char line[8];
-              size_t n = k.ReadLine(line, sizeof line);
+              size_t n = k.ReadLine(notes, line, sizeof line);
               c += Expect(std::string(line, n) == "out.six", "first line: " + std::string(line, n));
-              n = k.ReadLine(line, 4);
+              n = k.ReadLine(notes, line, 4);
               c += Expect(std::string(line, n) == "this", "cut line: " + std::string(line, n));
               c += Expect(k.ReadByte() == 'X', "the rest of the cut line is dropped");
-              n = k.ReadLine(line, sizeof line);
+              n = k.ReadLine(notes, line, sizeof line);
               c += Expect(n == 0 && k.InputEnded(), "end of input ends the line");
               c += Expect(notes.echoed == "out.six\r\nthis\r\n\r\n", "echo noted: " + notes.echoed);
               return c;
@@ -99,7 +109,8 @@ TEST(PosixKeyboard, AWaitForInputEndsWithAByteAWakeUpOrTheEnd) {
               int fds[2];
               if (pipe(fds) != 0) return std::string("pipe");
               dup2(fds[0], 0);
-              platform::Keyboard& k = platform::PosixKeyboard();
+              ProcessKeyboard process;
+              platform::Keyboard& k = *process.keyboard;
               std::string c;
               // A wake-up before the wait (a signal that came just before it) still ends it.
               platform::WakeKeyboardWait();
@@ -122,10 +133,10 @@ TEST(PosixKeyboard, CtrlCOnTheTerminalEmptiesTheQueue) {
               if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return std::string("openpty");
               dup2(slave, 0);
               platform::BeginSession();
-              platform::SetCtrlCVector(&CountCtrlC);
               EchoNotes notes;
-              platform::InstallStdout(&notes);
-              platform::Keyboard& k = platform::PosixKeyboard();
+              ProcessKeyboard process;
+              platform::Keyboard& k = *process.keyboard;
+              process.ctrl_c.SetVector(&CountCtrlC);
               std::string c;
               termios raw;
               tcgetattr(0, &raw);
@@ -148,7 +159,7 @@ TEST(PosixKeyboard, CtrlCOnTheTerminalEmptiesTheQueue) {
                 if (write(master, "name\r", 5) != 5) std::abort();
               });
               char line[80];
-              size_t n = k.ReadLine(line, sizeof line);
+              size_t n = k.ReadLine(notes, line, sizeof line);
               typist.join();
               c += Expect(std::string(line, n) == "name", "the line: " + std::string(line, n));
               tcgetattr(0, &raw);
@@ -162,19 +173,104 @@ TEST(PosixKeyboard, CtrlCOnTheTerminalEmptiesTheQueue) {
             }));
 }
 
-TEST(PosixEnvironment, ExactNamesOfTheProcessEnvironment) {
-  EXPECT_EQ("", InChild([] {
-              setenv("PIXSPOOL_TEST_SET", "a value", 1);
-              setenv("PIXSPOOL_TEST_EMPTY", "", 1);
-              unsetenv("PIXSPOOL_TEST_UNSET");
-              platform::Environment& e = platform::PosixEnvironment();
-              std::string c, value;
-              c += Expect(e.Lookup("PIXSPOOL_TEST_SET", value) && value == "a value", "set");
-              c += Expect(e.Lookup("PIXSPOOL_TEST_EMPTY", value) && value.empty(), "set empty");
-              value = "before";
-              c += Expect(!e.Lookup("PIXSPOOL_TEST_UNSET", value) && value == "before", "unset");
-              c += Expect(!e.Lookup("pixspool_test_set", value), "the name is exact");
-              return c;
+// ---- The terminal's answer to the attributes query ----
+
+// Runs `body` in a child whose standard input is the slave side of a new pseudo-terminal in raw
+// mode; `body` gets the master side and returns its complaint ("" when all was well).
+std::string OnTerminal(const std::function<std::string(int master)>& body) {
+  return InChild([&body]() -> std::string {
+    int master, slave;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "openpty";
+    termios raw;
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    dup2(slave, 0);
+    return body(master);
+  });
+}
+
+// Every key waiting now.
+std::string Keys(platform::Keyboard& keyboard) {
+  std::string keys;
+  while (keyboard.WaitForByte(50)) keys += static_cast<char>(keyboard.ReadByte());
+  return keys;
+}
+
+bool Send(int master, const std::string& bytes) {
+  return write(master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+TEST(DeviceAttributesAnswer, TakenOutOfTheKeysWheneverItComes) {
+  struct Case {
+    const char* what;
+    std::string before;                // typed before the wait
+    std::string during;                // arrives during it
+    bool answered;
+    std::vector<int> parameters;
+    std::string after;                 // arrives after it
+    std::string keys;                  // what the queue gives
+  } cases[] = {
+      {"keys around the answer", "a", "b\x1b[?62;4c" "c", true, {62, 4}, "d", "abcd"},
+      {"arrow keys stay keys", "\x1b[A", "\x1b[B\x1b[?1;2c", true, {1, 2}, "\x1b[C", "\x1b[A\x1b[B\x1b[C"},
+      {"an Escape before it", "", "\x1b\x1b[?64;1;2;6;22c", true, {64, 1, 2, 6, 22}, "", "\x1b"},
+      {"a late answer is dropped too", "x", "", false, {}, "\x1b[?62;4cy", "xy"},
+      {"a reply that is no answer", "", "\x1b[?6n", false, {}, "", "\x1b[?6n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ("", OnTerminal([&c](int master) {
+                platform::ProcessEnd end;
+                platform::CtrlC ctrl_c(end);
+                auto process_keyboard = platform::MakeProcessKeyboard(ctrl_c);
+                platform::Keyboard& keyboard = *process_keyboard;
+                std::string complaint;
+                if (!Send(master, c.before + c.during)) return std::string("write");
+                std::vector<int> parameters;
+                bool answered = keyboard.AwaitDeviceAttributes(c.answered ? 5000 : 100, parameters);
+                if (answered != c.answered) complaint += "answered; ";
+                if (answered && parameters != c.parameters) complaint += "parameters; ";
+                if (!Send(master, c.after)) return std::string("write");
+                std::string keys = Keys(keyboard);
+                if (keys != c.keys) complaint += "keys \"" + keys + "\"; ";
+                return complaint;
+              }))
+        << c.what;
+  }
+}
+
+TEST(DeviceAttributesAnswer, SplitAcrossReads) {
+  EXPECT_EQ("", OnTerminal([](int master) {
+              platform::ProcessEnd end;
+                platform::CtrlC ctrl_c(end);
+                auto process_keyboard = platform::MakeProcessKeyboard(ctrl_c);
+                platform::Keyboard& keyboard = *process_keyboard;
+              std::string complaint;
+              std::vector<int> parameters;
+              if (!Send(master, "k\x1b[?6")) return std::string("write");
+              if (keyboard.AwaitDeviceAttributes(50, parameters)) complaint += "half an answer; ";
+              if (!Send(master, "3;4c" "m")) return std::string("write");
+              if (Keys(keyboard) != "km") complaint += "keys; ";
+              // Asked again, the next answer is awaited afresh.
+              if (!Send(master, "\x1b[?62;4c")) return std::string("write");
+              if (!keyboard.AwaitDeviceAttributes(5000, parameters) ||
+                  parameters != std::vector<int>{62, 4})
+                complaint += "the second answer; ";
+              return complaint;
+            }));
+}
+
+TEST(DeviceAttributesAnswer, NoTerminalNoWait) {
+  EXPECT_EQ("", OnTerminal([](int) {
+              int fds[2];
+              if (pipe(fds) != 0) return std::string("pipe");
+              dup2(fds[0], 0);
+              std::vector<int> parameters;
+              platform::ProcessEnd end;
+              platform::CtrlC ctrl_c(end);
+              auto keyboard = platform::MakeProcessKeyboard(ctrl_c);
+              return std::string(keyboard->AwaitDeviceAttributes(60000, parameters)
+                                     ? "answered from a pipe"
+                                     : "");
             }));
 }
 

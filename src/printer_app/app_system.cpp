@@ -1,0 +1,167 @@
+// The system callback: the server's settings read from its options, the system made from them,
+// listeners on the asked addresses only, the drivers, the saved state in the user's directories.
+#include "printer_app/app_system.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "printer_app/app_places.h"
+
+namespace pixspool::printer_app {
+namespace {
+
+/// The PWG service subtypes the printers are advertised with.
+constexpr const char* kDnssdSubtypes = "_print,_universal";
+
+/// The names of the log levels, from PAPPL_LOGLEVEL_DEBUG up.
+constexpr const char* kLogLevels[] = {"debug", "info", "warn", "error", "fatal"};
+
+bool ParseLogLevel(const char* name, pappl_loglevel_t& level) {
+  for (int i = 0; i < static_cast<int>(sizeof kLogLevels / sizeof kLogLevels[0]); ++i) {
+    if (std::strcmp(name, kLogLevels[i]) == 0) {
+      level = static_cast<pappl_loglevel_t>(PAPPL_LOGLEVEL_DEBUG + i);
+      return true;
+    }
+  }
+  return false;
+}
+
+/// The comma-separated server-options: no-tls, raw-socket, no-web-interface.
+bool ParseServerOptions(const std::string& list, ServerSettings& settings, std::string& error) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    const std::string name = list.substr(start, comma - start);
+    if (name == "no-tls")
+      settings.tls = false;
+    else if (name == "raw-socket")
+      settings.raw_socket = true;
+    else if (name == "no-web-interface")
+      settings.web_interface = false;
+    else if (!name.empty()) {
+      error = "unknown server option '" + name + "'";
+      return false;
+    }
+    start = comma + 1;
+  }
+  return true;
+}
+
+bool SaveState(pappl_system_t* system, void* data) {
+  return papplSystemSaveState(system, static_cast<AppContext*>(data)->state_file.c_str());
+}
+
+/// The directory a file is in.
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool ReadServerSettings(int num_options, cups_option_t* options, ServerSettings& settings,
+                        std::string& error) {
+  auto option = [&](const char* name) { return cupsGetOption(name, num_options, options); };
+  if (const char* value = option("listen-hostname")) settings.listen_hostname = value;
+  if (const char* value = option("server-port")) {
+    char* end = nullptr;
+    errno = 0;
+    const long port = std::strtol(value, &end, 10);
+    if (*value == '\0' || *end != '\0' || errno != 0 || port < 1 || port > 65535) {
+      error = "bad server-port '" + std::string(value) + "' (1 to 65535)";
+      return false;
+    }
+    settings.port = static_cast<int>(port);
+  }
+  if (const char* value = option("log-file")) settings.log_file = value;
+  if (const char* value = option("log-level"); value && !ParseLogLevel(value, settings.log_level)) {
+    error = "bad log-level '" + std::string(value) + "' (debug, info, warn, error or fatal)";
+    return false;
+  }
+  if (const char* value = option("spool-directory")) settings.spool_directory = value;
+  if (const char* value = option("server-hostname")) settings.server_hostname = value;
+  if (const char* value = option("auth-service")) settings.auth_service = value;
+  if (const char* value = option("admin-group")) settings.admin_group = value;
+  settings.private_server = option("private-server") != nullptr;
+  if (const char* value = option("server-options");
+      value != nullptr && !ParseServerOptions(value, settings, error))
+    return false;
+  // On loopback only, TLS protects nothing: and PAPPL would offer it for loopback addresses
+  // without an ipps URI to go with it.
+  if (settings.private_server || ListenNames(settings.listen_hostname).size() > 1)
+    settings.tls = false;
+  return true;
+}
+
+std::vector<std::string> ListenNames(const std::string& listen_hostname) {
+  if (listen_hostname.empty() || listen_hostname == "*") return {""};
+  if (strcasecmp(listen_hostname.c_str(), "localhost") == 0 || listen_hostname == "127.0.0.1" ||
+      listen_hostname == "::1" || listen_hostname == "[::1]")
+    return {"127.0.0.1", "::1"};
+  return {listen_hostname};
+}
+
+pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data) {
+  AppContext& context = *static_cast<AppContext*>(data);
+  ServerSettings settings;
+  std::string error;
+  if (!ReadServerSettings(num_options, options, settings, error)) {
+    std::fprintf(stderr, "%s: %s\n", kAppName, error.c_str());
+    return nullptr;
+  }
+  const AppPlaces places = ChoosePlaces(context.environment, geteuid() == 0);
+  const std::string spool =
+      settings.spool_directory.empty() ? places.spool_directory : settings.spool_directory;
+  for (const std::string& directory : {DirectoryOf(places.state_file), DirectoryOf(spool)}) {
+    if (!MakeDirectories(directory)) {
+      std::fprintf(stderr, "%s: cannot make %s: %s\n", kAppName, directory.c_str(),
+                   std::strerror(errno));
+      return nullptr;
+    }
+  }
+  pappl_soptions_t soptions = PAPPL_SOPTIONS_MULTI_QUEUE;
+  if (settings.web_interface)
+    soptions |= PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_WEB_SECURITY;
+  // Queues are managed from other machines only with an authentication service to ask.
+  if (settings.web_interface && !settings.auth_service.empty())
+    soptions |= PAPPL_SOPTIONS_WEB_REMOTE;
+  if (settings.tls && settings.web_interface) soptions |= PAPPL_SOPTIONS_WEB_TLS;
+  if (!settings.tls) soptions |= PAPPL_SOPTIONS_NO_TLS;
+  if (settings.raw_socket) soptions |= PAPPL_SOPTIONS_RAW_SOCKET;
+  pappl_system_t* system = papplSystemCreate(
+      soptions, kAppName, settings.port, kDnssdSubtypes, spool.c_str(), settings.log_file.c_str(),
+      settings.log_level, settings.auth_service.empty() ? nullptr : settings.auth_service.c_str(),
+      /*tls_only=*/false);
+  if (system == nullptr) {
+    std::fprintf(stderr, "%s: cannot create the printer system\n", kAppName);
+    return nullptr;
+  }
+  if (!settings.admin_group.empty()) papplSystemSetAdminGroup(system, settings.admin_group.c_str());
+  if (!settings.server_hostname.empty())
+    papplSystemSetHostName(system, settings.server_hostname.c_str());
+  if (!settings.private_server) {
+    int listening = 0;
+    for (const std::string& name : ListenNames(settings.listen_hostname))
+      listening += papplSystemAddListeners(system, name.empty() ? nullptr : name.c_str()) ? 1 : 0;
+    if (listening == 0) {
+      std::fprintf(stderr, "%s: cannot listen on %s port %d: %s\n", kAppName,
+                   settings.listen_hostname.empty() ? "every address"
+                                                    : settings.listen_hostname.c_str(),
+                   papplSystemGetHostPort(system), std::strerror(errno));
+      papplSystemDelete(system);
+      return nullptr;
+    }
+  }
+  papplSystemSetPrinterDrivers(system, kModelCount, context.drivers.data(), DriverForDevice,
+                               /*create_cb=*/nullptr, FillDriverData, data);
+  context.state_file = places.state_file;
+  papplSystemLoadState(system, context.state_file.c_str());
+  papplSystemSetSaveCallback(system, SaveState, data);
+  return system;
+}
+
+}  // namespace pixspool::printer_app

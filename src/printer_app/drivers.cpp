@@ -1,0 +1,148 @@
+// The drivers' data: raster callbacks, the dot grid as the one resolution, Letter, A4 and Legal
+// with the printers' margins, 8-bit grey raster (the application halftones), black ink only.
+#include "printer_app/drivers.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "printer_app/app_system.h"
+#include "printer_app/models.h"
+#include "printer_app/raster_job.h"
+
+namespace pixspool::printer_app {
+namespace {
+
+/// The papers, in the order media-supported lists them.
+constexpr Paper kPapers[] = {Paper::kLetter, Paper::kA4, Paper::kLegal};
+/// The margin on every side of every paper, in hundredths of a millimetre (1/4 inch).
+constexpr int kMarginHundredthsMm = kPageMarginPoints * 2540 / 72;
+
+/// The PWG media name of a paper.
+const char* PwgMediaName(Paper paper) {
+  switch (paper) {
+    case Paper::kLetter:
+      return "na_letter_8.5x11in";
+    case Paper::kA4:
+      return "iso_a4_210x297mm";
+    case Paper::kLegal:
+      break;
+  }
+  return "na_legal_8.5x14in";
+}
+
+/// The system's paper, as /etc/papersize records it; Letter when it names none of the papers.
+Paper SystemPaper() {
+  Paper paper = Paper::kLetter;
+  if (std::FILE* file = std::fopen("/etc/papersize", "r")) {
+    char line[64];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+      if (line[0] == '#') continue;
+      if (!ParsePaper(std::string(line, std::strcspn(line, " \t\r\n")), paper))
+        paper = Paper::kLetter;
+      break;
+    }
+    std::fclose(file);
+  }
+  return paper;
+}
+
+}  // namespace
+
+DriverTable Drivers() {
+  DriverTable table{};
+  for (int i = 0; i < kModelCount; ++i)
+    table[i] = {kModels[i].name, kModels[i].description, kModels[i].device_id, nullptr};
+  return table;
+}
+
+bool FillDriverData(pappl_system_t* system, const char* driver_name, const char* device_uri,
+                    const char* device_id, pappl_pr_driver_data_t* data, ipp_t** attributes,
+                    void* context) {
+  (void)device_uri;
+  (void)device_id;
+  (void)attributes;
+  const PrinterModel* model = FindModel(driver_name);
+  if (model == nullptr) {
+    papplLog(system, PAPPL_LOGLEVEL_ERROR, "No driver called '%s'.", driver_name);
+    return false;
+  }
+  data->extension = &static_cast<AppContext*>(context)->raster;
+  data->rstartjob_cb = StartJob;
+  data->rstartpage_cb = StartPage;
+  data->rwriteline_cb = WriteLine;
+  data->rendpage_cb = EndPage;
+  data->rendjob_cb = EndJob;
+  data->identify_cb = Identify;
+  data->identify_supported = PAPPL_IDENTIFY_ACTIONS_SOUND;
+  data->identify_default = PAPPL_IDENTIFY_ACTIONS_SOUND;
+  std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s", model->make_and_model);
+  data->ppm = 1;
+  data->kind = PAPPL_KIND_DOCUMENT;
+  data->output_face_up = true;
+  data->orient_default = IPP_ORIENT_PORTRAIT;
+  // Black ink only; grey rows, which the application halftones itself.
+  data->color_supported = PAPPL_COLOR_MODE_AUTO | PAPPL_COLOR_MODE_MONOCHROME;
+  data->color_default = PAPPL_COLOR_MODE_MONOCHROME;
+  data->raster_types = PAPPL_PWG_RASTER_TYPE_SGRAY_8;
+  data->force_raster_type = PAPPL_PWG_RASTER_TYPE_SGRAY_8;
+  data->content_default = PAPPL_CONTENT_AUTO;
+  data->quality_default = IPP_QUALITY_NORMAL;
+  data->scaling_default = PAPPL_SCALING_AUTO;
+  data->duplex = PAPPL_DUPLEX_NONE;
+  data->sides_supported = PAPPL_SIDES_ONE_SIDED;
+  data->sides_default = PAPPL_SIDES_ONE_SIDED;
+  data->finishings = PAPPL_FINISHINGS_NONE;
+  // The printer's own dot grid is its one resolution.
+  data->num_resolution = 1;
+  const DotGrid grid = PrinterGrid(model->printer);
+  data->x_resolution[0] = data->x_default = grid.across;
+  data->y_resolution[0] = data->y_default = grid.down;
+  data->borderless = false;
+  data->left_right = kMarginHundredthsMm;
+  data->bottom_top = kMarginHundredthsMm;
+  data->num_media = 0;
+  for (Paper paper : kPapers) data->media[data->num_media++] = PwgMediaName(paper);
+  data->num_source = 1;
+  data->source[0] = "main";
+  data->num_type = 1;
+  data->type[0] = "stationery";
+  pappl_media_col_t& ready = data->media_ready[0];
+  const pwg_media_t* size = pwgMediaForPWG(PwgMediaName(SystemPaper()));
+  std::snprintf(ready.size_name, sizeof ready.size_name, "%s", size->pwg);
+  ready.size_width = size->width;
+  ready.size_length = size->length;
+  ready.left_margin = ready.right_margin = kMarginHundredthsMm;
+  ready.top_margin = ready.bottom_margin = kMarginHundredthsMm;
+  std::snprintf(ready.source, sizeof ready.source, "%s", data->source[0]);
+  std::snprintf(ready.type, sizeof ready.type, "%s", data->type[0]);
+  data->media_default = ready;
+  return true;
+}
+
+const char* DriverForDevice(const char* device_info, const char* device_uri, const char* device_id,
+                            void* context) {
+  (void)device_info;
+  (void)device_uri;
+  (void)context;
+  if (device_id == nullptr || *device_id == '\0') return nullptr;
+  cups_option_t* pairs = nullptr;
+  const int count = papplDeviceParseID(device_id, &pairs);
+  const char* maker = cupsGetOption("MANUFACTURER", count, pairs);
+  if (maker == nullptr) maker = cupsGetOption("MFG", count, pairs);
+  const char* model = cupsGetOption("MODEL", count, pairs);
+  if (model == nullptr) model = cupsGetOption("MDL", count, pairs);
+  const char* driver = nullptr;
+  if (model != nullptr && strcasestr(model, "LA100") != nullptr)
+    driver = "la100";
+  else if (model != nullptr && (strcasestr(model, "LA50") != nullptr ||
+                                strcasestr(model, "LA75") != nullptr))
+    driver = "la50";
+  else if (maker != nullptr && strcasestr(maker, "EPSON") != nullptr && model != nullptr &&
+           (strncasecmp(model, "FX", 2) == 0 || strncasecmp(model, "MX", 2) == 0))
+    driver = "epson";
+  cupsFreeOptions(count, pairs);
+  return driver;
+}
+
+}  // namespace pixspool::printer_app

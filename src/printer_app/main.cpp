@@ -1,0 +1,22 @@
+// pixspool-printer-app's entry: PAPPL's main loop with the LA50, LA100 and Epson drivers.
+#include <pappl/pappl.h>
+
+#include <chrono>
+
+#include "platform/dos_files.h"
+#include "platform/environment.h"
+#include "printer_app/app_system.h"
+#include "printer_app/drivers.h"
+
+int main(int argc, char* argv[]) {
+  using namespace pixspool;
+  platform::Environment& environment = platform::PosixEnvironment();
+  printer_app::AppContext context{environment, printer_app::Drivers(), {}, {}};
+  context.raster.printer_timeout =
+      std::chrono::seconds(platform::PrinterTimeoutSeconds(environment));
+  return papplMainloop(argc, argv, PIXSPOOL_VERSION, /*footer_html=*/nullptr,
+                       printer_app::kModelCount, context.drivers.data(),
+                       printer_app::DriverForDevice, printer_app::FillDriverData,
+                       /*subcmd_name=*/nullptr, /*subcmd_cb=*/nullptr, printer_app::CreateSystem,
+                       /*usage_cb=*/nullptr, &context);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// PAPPL's raster callbacks for the three printers: each job's grey rows halftoned and written
+// band by band through the page encoder to the printer's device.
+#include <pappl/pappl.h>
+
+#include <chrono>
+
+namespace pixspool::printer_app {
+
+/// What the raster callbacks take from the program, set once before the server runs; each
+/// driver's data points at it.
+struct RasterSettings {
+  /// How long a write may wait for the printer before it is shown offline.
+  std::chrono::seconds printer_timeout{30};
+};
+
+/// Starts a job: the stream's start, the halftone chosen by print-quality (draft: threshold,
+/// normal: ordered, high: error diffusion). The printer's driver data's `extension` is the
+/// RasterSettings. False when the printer cannot be written to.
+bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+/// Starts page `page`: its rows clipped to the paper's printable area.
+bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
+               unsigned page);
+/// Takes row `y` of the page (8-bit grey, 0 black); rows outside the printable area are dropped.
+bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned y,
+               const unsigned char* line);
+/// Ends the page (also one cut short by a cancel): its last band, graphics left, form feed.
+bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
+             unsigned page);
+/// Ends the job's stream and frees what the job held.
+bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+
+/// Identify-Printer: rings the printer's bell.
+void Identify(pappl_printer_t* printer, pappl_identify_actions_t actions, const char* message);
+
+}  // namespace pixspool::printer_app

@@ -1,0 +1,41 @@
+#pragma once
+// Watches the writes to a printer: a write that has waited longer than the printer's time limit is
+// reported (the printer has stopped taking data), and so is the first progress after it.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace pixspool::printer_app {
+
+class StallWatch {
+ public:
+  /// Reports through `stalled(true)` when one write has waited `limit`, and `stalled(false)`
+  /// when that write has ended; both are called on the watch's own thread.
+  StallWatch(std::chrono::milliseconds limit, std::function<void(bool)> stalled);
+  /// Stops the thread; a stall still reported is reported ended.
+  ~StallWatch();
+  StallWatch(const StallWatch&) = delete;
+  StallWatch& operator=(const StallWatch&) = delete;
+
+  /// A write to the printer starts now.
+  void WriteBegins();
+  /// The write started by WriteBegins has returned.
+  void WriteEnds();
+
+ private:
+  void Watch();
+
+  const std::chrono::milliseconds limit_;
+  const std::function<void(bool)> stalled_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool writing_ = false;
+  bool reported_ = false;
+  bool stopping_ = false;
+  std::chrono::steady_clock::time_point write_start_;
+  std::thread thread_;
+};
+
+}  // namespace pixspool::printer_app
