@@ -47,4 +47,23 @@ struct RasterResult {
 RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platform::Halftone halftone,
                               PageStream& pages, RasterObserver& observer);
 
+/// A raster stream read from a file descriptor through a fixed 64 KiB buffer, so that reading
+/// its lines does not take a system call each (libcups reads a line at a time).
+class RasterFile {
+ public:
+  /// Opens the raster on `fd` (not closed); Raster() is null when libcups refuses it.
+  explicit RasterFile(int fd);
+  ~RasterFile();
+  RasterFile(const RasterFile&) = delete;
+  RasterFile& operator=(const RasterFile&) = delete;
+  cups_raster_t* Raster() const { return raster_; }
+
+ private:
+  static ssize_t Read(void* context, unsigned char* bytes, size_t count);
+  int fd_;
+  cups_raster_t* raster_ = nullptr;
+  size_t at_ = 0, end_ = 0;
+  unsigned char buffer_[65536];
+};
+
 }  // namespace pixspool::cups

@@ -1,0 +1,71 @@
+// DOS names on the POSIX file system: drives, separators, existing components matched without
+// case, absolute names.
+#include "platform/dos_names.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace pixspool::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory that is also the current one while the test runs.
+class ResolveDosNameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(temp_.path().empty());
+    dir_ = temp_.path();
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override { fs::current_path(old_); }
+  void Touch(const fs::path& path) { std::ofstream(dir_ / path) << "old"; }
+  TempDir temp_{"names"};
+  fs::path dir_, old_;
+};
+
+TEST_F(ResolveDosNameTest, MatchesExistingComponentsWithoutCase) {
+  fs::create_directories(dir_ / "pics" / "Old");
+  Touch("out.six");
+  Touch("pics/Old/Shot.SIX");
+  Touch("both");
+  Touch("BOTH");
+  struct Case {
+    const char* dos;
+    const char* path;
+  };
+  const Case kCases[] = {
+      {"OUT.SIX", "out.six"},
+      {"out.six", "out.six"},
+      {"NEW.SIX", "NEW.SIX"},               // created as given
+      {"C:OUT.SIX", "out.six"},             // the drive is dropped
+      {"a:PICS\\OLD\\SHOT.SIX", "pics/Old/Shot.SIX"},
+      {"PICS\\NEW\\X.SIX", "pics/NEW/X.SIX"},  // nothing below a missing directory is matched
+      {"PICS/old/shot.six", "pics/Old/Shot.SIX"},
+      {"pics\\\\old\\", "pics/Old/"},
+      {"BOTH", "BOTH"},                     // the exact match first
+      {"Both", "BOTH"},                     // then the first in byte order
+      {"./PICS/../OUT.SIX", "./pics/../out.six"},
+      {"1:OUT.SIX", "1:OUT.SIX"},           // no drive letter
+      {"", ""},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.path, platform::ResolveDosName(c.dos)) << c.dos;
+}
+
+TEST_F(ResolveDosNameTest, AbsoluteNamesFromTheRoot) {
+  std::string absolute = dir_.string() + "/PICS/OUT.SIX";
+  fs::create_directory(dir_ / "pics");
+  std::string upper = "C:";
+  for (char c : absolute) upper += c == '/' ? '\\' : c;
+  EXPECT_EQ(dir_.string() + "/pics/OUT.SIX", platform::ResolveDosName(upper));
+  EXPECT_EQ("/dev/full", platform::ResolveDosName("\\DEV\\FULL"));
+}
+
+}  // namespace
+}  // namespace pixspool::testing
