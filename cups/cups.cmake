@@ -65,3 +65,8 @@ endif()
 install(FILES ${PIXSPOOL_PPD_DIR}/pixla50.ppd ${PIXSPOOL_PPD_DIR}/pixla100.ppd
               ${PIXSPOOL_PPD_DIR}/pixeps9.ppd
         DESTINATION ${CMAKE_INSTALL_DATADIR}/ppd/pixspool)
+
+# The page benchmark reads CUPS raster through the raster filter's module.
+if(TARGET pixspool_bench AND TARGET pixspool_cups_lib)
+  target_link_libraries(pixspool_bench PRIVATE pixspool_cups_lib)
+endif()

@@ -38,21 +38,50 @@ int PageStream::BeginPage(int width, int left) {
 }
 
 int PageStream::AddRow(const uint8_t* dots) {
-  const uint8_t bit = static_cast<uint8_t>(1u << band_row_);
-  for (int x = 0; x < width_; ++x)
-    if (dots[x] != 0) bits_[x] = static_cast<uint8_t>(bits_[x] | bit);
+  const int row = band_row_;
+  for (int x = 0; x < width_; ++x) bits_[x] = static_cast<uint8_t>(bits_[x] | (dots[x] != 0) << row);
   return ++band_row_ == kPageBandRows ? FinishBand() : 0;
 }
 
-int PageStream::AddPackedRow(const uint8_t* bits, bool one_is_black) {
-  const uint8_t bit = static_cast<uint8_t>(1u << band_row_);
-  const uint8_t flip = one_is_black ? 0 : 0xFF;
-  for (int x = 0; x < width_; x += 8) {
-    const uint8_t byte = static_cast<uint8_t>(bits[x / 8] ^ flip);
-    if (byte == 0) continue;
-    const int end = std::min(8, width_ - x);
-    for (int i = 0; i < end; ++i)
-      if (byte & (0x80u >> i)) bits_[x + i] = static_cast<uint8_t>(bits_[x + i] | bit);
+int PageStream::AddPackedRow(const uint8_t* bits, bool one_is_black, int first_bit) {
+  // Each byte of eight dots spread to eight bytes of 0 or 1 in memory order, the first dot first.
+  static const auto kSpread = [] {
+    struct Table {
+      uint64_t bytes[256];
+    } table{};
+    for (int v = 0; v < 256; ++v) {
+      uint8_t spread[8];
+      for (int i = 0; i < 8; ++i) spread[i] = (v >> (7 - i)) & 1;
+      std::memcpy(&table.bytes[v], spread, sizeof spread);
+    }
+    return table;
+  }();
+  const int row = band_row_;
+  const unsigned flip = one_is_black ? 0 : 0xFF;
+  const uint8_t* const from = bits + first_bit / 8;
+  const unsigned shift = static_cast<unsigned>(first_bit % 8);
+  // The bytes of the row from `from` on: the last holds the row's last dot.
+  const int row_bytes = (first_bit % 8 + width_ + 7) / 8;
+  auto add = [&](int x, unsigned group) {
+    if (group == 0) return;
+    // bits_ holds a whole number of eight-dot groups, so the eight bytes are inside it.
+    uint64_t column_bits;
+    std::memcpy(&column_bits, bits_ + x, sizeof column_bits);
+    column_bits |= kSpread.bytes[group] << row;
+    std::memcpy(bits_ + x, &column_bits, sizeof column_bits);
+  };
+  const int whole = width_ / 8;  // groups of eight dots wholly inside the row
+  if (shift == 0) {
+    for (int i = 0; i < whole; ++i) add(8 * i, from[i] ^ flip);
+  } else {
+    // A whole group's last dots lie in the next byte, which is then the row's.
+    for (int i = 0; i < whole; ++i)
+      add(8 * i, (((from[i] << shift) | (from[i + 1] >> (8 - shift))) ^ flip) & 0xFF);
+  }
+  if (const int rest = width_ - 8 * whole; rest > 0) {
+    unsigned group = (from[whole] << shift) & 0xFF;
+    if (shift != 0 && whole + 1 < row_bytes) group |= from[whole + 1] >> (8 - shift);
+    add(8 * whole, (group ^ flip) & (0xFF00u >> rest) & 0xFF);
   }
   return ++band_row_ == kPageBandRows ? FinishBand() : 0;
 }

@@ -33,9 +33,11 @@ class PageStream {
   /// Adds the page's next dot row (between BeginPage and EndPage): `width` bytes, nonzero printing black. Each sixth row writes
   /// a band; blank bands are held back and dropped at the end of the page.
   int AddRow(const uint8_t* dots);
-  /// Adds a row of `width` dots packed eight to a byte, the first in bit 7; a 1 bit prints black
-  /// when `one_is_black`, else a 0 bit does (as in a white-is-1 grey raster).
-  int AddPackedRow(const uint8_t* bits, bool one_is_black);
+  /// Adds a row of `width` dots packed eight to a byte, the first in bit 7 of `bits[0]`, or
+  /// `first_bit` bits on (a raster line cut at its left margin); a 1 bit prints black when
+  /// `one_is_black`, else a 0 bit does (as in a white-is-1 grey raster). Reads no byte past
+  /// the row's last dot.
+  int AddPackedRow(const uint8_t* bits, bool one_is_black, int first_bit = 0);
   /// Adds `count` blank rows.
   int AddBlankRows(int count);
   /// Writes the band begun (its missing rows blank), leaves graphics (Sixel: ESC \) and feeds
@@ -61,7 +63,8 @@ class PageStream {
   int left_ = 0;
   int band_row_ = 0;        // rows of the current band so far
   int held_blank_ = 0;      // blank lines not yet written
-  uint8_t bits_[kMaxLineDots] = {};  // the band's six dots per column, bit r for row r
+  // The band's six dots per column, bit r for row r; a whole number of eight-column groups.
+  uint8_t bits_[(kMaxLineDots + 7) / 8 * 8] = {};
   PrinterLine line_;
   PrinterLine blank_line_;
 };

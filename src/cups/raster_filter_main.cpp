@@ -32,19 +32,45 @@ volatile sig_atomic_t cancelled = 0;
 
 void Cancel(int) { cancelled = 1; }
 
-// The stream, written to standard output as it is made.
+// The stream, written to standard output as it is made, through a fixed buffer.
 class StandardOutputSink final : public ByteSink {
  public:
-  int Write(const uint8_t* bytes, size_t count) override { return cups::WriteStream(bytes, count); }
-};
-
-class JobObserver final : public cups::RasterObserver {
- public:
-  bool StopRequested() override { return cancelled != 0; }
-  void PageDone(int) override { std::fprintf(stderr, "PAGE: %d 1\n", ++pages_); }
+  int Write(const uint8_t* bytes, size_t count) override {
+    if (held_ + count > sizeof buffer_)
+      if (int error = Flush(); error != 0) return error;
+    if (count > sizeof buffer_) return cups::WriteStream(bytes, count);
+    std::memcpy(buffer_ + held_, bytes, count);
+    held_ += count;
+    return 0;
+  }
+  /// Writes what is held; 0 or the error number.
+  int Flush() {
+    const size_t held = held_;
+    held_ = 0;
+    return held == 0 ? 0 : cups::WriteStream(buffer_, held);
+  }
 
  private:
+  size_t held_ = 0;
+  uint8_t buffer_[65536];
+};
+
+// A page is counted once it is sent; a page that cannot be sent stops the job.
+class JobObserver final : public cups::RasterObserver {
+ public:
+  explicit JobObserver(StandardOutputSink& out) : out_(out) {}
+  bool StopRequested() override { return cancelled != 0 || write_error_ != 0; }
+  void PageDone(int) override {
+    write_error_ = out_.Flush();
+    if (write_error_ == 0) std::fprintf(stderr, "PAGE: %d 1\n", ++pages_);
+  }
+  /// 0, or the error number of the write that stopped the job.
+  int WriteError() const { return write_error_; }
+
+ private:
+  StandardOutputSink& out_;
   int pages_ = 0;
+  int write_error_ = 0;
 };
 
 int Filter(int argc, char** argv) {
@@ -63,21 +89,23 @@ int Filter(int argc, char** argv) {
 
   StandardOutputSink out;
   PageStream pages(out, printer);
-  JobObserver observer;
-  if (int failed = pages.BeginStream(); failed != 0)
-    return ReportError(std::string("cannot write the printer stream: ") + std::strerror(failed));
+  JobObserver observer(out);
+  if (int begun = pages.BeginStream(); begun != 0)
+    return ReportError(std::string("cannot write the printer stream: ") + std::strerror(begun));
   std::fprintf(stderr, "INFO: Printing\n");
   int printed = 0;
-  for (long copy = 0; copy < copies && cancelled == 0; ++copy) {
+  for (long copy = 0; copy < copies && !observer.StopRequested(); ++copy) {
     const int fd = argc == 7 ? open(argv[6], O_RDONLY | O_CLOEXEC) : STDIN_FILENO;
     if (fd < 0) return ReportError(std::string("raster ") + argv[6] + ": " + std::strerror(errno));
-    cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
-    if (raster == nullptr) {
-      if (fd != STDIN_FILENO) close(fd);
-      return ReportError("cannot read the CUPS raster");
+    cups::RasterResult result;
+    {
+      cups::RasterFile raster(fd);
+      if (raster.Raster() == nullptr) {
+        if (fd != STDIN_FILENO) close(fd);
+        return ReportError("cannot read the CUPS raster");
+      }
+      result = cups::PrintRasterPages(raster.Raster(), printer, halftone, pages, observer);
     }
-    const cups::RasterResult result = cups::PrintRasterPages(raster, printer, halftone, pages, observer);
-    cupsRasterClose(raster);
     if (fd != STDIN_FILENO) close(fd);
     printed += result.pages;
     switch (result.end) {
@@ -86,13 +114,16 @@ int Filter(int argc, char** argv) {
         break;
       case cups::RasterEnd::kRefused:
         pages.EndStream();
+        out.Flush();
         return ReportError(result.error);
       case cups::RasterEnd::kWriteFailed:
         return ReportError(std::string("cannot write the printer stream: ") + std::strerror(result.write_error));
     }
   }
-  if (int failed = pages.EndStream(); failed != 0)
-    return ReportError(std::string("cannot write the printer stream: ") + std::strerror(failed));
+  int failed = observer.WriteError();
+  if (failed == 0) failed = pages.EndStream();
+  if (failed == 0) failed = out.Flush();
+  if (failed != 0) return ReportError(std::string("cannot write the printer stream: ") + std::strerror(failed));
   if (cancelled != 0) {
     std::fprintf(stderr, "INFO: Cancelled; the stream ended after the last band\n");
     return 0;

@@ -1,7 +1,11 @@
 // CUPS raster pages to the page stream: checks, the cut to the printable area, halftoning, bands.
 #include "cups/raster_pages.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace pixspool::cups {
@@ -24,7 +28,8 @@ struct LineBuffers {
   uint8_t line[kMaxRasterWidth];
   uint8_t grey[kMaxRasterWidth];
   uint8_t dots[kMaxRasterWidth];
-  platform::Halftoner halftoner{platform::Halftone::kFloydSteinberg, 0};
+  explicit LineBuffers(platform::Halftone halftone) : halftoner(halftone, 0) {}
+  platform::Halftoner halftoner;
 };
 
 // What the page's header says of its lines; "" when the printer can print them, else the cause.
@@ -45,6 +50,8 @@ std::string PageRefusal(const cups_page_header2_t& header, PagePrinter printer, 
   if (header.cupsWidth == 0 || header.cupsHeight == 0) return page + "no pixels";
   if (header.cupsWidth > kMaxRasterWidth)
     return page + std::to_string(header.cupsWidth) + " pixels wide; at most " + std::to_string(kMaxRasterWidth);
+  if (header.cupsHeight > kMaxRasterHeight)
+    return page + std::to_string(header.cupsHeight) + " lines long; at most " + std::to_string(kMaxRasterHeight);
   if (header.cupsBytesPerLine != (uint64_t{header.cupsWidth} * header.cupsBitsPerPixel + 7) / 8)
     return page + "its bytes a line do not match its width";
   return "";
@@ -55,7 +62,7 @@ std::string PageRefusal(const cups_page_header2_t& header, PagePrinter printer, 
 RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platform::Halftone halftone,
                               PageStream& pages, RasterObserver& observer) {
   RasterResult result;
-  auto buffers = std::make_unique<LineBuffers>();
+  auto buffers = std::make_unique<LineBuffers>(halftone);
   const DotGrid grid = PrinterGrid(printer);
   auto failed = [&](int error) {
     result.end = RasterEnd::kWriteFailed;
@@ -80,7 +87,7 @@ RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platfo
     const int width = static_cast<int>(std::min<uint32_t>(area.width, header.cupsWidth - std::min(left, header.cupsWidth)));
     const int height = static_cast<int>(std::min<uint32_t>(area.height, header.cupsHeight - std::min(top, header.cupsHeight)));
     const bool white_is_one = header.cupsColorSpace != CUPS_CSPACE_K;
-    buffers->halftoner = platform::Halftoner(halftone, width);
+    buffers->halftoner.Restart(width);
     if (int error = pages.BeginPage(width, 0); error != 0) return failed(error);
     for (uint32_t y = 0; y < header.cupsHeight; ++y) {
       const int64_t row = int64_t{y} - top;  // the printed row, or outside the area
@@ -97,23 +104,19 @@ RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platfo
         return result;
       }
       if (row < 0 || row >= height) continue;
-      uint8_t* dots = buffers->dots;
+      int written;
       if (header.cupsBitsPerColor == 8) {
         const uint8_t* grey = buffers->line + left;
         if (!white_is_one) {
           for (int x = 0; x < width; ++x) buffers->grey[x] = static_cast<uint8_t>(255 - grey[x]);
           grey = buffers->grey;
         }
-        buffers->halftoner.Row(grey, dots);
+        buffers->halftoner.Row(grey, buffers->dots);
+        written = pages.AddRow(buffers->dots);
       } else {
-        const uint8_t* bits = buffers->line;
-        for (int x = 0; x < width; ++x) {
-          const uint32_t at = left + uint32_t(x);
-          const bool one = (bits[at / 8] >> (7 - at % 8)) & 1;
-          dots[x] = one != white_is_one;
-        }
+        written = pages.AddPackedRow(buffers->line, !white_is_one, static_cast<int>(left));
       }
-      if (int error = pages.AddRow(dots); error != 0) return failed(error);
+      if (written != 0) return failed(written);
     }
     if (int error = pages.EndPage(); error != 0) return failed(error);
     result.pages = number;
@@ -121,6 +124,30 @@ RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platfo
   }
   if (observer.StopRequested()) result.end = RasterEnd::kStopped;
   return result;
+}
+
+RasterFile::RasterFile(int fd) : fd_(fd) {
+  raster_ = cupsRasterOpenIO(Read, this, CUPS_RASTER_READ);
+}
+
+RasterFile::~RasterFile() {
+  if (raster_ != nullptr) cupsRasterClose(raster_);
+}
+
+ssize_t RasterFile::Read(void* context, unsigned char* bytes, size_t count) {
+  auto* self = static_cast<RasterFile*>(context);
+  if (self->at_ == self->end_) {
+    ssize_t got;
+    do got = read(self->fd_, self->buffer_, sizeof self->buffer_);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) return got;
+    self->at_ = 0;
+    self->end_ = static_cast<size_t>(got);
+  }
+  const size_t n = std::min(count, self->end_ - self->at_);
+  std::memcpy(bytes, self->buffer_ + self->at_, n);
+  self->at_ += n;
+  return static_cast<ssize_t>(n);
 }
 
 }  // namespace pixspool::cups

@@ -14,6 +14,8 @@ namespace pixspool::cups {
 
 /// The widest raster line a page may have, in pixels (a fixed line buffer holds one).
 inline constexpr uint32_t kMaxRasterWidth = 16384;
+/// The most lines a page may have: 100 inches at the printers' 72 rows an inch (a banner).
+inline constexpr uint32_t kMaxRasterHeight = 7200;
 
 /// Asked between bands whether to stop (a cancelled job), told each page done.
 class RasterObserver {
@@ -46,5 +48,24 @@ struct RasterResult {
 /// page where it stops. Holds one raster line and one band.
 RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platform::Halftone halftone,
                               PageStream& pages, RasterObserver& observer);
+
+/// A raster stream read from a file descriptor through a fixed 64 KiB buffer, so that reading
+/// its lines does not take a system call each (libcups reads a line at a time).
+class RasterFile {
+ public:
+  /// Opens the raster on `fd` (not closed); Raster() is null when libcups refuses it.
+  explicit RasterFile(int fd);
+  ~RasterFile();
+  RasterFile(const RasterFile&) = delete;
+  RasterFile& operator=(const RasterFile&) = delete;
+  cups_raster_t* Raster() const { return raster_; }
+
+ private:
+  static ssize_t Read(void* context, unsigned char* bytes, size_t count);
+  int fd_;
+  cups_raster_t* raster_ = nullptr;
+  size_t at_ = 0, end_ = 0;
+  unsigned char buffer_[65536];
+};
 
 }  // namespace pixspool::cups

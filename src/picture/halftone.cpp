@@ -50,19 +50,23 @@ Halftoner::Halftoner(Halftone halftone, int width)
     : halftone_(halftone), width_(std::clamp(width, 0, kMaxHalftoneWidth)) {
   // A grey of lightness g prints a dot where its darkness, against 64 thresholds spread evenly
   // over 0-255, passes the pattern's: (255 - g) * 128 > (2 * value + 1) * 255.
+  // So the greys that print are those below (255 * 128 - threshold) / 128.
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
-      int g = 0;
-      while (g < 256 && (255 - g) * 128 > (2 * BayerValue(x, y) + 1) * 255) ++g;
-      ordered_limit_[y][x] = static_cast<uint8_t>(g);
+      const int room = 255 * 128 - (2 * BayerValue(x, y) + 1) * 255;
+      ordered_limit_[y][x] = static_cast<uint8_t>(room > 0 ? (room + 127) / 128 : 0);
     }
+}
+
+void Halftoner::Restart(int width) {
+  width_ = std::clamp(width, 0, kMaxHalftoneWidth);
+  Restart();
 }
 
 void Halftoner::Restart() {
   row_ = 0;
   a_is_here_ = true;
-  std::memset(error_a_, 0, sizeof error_a_);
-  std::memset(error_b_, 0, sizeof error_b_);
+  std::memset(error_a_, 0, (static_cast<size_t>(width_) + 2) * sizeof *error_a_);
 }
 
 void Halftoner::Row(const uint8_t* grey, uint8_t* dots) {
@@ -83,37 +87,40 @@ void Halftoner::Row(const uint8_t* grey, uint8_t* dots) {
 }
 
 void Halftoner::Diffuse(const uint8_t* grey, uint8_t* dots) {
-  // here_[x + 1] holds the error reaching column x of this row, below_[x + 1] that of the next.
-  int32_t* const here_row = a_is_here_ ? error_a_ : error_b_;
-  int32_t* here = here_row + 1;
-  int32_t* below = (a_is_here_ ? error_b_ : error_a_) + 1;
+  // here[x] holds the error (in 1/16ths) reaching column x of this row; below[x] is written once
+  // for every column of the next row (and the two guard columns), so neither needs clearing.
+  int32_t* const here = (a_is_here_ ? error_a_ : error_b_) + 1;
+  int32_t* const below = (a_is_here_ ? error_b_ : error_a_) + 1;
+  const int width = width_;
+  // The error going to the next row behind the pixel, under it, and ahead of it, as it builds.
+  int32_t ahead = 0, behind_below = 0, under = 0;
   if (row_ % 2 == 0) {
-    int32_t ahead = 0;
-    for (int x = 0; x < width_; ++x) {
+    for (int x = 0; x < width; ++x) {
       const int32_t value = grey[x] + ((here[x] + ahead) >> 4);
       const bool dark = value < kMidGrey;
       dots[x] = dark;
       const int32_t error = dark ? value : value - 255;
       ahead = error * 7;
-      below[x - 1] += error * 3;
-      below[x] += error * 5;
-      below[x + 1] += error;
+      below[x - 1] = behind_below + error * 3;
+      behind_below = under + error * 5;
+      under = error;
     }
+    below[width - 1] = behind_below;
+    below[width] = under;
   } else {
-    int32_t ahead = 0;
-    for (int x = width_ - 1; x >= 0; --x) {
+    for (int x = width - 1; x >= 0; --x) {
       const int32_t value = grey[x] + ((here[x] + ahead) >> 4);
       const bool dark = value < kMidGrey;
       dots[x] = dark;
       const int32_t error = dark ? value : value - 255;
       ahead = error * 7;
-      below[x + 1] += error * 3;
-      below[x] += error * 5;
-      below[x - 1] += error;
+      below[x + 1] = behind_below + error * 3;
+      behind_below = under + error * 5;
+      under = error;
     }
+    below[0] = behind_below;
+    below[-1] = under;
   }
-  // The next row's error becomes this one's; the guard columns' share falls off the page.
-  std::memset(here_row, 0, static_cast<size_t>(width_ + 2) * sizeof *here_row);
   a_is_here_ = !a_is_here_;
 }
 

@@ -32,8 +32,9 @@ class Halftoner {
   void Row(const uint8_t* grey, uint8_t* dots);
   /// Starts a new page: no error carried over, the ordered pattern from its first row.
   void Restart();
+  /// Restart, for rows of `width` dots (clipped as the constructor does).
+  void Restart(int width);
   int Width() const { return width_; }
-  Halftone Kind() const { return halftone_; }
 
  private:
   void Diffuse(const uint8_t* grey, uint8_t* dots);

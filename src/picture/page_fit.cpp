@@ -78,7 +78,7 @@ bool PageFit::Begin(const PictureShape& shape, std::string& error) {
   row_ = 0;
   rows_in_sum_ = 0;
   std::memset(sums_, 0, sizeof sums_);
-  halftoner_ = Halftoner(halftoner_.Kind(), placed_.width);
+  halftoner_.Restart(placed_.width);
   return out_.Placed(placed_, error);
 }
 

@@ -10,7 +10,7 @@
 
 int main(int argc, char* argv[]) {
   using namespace pixspool;
-  platform::Environment& environment = platform::PosixEnvironment();
+  platform::ProcessEnvironment environment;
   printer_app::AppContext context{environment, printer_app::Drivers(), {}, {}};
   context.raster.printer_timeout =
       std::chrono::seconds(platform::PrinterTimeoutSeconds(environment));

@@ -115,6 +115,40 @@ TEST(PageStreamTest, PackedRowsPrintAsTheirDots) {
   EXPECT_EQ(stream(0), "\x1bPq~?~??~?!5~-\x1b\\\f");
 }
 
+TEST(PageStreamTest, PackedRowsFromAnyFirstBitAsTheirDots) {
+  // Rows cut at a raster's left margin: every first bit and width, both polarities, against the
+  // same dots one a byte. Each row is its own allocation of exactly its bytes, so a read past
+  // its end shows under the sanitizers.
+  std::mt19937 random(8);
+  for (int first = 0; first < 16; ++first)
+    for (int width : {1, 7, 8, 9, 15, 16, 17, 63, 1000}) {
+      std::vector<uint8_t> dots(static_cast<size_t>(width) * 6);
+      for (auto& dot : dots) dot = random() % 2;
+      auto stream = [&](int form) {
+        MemorySink sink;
+        PageStream page(sink, PagePrinter::kLa50);
+        page.BeginPage(width, 0);
+        for (int r = 0; r < 6; ++r) {
+          const uint8_t* row = &dots[static_cast<size_t>(r) * width];
+          if (form == 0) {
+            page.AddRow(row);
+            continue;
+          }
+          std::vector<uint8_t> packed((first + width + 7) / 8, form == 1 ? 0x00 : 0xFF);
+          for (int x = 0; x < width; ++x)
+            if (row[x] != 0) packed[(first + x) / 8] ^= static_cast<uint8_t>(0x80 >> ((first + x) % 8));
+          std::vector<uint8_t> exact(packed);  // its own allocation, exactly the row's bytes
+          page.AddPackedRow(exact.data(), form == 1, first);
+        }
+        page.EndPage();
+        return Text(sink);
+      };
+      const std::string expected = stream(0);
+      EXPECT_EQ(stream(1), expected) << "first bit " << first << ", width " << width;
+      EXPECT_EQ(stream(2), expected) << "white is one; first bit " << first << ", width " << width;
+    }
+}
+
 TEST(PageStreamTest, BlankRowsAndPagesInOrder) {
   MemorySink sink;
   PageStream page(sink, PagePrinter::kLa50);

@@ -1,0 +1,75 @@
+// The page path in-process: one Letter page of 8-bit grey CUPS raster at the printer's dot grid,
+// as CUPS's rasteriser hands it to rastertopixprint, to the page stream, halftoning included.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "capture/byte_sink.h"
+#include "capture/page_stream.h"
+#include "cups/raster_pages.h"
+#include "support/raster_files.h"
+
+namespace {
+
+using namespace pixspool;
+
+// Counts the stream's bytes.
+class CountingSink final : public ByteSink {
+ public:
+  int Write(const uint8_t*, size_t count) override {
+    bytes += count;
+    return 0;
+  }
+  size_t bytes = 0;
+};
+
+class NoStop final : public cups::RasterObserver {
+ public:
+  bool StopRequested() override { return false; }
+  void PageDone(int) override {}
+};
+
+void LetterPage(benchmark::State& state, PagePrinter printer, unsigned across, platform::Halftone halftone,
+                unsigned bits = 8) {
+  testing::RasterPage page = testing::DocumentPage(across);
+  page.bits = bits;
+  page.space = bits == 1 ? CUPS_CSPACE_K : CUPS_CSPACE_W;
+  const std::string raster = testing::RasterBytes({page});
+  CountingSink sink;
+  NoStop observer;
+  for (auto _ : state) {
+    testing::RasterReader reader{&raster};
+    cups_raster_t* in = cupsRasterOpenIO(testing::RasterReader::Read, &reader, CUPS_RASTER_READ);
+    PageStream pages(sink, printer);
+    pages.BeginStream();
+    const cups::RasterResult result = cups::PrintRasterPages(in, printer, halftone, pages, observer);
+    pages.EndStream();
+    cupsRasterClose(in);
+    if (result.pages != 1) state.SkipWithError("the page was not printed");
+  }
+  state.counters["stream_bytes"] = static_cast<double>(sink.bytes) / state.iterations();
+}
+
+void BM_LetterRasterLa50FloydSteinberg(benchmark::State& state) {
+  LetterPage(state, PagePrinter::kLa50, 144, platform::Halftone::kFloydSteinberg);
+}
+void BM_LetterRasterEpsonFloydSteinberg(benchmark::State& state) {
+  LetterPage(state, PagePrinter::kEpson, 120, platform::Halftone::kFloydSteinberg);
+}
+void BM_LetterRasterLa100FloydSteinberg(benchmark::State& state) {
+  LetterPage(state, PagePrinter::kLa100, 180, platform::Halftone::kFloydSteinberg);
+}
+void BM_LetterRasterLa50Ordered(benchmark::State& state) {
+  LetterPage(state, PagePrinter::kLa50, 144, platform::Halftone::kOrdered);
+}
+// A page already halftoned by the rasteriser: 1-bit black, as for CUPS's own Epson driver.
+void BM_LetterRasterEpsonOneBit(benchmark::State& state) {
+  LetterPage(state, PagePrinter::kEpson, 120, platform::Halftone::kFloydSteinberg, 1);
+}
+BENCHMARK(BM_LetterRasterLa50FloydSteinberg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LetterRasterEpsonFloydSteinberg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LetterRasterLa100FloydSteinberg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LetterRasterLa50Ordered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LetterRasterEpsonOneBit)->Unit(benchmark::kMillisecond);
+
+}  // namespace
