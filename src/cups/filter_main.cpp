@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,7 @@ int Filter(int argc, char** argv) {
 int main(int argc, char** argv) {
   setbuf(stderr, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed stream is a failed write, reported as such
+  std::set_terminate(pixspool::cups::TerminateAsOutOfMemory);
   try {
     return Filter(argc, argv);
   } catch (...) {
