@@ -19,7 +19,8 @@ BitmapPlaneSource::BitmapPlaneSource(const platform::Picture& picture)
         std::memcpy(tail, eight, static_cast<size_t>(width - x0));
         eight = tail;
       }
-      for (int p = 0; p < planes; ++p) planes_->bytes[p][y][x0 >> 3] = platform::PlaneByte(eight, p);
+      for (int p = 0; p < planes; ++p)
+        planes_->bytes[p][y][x0 >> 3] = platform::PlaneByte(eight, p);
     }
   }
 }

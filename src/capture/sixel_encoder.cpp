@@ -12,8 +12,9 @@ constexpr const char* kSmallLa100Margin = "!227?";
 constexpr const char* kLargeLa50Margin = "!96?";
 constexpr const char* kLargeLa100Margin = "!113?";
 
-// The shortest run the printer streams write in the repeat form "!<count><code>": three, as the
-// program has always written them (the golden dumps hold it), though "!3x" is no shorter than "xxx".
+// The shortest run the printer streams write in the repeat form "!<count><code>": three, as
+// the program has always written them (the golden dumps hold it), though "!3x" is no shorter
+// than "xxx".
 constexpr int kRepeatFrom = 3;
 
 // Appends a run of `length` codes `code`: the repeat form from kRepeatFrom on.

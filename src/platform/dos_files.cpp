@@ -30,7 +30,7 @@ constexpr int kMaxTimeoutSeconds = 86400;
 struct OpenFile {
   bool used = false;
   int fd = -1;
-  bool buffered = false;        // disk files; devices, FIFOs, pipes and the printer get every write at once
+  bool buffered = false;  // disk files; devices, FIFOs, pipes and the printer: every write at once
   PrinterCommand command;       // the printer command reading a pipe (command.child > 0)
   bool stop_at_signal = false;  // an ending signal stops the command: its input is not complete
   int timeout_millis = kDefaultTimeoutSeconds * 1000;
@@ -94,6 +94,23 @@ int WriteWithTimeout(OpenFile& f, const uint8_t* bytes, size_t count, WaitWatch*
     if (fds[2].revents != 0 && watch->GivesUp()) return ECANCELED;
   }
   return 0;
+}
+
+// Waits for the printer command to end, at most the file's timeout, looking at `watch` at
+// least every tenth of a second meanwhile. 1 when it ended (its wait status in `status`), 0
+// when the time ran out, -1 when the watch gave the wait up.
+int AwaitCommandWatched(OpenFile& f, WaitWatch* watch, int& status) {
+  constexpr long kLookMillis = 100;
+  const long deadline = NowMillis() + f.timeout_millis;
+  for (;;) {
+    const long left = deadline - NowMillis();
+    if (AwaitCommand(f.command, watch != nullptr && left > kLookMillis ? kLookMillis : left, status))
+      return 1;
+    if (NowMillis() >= deadline) return 0;
+    if (watch == nullptr) continue;
+    struct pollfd keys = {watch->Descriptor(), POLLIN, 0};
+    if (poll(&keys, 1, 0) > 0 && watch->GivesUp()) return -1;
+  }
 }
 
 // A failure of `what` with the system's text for `error` as its cause.
@@ -274,9 +291,14 @@ IoResult PosixDosFiles::Close(int handle) {
   }
   if (f->command.child > 0) {
     int status = 0;
-    if (!AwaitCommand(f->command, f->timeout_millis, status)) {
+    const int ended = AwaitCommandWatched(*f, state_->watch, status);
+    if (ended < 0) {
       Forget(*f, true);
-      if (result.Ok()) result = IoResult(ETIMEDOUT, what + " did not end within " + TimeoutText(*f));
+      if (result.Ok()) result = IoResult(ECANCELED, what + " was given up before it ended");
+    } else if (ended == 0) {
+      Forget(*f, true);
+      if (result.Ok())
+        result = IoResult(ETIMEDOUT, what + " did not end within " + TimeoutText(*f));
     } else {
       bool failed = status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
       std::string how = CommandEnd(f->command, status, "");
