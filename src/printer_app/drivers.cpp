@@ -8,6 +8,7 @@
 
 #include "printer_app/app_system.h"
 #include "printer_app/models.h"
+#include "printer_app/picture_job.h"
 #include "printer_app/raster_job.h"
 
 namespace pixspool::printer_app {
@@ -74,6 +75,9 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   data->rendpage_cb = EndPage;
   data->rendjob_cb = EndJob;
   data->identify_cb = Identify;
+  // The printer's own stream, which JPEG and PNG pictures are made into by PrintPicture.
+  data->format = kPrinterStreamFormat;
+  data->printfile_cb = PrintStream;
   data->identify_supported = PAPPL_IDENTIFY_ACTIONS_SOUND;
   data->identify_default = PAPPL_IDENTIFY_ACTIONS_SOUND;
   std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s", model->make_and_model);
