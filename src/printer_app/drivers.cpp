@@ -83,7 +83,9 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s", model->make_and_model);
   data->ppm = 1;
   data->kind = PAPPL_KIND_DOCUMENT;
-  data->output_face_up = true;
+  // Fan-fold paper leaves the printer in the order printed: clients send the first page first
+  // (face-up output would have them reverse it).
+  data->output_face_up = false;
   data->orient_default = IPP_ORIENT_PORTRAIT;
   // Black ink only; grey rows, which the application halftones itself.
   data->color_supported = PAPPL_COLOR_MODE_AUTO | PAPPL_COLOR_MODE_MONOCHROME;

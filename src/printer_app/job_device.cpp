@@ -67,8 +67,9 @@ PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer) {
   PrintableArea area;
   area.left = std::min(Dots(media.left_margin, xdpi), columns);
   area.top = std::min(Dots(media.top_margin, ydpi), rows);
-  area.width = std::clamp(columns - area.left - Dots(media.right_margin, xdpi), 0,
-                          LineDots(printer));
+  const int line = static_cast<int>(static_cast<long>(LineDots(printer)) * xdpi /
+                                    PrinterGrid(printer).across);
+  area.width = std::clamp(columns - area.left - Dots(media.right_margin, xdpi), 0, line);
   area.height = std::max(rows - area.top - Dots(media.bottom_margin, ydpi), 0);
   return area;
 }

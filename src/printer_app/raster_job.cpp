@@ -41,6 +41,79 @@ class PageWriter {
   uint8_t dots_[kMaxLineDots] = {};
 };
 
+/// A page's raster rows at the document's resolution to grey rows at the printer's dot grid:
+/// each printer dot the average of the raster dots under it, or the raster dot it lies in where
+/// the raster is coarser. Holds one row of sums.
+class GridRows {
+ public:
+  /// A page whose printable `area` is in raster dots at `across` x `down` per inch.
+  void BeginPage(const PrintableArea& area, unsigned across, unsigned down, PagePrinter printer) {
+    const DotGrid grid = PrinterGrid(printer);
+    source_across_ = std::max(1u, across);
+    source_down_ = std::max(1u, down);
+    grid_across_ = static_cast<unsigned>(grid.across);
+    grid_down_ = static_cast<unsigned>(grid.down);
+    width_ = std::min<int>(LineDots(printer), Scale(area.width, grid_across_, source_across_));
+    height_ = Scale(area.height, grid_down_, source_down_);
+    for (int c = 0; c < width_; ++c) {
+      from_[c] = std::min(Source(c, source_across_, grid_across_), area.width - 1);
+      to_[c] = std::clamp(Source(c + 1, source_across_, grid_across_), from_[c] + 1, area.width);
+    }
+    source_row_ = 0;
+    row_ = 0;
+    rows_in_sum_ = 0;
+    std::fill(sums_, sums_ + width_, 0u);
+  }
+  /// The printer dots across.
+  int Width() const { return width_; }
+  /// The page's next raster row (from the printable area's first column); writes the printer
+  /// rows it completes. 0 or the error number of a failed write.
+  int SourceRow(const uint8_t* raster, PageWriter& writer) {
+    const int s = source_row_++;
+    for (int c = 0; c < width_; ++c) {
+      unsigned sum = 0;
+      for (int x = from_[c]; x < to_[c]; ++x) sum += raster[x];
+      across_[c] = static_cast<uint8_t>(sum / static_cast<unsigned>(to_[c] - from_[c]));
+      sums_[c] += across_[c];
+    }
+    ++rows_in_sum_;
+    while (row_ < height_) {
+      const int from = Source(row_, source_down_, grid_down_);
+      const int to = std::max(Source(row_ + 1, source_down_, grid_down_), from + 1);
+      if (to > s + 1) break;  // the printer row takes raster rows still to come
+      for (int c = 0; c < width_; ++c) grey_[c] = static_cast<uint8_t>(sums_[c] / rows_in_sum_);
+      if (int error = writer.Row(grey_); error != 0) return error;
+      ++row_;
+      // Where the raster is coarser, the next printer row lies in this same raster row.
+      const bool again = Source(row_, source_down_, grid_down_) <= s;
+      for (int c = 0; c < width_; ++c) sums_[c] = again ? across_[c] : 0;
+      rows_in_sum_ = again ? 1 : 0;
+    }
+    return 0;
+  }
+
+ private:
+  /// `count` raster dots at `from` per inch in dots at `to` per inch, to the nearest.
+  static int Scale(int count, unsigned to, unsigned from) {
+    return static_cast<int>((static_cast<long>(count) * to + from / 2) / from);
+  }
+  /// The first raster dot under printer dot `dot`.
+  static int Source(int dot, unsigned source, unsigned grid) {
+    return static_cast<int>(static_cast<long>(dot) * source / grid);
+  }
+
+  unsigned source_across_ = 1, source_down_ = 1, grid_across_ = 1, grid_down_ = 1;
+  int width_ = 0, height_ = 0;
+  int source_row_ = 0;  // raster rows taken on this page
+  int row_ = 0;         // printer rows written
+  unsigned rows_in_sum_ = 0;
+  int from_[kMaxLineDots] = {};  // the raster columns [from, to) under each printer dot
+  int to_[kMaxLineDots] = {};
+  unsigned sums_[kMaxLineDots] = {};
+  uint8_t across_[kMaxLineDots] = {};
+  uint8_t grey_[kMaxLineDots] = {};
+};
+
 /// What a job holds between the callbacks.
 struct JobStream {
   JobStream(pappl_job_t* job, pappl_device_t* device, const PrinterModel& model,
@@ -49,6 +122,7 @@ struct JobStream {
 
   DeviceSink sink;
   PageWriter writer;
+  GridRows rows;
   const PrinterModel& model;
   PrintableArea area;  // the page's, in the raster's dots
   bool failed = false;
@@ -89,7 +163,9 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   JobStream* stream = StreamOf(job);
   if (stream == nullptr || stream->failed) return false;
   stream->area = AreaOf(*options, stream->model.printer);
-  if (int error = stream->writer.BeginPage(stream->area.width); error != 0)
+  stream->rows.BeginPage(stream->area, options->header.HWResolution[0],
+                         options->header.HWResolution[1], stream->model.printer);
+  if (int error = stream->writer.BeginPage(stream->rows.Width()); error != 0)
     return Failed(job, *stream, error);
   return true;
 }
@@ -102,7 +178,7 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   if (stream == nullptr || stream->failed) return false;
   const int row = static_cast<int>(y) - stream->area.top;
   if (row < 0 || row >= stream->area.height) return true;
-  if (int error = stream->writer.Row(line + stream->area.left); error != 0)
+  if (int error = stream->rows.SourceRow(line + stream->area.left, stream->writer); error != 0)
     return Failed(job, *stream, error);
   return true;
 }

@@ -57,6 +57,23 @@ TEST_P(RasterJobTest, TwoPagePwgRasterPrintsItsMarksInPlace) {
   }
 }
 
+TEST(RasterJobGridTest, RasterAtAnotherResolutionPrintsAtThePrintersGrid) {
+  // 72 x 144 dots per inch for the LA100's 180 x 72: columns repeated, rows averaged in pairs.
+  PrinterAppServer app;
+  ASSERT_TRUE(app.Ok()) << app.Error();
+  PrinterListener listener;
+  ASSERT_EQ(app.AddPrinter("p", "la100", listener.DeviceUri()), "");
+  const std::vector<std::vector<Rectangle>> pages = {{{1.5, 2, 3, 0.5}}};
+  const std::string pwg = testing::PwgRaster(testing::LetterDocument(pages), 72, 144, app.Dir());
+  std::string out;
+  ASSERT_EQ(app.Command("submit -d p " + Quote(pwg), &out), 0) << out;
+  const std::vector<std::string> streams = listener.WaitForConnections(1, 60);
+  ASSERT_EQ(streams.size(), 1u) << app.Log();
+  const auto box = testing::RenderedMarks(streams[0], "la100", Protocol::kSixelLa100, app.Dir());
+  ASSERT_TRUE(box.has_value());
+  EXPECT_TRUE(testing::AtItsPlace(*box, 1.5, 2, 3, 0.5));
+}
+
 INSTANTIATE_TEST_SUITE_P(Printers, RasterJobTest, ::testing::ValuesIn(testing::kPagePrinters),
                          [](const auto& info) { return std::string(info.param.driver); });
 
