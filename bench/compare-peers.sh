@@ -1,11 +1,15 @@
 #!/bin/sh
 # Times pixprint and its peers as whole processes, side by side with hyperfine: their start-up
 # (--version, which netpbm's programs take too) and their work on the same 800 x 240 test picture as PBM (netpbm's pbmtoln03 and pbmtoepson)
-# and as PNG (libsixel's img2sixel, ImageMagick's convert). It runs ROUNDS rounds and prints, in
+# and as PNG (libsixel's img2sixel, ImageMagick's convert); and a 4000 x 3000 JPEG photo, printed small
+# and as a Letter page on the LA50, against djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 to the same
+# dots (through a shell, both); and rastertopixprint against CUPS's own rastertoepson, by hand on the
+# same ten-page CUPS raster at 120 x 72 dpi. It runs ROUNDS rounds and prints, in
 # Markdown, the median time of each command and of each ratio with the lowest and highest round's,
 # and the machine with its load before and after. Every published timing figure comes from here.
 # Installs the peers with apt-get when they are missing; builds pixprint in Release into
-# build-release/ unless -p names a pixprint (such as the installed /usr/bin/pixprint).
+# build-release/ unless -p names a pixprint (such as the installed /usr/bin/pixprint, whose
+# package's filter and PPD files are then timed too).
 # Usage: bench/compare-peers.sh [-r ROUNDS] [-p PIXPRINT] [-- hyperfine options...]
 set -eu
 cd "$(dirname "$0")/.."
@@ -23,7 +27,8 @@ shift $((OPTIND - 1))
 # Hyperfine options given replace these.
 [ $# -gt 0 ] || set -- --warmup 20 --min-runs 200
 
-packages="hyperfine netpbm libsixel-bin imagemagick python3"
+packages="hyperfine netpbm libsixel-bin imagemagick libjpeg-turbo-progs python3"
+packages="$packages cups cups-filters cups-ppdc ghostscript"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -38,15 +43,36 @@ fi
 
 if [ -z "$pixprint" ]; then
   scripts/setup-debian
-  [ -f build-release/CMakeCache.txt ] ||
-    cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build build-release --target pixprint -j4 >/dev/null
+  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build-release --target pixprint rastertopixprint -j4 >/dev/null
   pixprint=$PWD/build-release/pixprint
+  rastertopixprint=$PWD/build-release/rastertopixprint
+  pixeps9=$PWD/build-release/cups/pixeps9.ppd
+else
+  rastertopixprint=/usr/lib/cups/filter/rastertopixprint
+  pixeps9=/usr/share/ppd/pixspool/pixeps9.ppd
 fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 bench/make-test-picture.py 800 240 "$work/picture.png" "$work/picture.pbm"
+python3 bench/make-test-picture.py 4000 3000 "$work/photo.png"
+pngtopnm "$work/photo.png" | cjpeg -quality 90 >"$work/photo.jpg"
+# Ten Letter pages of lines, a frame, a grey disc and text, rasterised by CUPS's own filter for
+# CUPS's Epson 9-pin driver (made from its sample.drv), 1-bit at 120 x 72 dpi.
+ppdc -d "$work" /usr/share/cups/drv/sample.drv 2>/dev/null
+cat >"$work/ten.ps" <<'EOF'
+%!PS
+/Helvetica findfont 36 scalefont setfont
+1 1 10 { /page exch def
+  72 72 moveto 540 72 lineto 540 720 lineto 72 720 lineto closepath 4 setlinewidth stroke
+  100 600 moveto (Page ) show page 3 string cvs show
+  0 1 9 { 40 mul 100 add 150 moveto 0 400 rlineto 2 setlinewidth stroke } for
+  306 396 120 0 360 arc 0.5 setgray fill 0 setgray
+  showpage } for
+EOF
+PPD="$work/epson9.ppd" /usr/lib/cups/filter/gstoraster 1 bench ten 1 Resolution=120x72dpi "$work/ten.ps" \
+  >"$work/ten.ras" 2>"$work/gstoraster.log" || { cat "$work/gstoraster.log" >&2; exit 1; }
 cd "$work"
 
 load_before=$(uptime)
@@ -65,6 +91,22 @@ while [ "$round" -le "$rounds" ]; do
     -n "img2sixel picture.png" "img2sixel picture.png" \
     -n "convert picture.png sixel:-" "$convert picture.png sixel:-" \
     >/dev/null 2>"hyperfine.log" || { cat hyperfine.log >&2; exit 1; }
+  # The photo's 4:3 at the LA50's dots (1/144 in across, 1/72 in down): 640 x 240 in the small
+  # layout, 1118 x 419 on a Letter page's printable area.
+  hyperfine --warmup 3 --min-runs 20 --style none --export-json "photo-$round.json" \
+    -n "pixprint photo.jpg" "$pixprint photo.jpg >/dev/null" \
+    -n "djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 (640 x 240)" \
+    "djpeg photo.jpg | pamscale -width 640 -height 240 | pamditherbw | pamtopnm | pbmtoln03 >/dev/null" \
+    -n "pixprint -s page --paper=letter photo.jpg" "$pixprint -s page --paper=letter photo.jpg >/dev/null" \
+    -n "djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 (1118 x 419)" \
+    "djpeg photo.jpg | pamscale -width 1118 -height 419 | pamditherbw | pamtopnm | pbmtoln03 >/dev/null" \
+    >/dev/null 2>"hyperfine.log" || { cat hyperfine.log >&2; exit 1; }
+  hyperfine --warmup 5 --min-runs 100 --style none --export-json "raster-$round.json" \
+    -n "rastertopixprint ten.ras" \
+    "PPD=$pixeps9 $rastertopixprint 1 bench ten 1 '' ten.ras >/dev/null 2>&1" \
+    -n "rastertoepson ten.ras" \
+    "PPD=epson9.ppd /usr/lib/cups/filter/rastertoepson 1 bench ten 1 '' ten.ras >/dev/null 2>&1" \
+    >/dev/null 2>"hyperfine.log" || { cat hyperfine.log >&2; exit 1; }
   round=$((round + 1))
 done
 load_after=$(uptime)
@@ -78,18 +120,25 @@ echo
 echo "pixprint: $pixprint, linked to $(ldd "$pixprint" 2>/dev/null | awk '/=>/ {print $1}' |
   grep -E 'libpng|libjpeg|libgif|libstdc' | tr '\n' ' ' | sed 's/ $//')"
 echo
-echo "$rounds rounds of hyperfine -N $*"
+echo "$rounds rounds of hyperfine -N $* (through a shell: the photo with --warmup 3 --min-runs 20," \
+  "the filters with --warmup 5 --min-runs 100)"
 echo
-python3 - round-*.json <<'EOF'
+python3 - round-*.json photo-*.json raster-*.json <<'EOF'
 """Medians of the rounds: each command's time, and pixprint's time over each peer's."""
 import json
 import statistics
 import sys
 
-rounds = []
+rounds = {}
 for path in sys.argv[1:]:
     with open(path) as f:
-        rounds.append({r["command"]: r for r in json.load(f)["results"]})
+        results = {r["command"]: r for r in json.load(f)["results"]}
+    rounds.setdefault(path.split("-")[0], []).append(results)
+
+
+def cell(name):
+    """A command as a Markdown table cell: its pipes escaped."""
+    return "`" + name.replace("|", "\\|") + "`"
 
 
 def spread(values, scale, digits):
@@ -101,19 +150,25 @@ def spread(values, scale, digits):
 
 print("| Command | Median time (ms) | Rounds' medians (ms) | Runs |")
 print("|---|---|---|---|")
-for name in rounds[0]:
-    median, low_high = spread([r[name]["median"] for r in rounds], 1000, 2)
-    runs = sum(len(r[name]["times"]) for r in rounds)
-    print(f"| `{name}` | {median} | {low_high} | {runs} |")
+for group in rounds.values():
+    for name in group[0]:
+        median, low_high = spread([r[name]["median"] for r in group], 1000, 2)
+        runs = sum(len(r[name]["times"]) for r in group)
+        print(f"| {cell(name)} | {median} | {low_high} | {runs} |")
 print()
 pairs = [("pixprint --version", "pbmtoln03 --version"),
          ("pixprint picture.pbm", "pbmtoln03 picture.pbm"),
          ("pixprint -p epson picture.pbm", "pbmtoepson picture.pbm"),
          ("pixprint picture.png", "img2sixel picture.png"),
-         ("pixprint picture.png", "convert picture.png sixel:-")]
-print("| pixprint's time over its peer's | Median ratio | Rounds' ratios |")
+         ("pixprint picture.png", "convert picture.png sixel:-"),
+         ("pixprint photo.jpg", "djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 (640 x 240)"),
+         ("pixprint -s page --paper=letter photo.jpg",
+          "djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 (1118 x 419)"),
+         ("rastertopixprint ten.ras", "rastertoepson ten.ras")]
+print("| Time over the peer's | Median ratio | Rounds' ratios |")
 print("|---|---|---|")
 for ours, peer in pairs:
-    median, low_high = spread([r[ours]["median"] / r[peer]["median"] for r in rounds], 1, 2)
-    print(f"| `{ours}` / `{peer}` | {median} | {low_high} |")
+    group = next(g for g in rounds.values() if ours in g[0])
+    median, low_high = spread([r[ours]["median"] / r[peer]["median"] for r in group], 1, 2)
+    print(f"| {cell(ours)} / {cell(peer)} | {median} | {low_high} |")
 EOF

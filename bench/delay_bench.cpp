@@ -6,20 +6,11 @@
 
 #include "console/terminal.h"
 #include "platform/clock.h"
+#include "silent_keyboard.h"
 
 namespace {
 
-// Delay reads only the clock.
-class NoKeys : public pixspool::platform::Keyboard {
- public:
-  bool ByteWaiting() override { return false; }
-  bool WaitForByte(int) override { return false; }
-  bool WaitForInput() override { return false; }
-  int ReadByte() override { return -1; }
-  bool InputEnded() override { return true; }
-  size_t ReadLine(pixspool::platform::StandardOutput&, char*, size_t) override { return 0; }
-};
-
+// Where the sequences go, which Delay never writes.
 class Discarded : public pixspool::platform::StandardOutput {
  public:
   void Write(const char*, size_t) override {}
@@ -27,7 +18,7 @@ class Discarded : public pixspool::platform::StandardOutput {
 
 void BM_Delay200OnTheSystemClock(benchmark::State& state) {
   pixspool::platform::LocalClock clock;
-  NoKeys keyboard;
+  pixspool::bench::SilentKeyboard keyboard;  // Delay reads only the clock
   Discarded out;
   pixspool::Terminal terminal(keyboard, clock, out);
   for (auto _ : state) terminal.Delay(200);

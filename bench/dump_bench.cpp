@@ -25,10 +25,10 @@
 #include "rgo/graphics_option.h"
 #include "run/output_file.h"
 #include "run/progress_observer.h"
+#include "silent_keyboard.h"
 #include "support/counting_new.h"
 
 namespace {
-
 
 class RacingClock : public pixspool::platform::Clock {
  public:
@@ -46,15 +46,7 @@ class RacingClock : public pixspool::platform::Clock {
   long hundredths_ = 12L * 3600 * 100;
 };
 
-class SilentKeyboard : public pixspool::platform::Keyboard {
- public:
-  bool ByteWaiting() override { return false; }
-  bool WaitForByte(int) override { return false; }
-  bool WaitForInput() override { return false; }
-  int ReadByte() override { return -1; }
-  bool InputEnded() override { return true; }
-  size_t ReadLine(pixspool::platform::StandardOutput&, char*, size_t) override { return 0; }
-};
+using pixspool::bench::SilentKeyboard;
 
 class CountingPrinter : public pixspool::platform::DosFiles {
  public:
@@ -115,8 +107,9 @@ void DumpThroughPorts(benchmark::State& state, Destination destination) {
   bench.option.Load(*pixspool::platform::BuiltInPicture(high));
   std::string path;
   platform::PosixDosFiles posix_files(bench.environment);
-  platform::DosFiles& files =
-      destination == Destination::kRealFile ? static_cast<platform::DosFiles&>(posix_files) : bench.files;
+  platform::DosFiles& files = destination == Destination::kRealFile
+                                  ? static_cast<platform::DosFiles&>(posix_files)
+                                  : bench.files;
   if (destination == Destination::kRealFile) {
     const char* tmp = std::getenv("TMPDIR");
     path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pixspool-bench.out";

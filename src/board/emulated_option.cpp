@@ -76,15 +76,6 @@ uint16_t PixelBit(int x) {
   int i = x & 15;
   return static_cast<uint16_t>(i < 8 ? 0x0080 >> i : 0x8000 >> (i - 8));
 }
-// Bit `plane` of eight colour indexes, the first in bit 7: the byte that plane holds for them.
-uint8_t PlaneByte(const uint8_t* colours, int plane) {
-  uint64_t eight;  // colour i in byte i
-  std::memcpy(&eight, colours, sizeof eight);
-  if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
-  uint64_t bits = (eight >> plane) & 0x0101010101010101ULL;  // bit 8i: bit `plane` of colour i
-  // Moves bit 8i to bit 63 - i; no two bits of the product meet, so nothing carries.
-  return static_cast<uint8_t>((bits * 0x8040201008040201ULL) >> 56);
-}
 uint32_t WordAddress(int x, int y, int pitch) { return static_cast<uint32_t>(y * pitch + x / 16); }
 int PitchFor(bool high_resolution) { return high_resolution ? 64 : 32; }
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "terminal/monitor_view.h"
-#include "picture/picture.h"
+#include "board/monitor.h"
 #include "board/ports.h"
+#include "picture/picture.h"
 
 namespace pixspool::platform {
 

@@ -33,13 +33,20 @@ int PageStream::BeginPage(int width, int left) {
   band_row_ = 0;
   held_blank_ = 0;
   std::memset(bits_, 0, sizeof bits_);
+  band_inked_ = false;
   page_open_ = true;
   return printer_ == PagePrinter::kEpson ? 0 : encoder_.BeginGraphics();
 }
 
 int PageStream::AddRow(const uint8_t* dots) {
   const int row = band_row_;
-  for (int x = 0; x < width_; ++x) bits_[x] = static_cast<uint8_t>(bits_[x] | (dots[x] != 0) << row);
+  unsigned inked = 0;
+  for (int x = 0; x < width_; ++x) {
+    const unsigned dot = dots[x] != 0;
+    bits_[x] = static_cast<uint8_t>(bits_[x] | dot << row);
+    inked |= dot;
+  }
+  band_inked_ = band_inked_ || inked != 0;
   return ++band_row_ == kPageBandRows ? FinishBand() : 0;
 }
 
@@ -62,6 +69,19 @@ int PageStream::AddPackedRow(const uint8_t* bits, bool one_is_black, int first_b
   const unsigned shift = static_cast<unsigned>(first_bit % 8);
   // The bytes of the row from `from` on: the last holds the row's last dot.
   const int row_bytes = (first_bit % 8 + width_ + 7) / 8;
+  // A blank row (every byte it touches blank, the usual row of a document) adds nothing.
+  const uint64_t blank_word = one_is_black ? 0 : ~uint64_t{0};
+  int scanned = 0;
+  for (; scanned + 8 <= row_bytes; scanned += 8) {
+    uint64_t word;
+    std::memcpy(&word, from + scanned, sizeof word);
+    if (word != blank_word) break;
+  }
+  if (scanned + 8 > row_bytes) {
+    while (scanned < row_bytes && from[scanned] == static_cast<uint8_t>(blank_word)) ++scanned;
+    if (scanned == row_bytes) return ++band_row_ == kPageBandRows ? FinishBand() : 0;
+  }
+  band_inked_ = true;
   auto add = [&](int x, unsigned group) {
     if (group == 0) return;
     // bits_ holds a whole number of eight-dot groups, so the eight bytes are inside it.
@@ -96,7 +116,15 @@ int PageStream::AddBlankRows(int count) {
 
 int PageStream::FinishBand() {
   band_row_ = 0;
-  int last = width_;
+  int last = band_inked_ ? width_ : 0;
+  band_inked_ = false;
+  // The last column with a dot: eight columns at a time, then one.
+  while (last >= 8) {
+    uint64_t group;
+    std::memcpy(&group, bits_ + last - 8, sizeof group);
+    if (group != 0) break;
+    last -= 8;
+  }
   while (last > 0 && bits_[last - 1] == 0) --last;
   if (last == 0) {
     ++held_blank_;
@@ -104,9 +132,11 @@ int PageStream::FinishBand() {
   }
   for (; held_blank_ > 0; --held_blank_)
     if (int result = encoder_.EncodeLine(blank_line_); result != 0) return result;
-  uint8_t* codes = &line_.LineBuffer[1];
+  uint8_t* __restrict codes = &line_.LineBuffer[1];
+  const uint8_t* __restrict bits = bits_;
   std::memset(codes, kBlankCode, static_cast<size_t>(left_));
-  for (int x = 0; x < last; ++x) codes[left_ + x] = static_cast<uint8_t>(kBlankCode + bits_[x]);
+  codes += left_;
+  for (int x = 0; x < last; ++x) codes[x] = static_cast<uint8_t>(kBlankCode + bits[x]);
   line_.LineLength = static_cast<uint16_t>(left_ + last);
   std::memset(bits_, 0, static_cast<size_t>(last));
   return encoder_.EncodeLine(line_);

@@ -63,6 +63,7 @@ class PageStream {
   int left_ = 0;
   int band_row_ = 0;        // rows of the current band so far
   int held_blank_ = 0;      // blank lines not yet written
+  bool band_inked_ = false;  // a row of the current band may have a dot
   // The band's six dots per column, bit r for row r; a whole number of eight-column groups.
   uint8_t bits_[(kMaxLineDots + 7) / 8 * 8] = {};
   PrinterLine line_;

@@ -11,21 +11,16 @@ BitmapPlaneSource::BitmapPlaneSource(const platform::Picture& picture)
   const int planes = picture.high_resolution ? 2 : 4;
   const int width = picture.width < 800 ? picture.width : 800;
   for (int y = 0; y < 240 && y < picture.height; ++y) {
-    // Eight pixels to one byte of each plane at a time, the leftmost pixel in bit 7: bit p of
-    // each of the eight colour bytes (the first the lowest byte of a little-endian word),
-    // gathered into one byte by one multiplication.
+    // Eight pixels to one byte of each plane at a time, the leftmost pixel in bit 7.
     for (int x0 = 0; x0 < width; x0 += 8) {
-      uint64_t eight = 0;
-      if (x0 + 8 <= width) {
-        std::memcpy(&eight, &picture.colour[y][x0], 8);
-      } else {
-        uint8_t colours[8] = {};
-        std::memcpy(colours, &picture.colour[y][x0], width - x0);
-        std::memcpy(&eight, colours, 8);
+      uint8_t tail[8] = {};
+      const uint8_t* eight = &picture.colour[y][x0];
+      if (x0 + 8 > width) {
+        std::memcpy(tail, eight, static_cast<size_t>(width - x0));
+        eight = tail;
       }
       for (int p = 0; p < planes; ++p)
-        planes_->bytes[p][y][x0 >> 3] = static_cast<uint8_t>(
-            (((eight >> p) & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
+        planes_->bytes[p][y][x0 >> 3] = platform::PlaneByte(eight, p);
     }
   }
 }

@@ -12,9 +12,14 @@ constexpr const char* kSmallLa100Margin = "!227?";
 constexpr const char* kLargeLa50Margin = "!96?";
 constexpr const char* kLargeLa100Margin = "!113?";
 
-// Appends a run of `length` codes `code`: the repeat form "!<count><code>" from three on.
+// The shortest run the printer streams write in the repeat form "!<count><code>": three, as
+// the program has always written them (the golden dumps hold it), though "!3x" is no shorter
+// than "xxx".
+constexpr int kRepeatFrom = 3;
+
+// Appends a run of `length` codes `code`: the repeat form from kRepeatFrom on.
 uint8_t* AppendRun(uint8_t* at, uint8_t code, int length) {
-  if (length < 3) {
+  if (length < kRepeatFrom) {
     for (int i = 0; i < length; ++i) *at++ = code;
     return at;
   }

@@ -10,37 +10,11 @@ constexpr int kBands = 40;
 
 }  // namespace
 
-uint8_t ComposePixelByte(const PlaneBytes& PlaneBuffer, int i, int last, const DumpPlan& plan) {
-  // All eight pixels at once. Plane q gives bit q of each pixel's colour index, so the pixels of
-  // colour c are those whose plane bits spell c: by_low[c AND 3] from planes 0 and 1, by_high[c
-  // shr 2] from planes 2 and 3 (a plane beyond `last` reads as 0).
-  const bool(&selection)[16] = plan.colour_selection;
-  const uint8_t p0 = PlaneBuffer[0][i];
-  const uint8_t p1 = last >= 1 ? PlaneBuffer[1][i] : 0;
-  const uint8_t by_low[4] = {static_cast<uint8_t>(~(p0 | p1)), static_cast<uint8_t>(p0 & ~p1),
-                             static_cast<uint8_t>(~p0 & p1), static_cast<uint8_t>(p0 & p1)};
-  auto selected = [&selection](int colour, uint8_t of_colour) {
-    return selection[colour] ? of_colour : uint8_t{0};
-  };
-  uint8_t pixels = 0;
-  if (last <= 1) {
-    pixels = selected(0, by_low[0]) | selected(1, by_low[1]) | selected(2, by_low[2]) |
-             selected(3, by_low[3]);
-  } else {
-    const uint8_t p2 = PlaneBuffer[2][i];
-    const uint8_t p3 = last >= 3 ? PlaneBuffer[3][i] : 0;
-    const uint8_t by_high[4] = {static_cast<uint8_t>(~(p2 | p3)), static_cast<uint8_t>(p2 & ~p3),
-                                static_cast<uint8_t>(~p2 & p3), static_cast<uint8_t>(p2 & p3)};
-    for (int colour = 0; colour < 16; ++colour)
-      pixels |= selected(colour, by_low[colour & 3] & by_high[colour >> 2]);
-  }
-  if (plan.negative) pixels = static_cast<uint8_t>(~pixels);
-  return pixels;
-}
-
 void ComposePixelRow(const PlaneBytes& PlaneBuffer, int count, int last, const DumpPlan& plan,
                      uint8_t (&BandRow)[240]) {
-  // ComposePixelByte on eight positions at once: the same bit operations on 64-bit words.
+  // Eight positions at once, eight pixels each. Plane q gives bit q of each pixel's colour index,
+  // so the pixels of colour c are those whose plane bits spell c: by_low[c AND 3] from planes 0
+  // and 1, by_high[c shr 2] from planes 2 and 3 (a plane beyond `last` reads as 0).
   uint64_t selected[16];
   for (int colour = 0; colour < 16; ++colour)
     selected[colour] = plan.colour_selection[colour] ? ~uint64_t{0} : 0;

@@ -11,12 +11,10 @@ namespace pixspool {
 /// Raw plane bytes of one scan line or one byte column: plane p, position k.
 using PlaneBytes = uint8_t[4][240];
 
-/// The printed-pixel byte for position i of `PlaneBuffer`, from planes 0 to `last`, under the
-/// plan's colour selection and negative setting: bit b set when pixel b prints black.
-uint8_t ComposePixelByte(const PlaneBytes& PlaneBuffer, int i, int last, const DumpPlan& plan);
-
-/// BandRow[i] := ComposePixelByte(PlaneBuffer, i, last, plan) for i from 0 to count - 1; may
-/// also write positions up to the next multiple of 8 (PlaneBuffer's 240 are always read).
+/// BandRow[i] := the printed-pixel byte for position i of `PlaneBuffer`, from planes 0 to `last`
+/// (a plane beyond it reads as 0), under the plan's colour selection and negative setting: bit b
+/// set when pixel b prints black; for i from 0 to count - 1. May also write positions up to the
+/// next multiple of 8 (PlaneBuffer's 240 are always read).
 void ComposePixelRow(const PlaneBytes& PlaneBuffer, int count, int last, const DumpPlan& plan,
                      uint8_t (&BandRow)[240]);
 

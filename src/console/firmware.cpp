@@ -56,7 +56,8 @@ uint16_t Firmware::ReadKeyCode() {
   return word & 0xFF;
 }
 
-void Firmware::SendToScreen(int16_t row, int16_t column, std::string_view chars, std::string_view attrs) {
+void Firmware::SendToScreen(int16_t row, int16_t column, std::string_view chars,
+                            std::string_view attrs) {
   CopyText(ScreenAttrBuffer, attrs);
   CopyText(ScreenCharBuffer, chars);
   int attr_count = CutCount(column, ScreenAttrBuffer[0]);
@@ -85,7 +86,8 @@ bool Firmware::AbortRequested() {
       sequence[length++] = static_cast<char>(kEsc);
       // Quick polls only: a character that has not arrived yet is not waited for.
       for (int i = 0; i < 4; ++i) {
-        if (terminal_.ConsoleCharWaiting()) sequence[length++] = static_cast<char>(terminal_.ConsoleReadChar());
+        if (terminal_.ConsoleCharWaiting())
+          sequence[length++] = static_cast<char>(terminal_.ConsoleReadChar());
       }
     }
   }

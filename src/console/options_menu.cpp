@@ -78,7 +78,9 @@ std::string UpperCase(std::string text) {
 
 OptionsMenu::MenuOption& OptionsMenu::OptionAt(int16_t row) { return options_[(row - 6) / 2 - 1]; }
 
-void OptionsMenu::WriteStdout(std::string_view bytes) { terminal_.Out().Write(bytes.data(), bytes.size()); }
+void OptionsMenu::WriteStdout(std::string_view bytes) {
+  terminal_.Out().Write(bytes.data(), bytes.size());
+}
 
 void OptionsMenu::ShowTitle() {
   terminal_.GotoColumnRow(14, 1);
@@ -87,7 +89,8 @@ void OptionsMenu::ShowTitle() {
   terminal_.GotoColumnRow(14, 2);
   // ESC # 4: double-height line, lower half
   WriteStdout(std::string("\x1b#4").append(kTitle));
-  firmware_.SendToScreen(4, 24, kMakerLine, std::string(kMakerLine.size(), static_cast<char>(AttrNormal)));
+  firmware_.SendToScreen(4, 24, kMakerLine,
+                         std::string(kMakerLine.size(), static_cast<char>(AttrNormal)));
 }
 
 void OptionsMenu::KeyLegend() {

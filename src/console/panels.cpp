@@ -32,12 +32,16 @@ void Marker(Firmware& firmware, int16_t row, std::string_view chars, uint8_t att
 
 void ShowMarker(Firmware& firmware, int16_t row) { Marker(firmware, row, "-> ", AttrMarked); }
 void HideMarker(Firmware& firmware, int16_t row) { Marker(firmware, row, "   ", AttrNormal); }
-void HighlightName(Firmware& firmware, int16_t row) { AttributeBar(firmware, row, 2, 30, AttrMarked); }
+void HighlightName(Firmware& firmware, int16_t row) {
+  AttributeBar(firmware, row, 2, 30, AttrMarked);
+}
 void PlainName(Firmware& firmware, int16_t row) { AttributeBar(firmware, row, 2, 30, AttrNormal); }
 void HighlightSetting(Firmware& firmware, int16_t row) {
   AttributeBar(firmware, row, 34, 44, AttrSelected);
 }
-void PlainSetting(Firmware& firmware, int16_t row) { AttributeBar(firmware, row, 34, 44, AttrNormal); }
+void PlainSetting(Firmware& firmware, int16_t row) {
+  AttributeBar(firmware, row, 34, 44, AttrNormal);
+}
 
 void HighlightCells(Firmware& firmware, int16_t row, int16_t first, int16_t last) {
   AttributeBar(firmware, row, first, last - first + 1, AttrSelected);

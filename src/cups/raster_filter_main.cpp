@@ -55,13 +55,22 @@ class StandardOutputSink final : public ByteSink {
   uint8_t buffer_[65536];
 };
 
+// A page is counted once it is sent; a page that cannot be sent stops the job.
 class JobObserver final : public cups::RasterObserver {
  public:
-  bool StopRequested() override { return cancelled != 0; }
-  void PageDone(int) override { std::fprintf(stderr, "PAGE: %d 1\n", ++pages_); }
+  explicit JobObserver(StandardOutputSink& out) : out_(out) {}
+  bool StopRequested() override { return cancelled != 0 || write_error_ != 0; }
+  void PageDone(int) override {
+    write_error_ = out_.Flush();
+    if (write_error_ == 0) std::fprintf(stderr, "PAGE: %d 1\n", ++pages_);
+  }
+  /// 0, or the error number of the write that stopped the job.
+  int WriteError() const { return write_error_; }
 
  private:
+  StandardOutputSink& out_;
   int pages_ = 0;
+  int write_error_ = 0;
 };
 
 int Filter(int argc, char** argv) {
@@ -80,12 +89,12 @@ int Filter(int argc, char** argv) {
 
   StandardOutputSink out;
   PageStream pages(out, printer);
-  JobObserver observer;
+  JobObserver observer(out);
   if (int begun = pages.BeginStream(); begun != 0)
     return ReportError(std::string("cannot write the printer stream: ") + std::strerror(begun));
   std::fprintf(stderr, "INFO: Printing\n");
   int printed = 0;
-  for (long copy = 0; copy < copies && cancelled == 0; ++copy) {
+  for (long copy = 0; copy < copies && !observer.StopRequested(); ++copy) {
     const int fd = argc == 7 ? open(argv[6], O_RDONLY | O_CLOEXEC) : STDIN_FILENO;
     if (fd < 0) return ReportError(std::string("raster ") + argv[6] + ": " + std::strerror(errno));
     cups::RasterResult result;
@@ -111,7 +120,8 @@ int Filter(int argc, char** argv) {
         return ReportError(std::string("cannot write the printer stream: ") + std::strerror(result.write_error));
     }
   }
-  int failed = pages.EndStream();
+  int failed = observer.WriteError();
+  if (failed == 0) failed = pages.EndStream();
   if (failed == 0) failed = out.Flush();
   if (failed != 0) return ReportError(std::string("cannot write the printer stream: ") + std::strerror(failed));
   if (cancelled != 0) {

@@ -50,6 +50,8 @@ std::string PageRefusal(const cups_page_header2_t& header, PagePrinter printer, 
   if (header.cupsWidth == 0 || header.cupsHeight == 0) return page + "no pixels";
   if (header.cupsWidth > kMaxRasterWidth)
     return page + std::to_string(header.cupsWidth) + " pixels wide; at most " + std::to_string(kMaxRasterWidth);
+  if (header.cupsHeight > kMaxRasterHeight)
+    return page + std::to_string(header.cupsHeight) + " lines long; at most " + std::to_string(kMaxRasterHeight);
   if (header.cupsBytesPerLine != (uint64_t{header.cupsWidth} * header.cupsBitsPerPixel + 7) / 8)
     return page + "its bytes a line do not match its width";
   return "";

@@ -14,6 +14,8 @@ namespace pixspool::cups {
 
 /// The widest raster line a page may have, in pixels (a fixed line buffer holds one).
 inline constexpr uint32_t kMaxRasterWidth = 16384;
+/// The most lines a page may have: 100 inches at the printers' 72 rows an inch (a banner).
+inline constexpr uint32_t kMaxRasterHeight = 7200;
 
 /// Asked between bands whether to stop (a cancelled job), told each page done.
 class RasterObserver {

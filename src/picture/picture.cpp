@@ -1,6 +1,7 @@
 // The built-in test pictures, drawn with a 5 x 7 font, and the default colour map.
 #include "picture/picture.h"
 
+#include <bit>
 #include <cstring>
 
 namespace pixspool::platform {
@@ -151,6 +152,15 @@ void Ruler(Picture& p, uint8_t colour) {
 }
 
 }  // namespace
+
+uint8_t PlaneByte(const uint8_t* colours, int plane) {
+  uint64_t eight;  // colour i in byte i
+  std::memcpy(&eight, colours, sizeof eight);
+  if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
+  uint64_t bits = (eight >> plane) & 0x0101010101010101ULL;  // bit 8i: bit `plane` of colour i
+  // Moves bit 8i to bit 63 - i; no two bits of the product meet, so nothing carries.
+  return static_cast<uint8_t>((bits * 0x8040201008040201ULL) >> 56);
+}
 
 void ClearPicture(Picture& picture, bool high_resolution) {
   for (auto& row : picture.colour) std::memset(row, 0, sizeof row);

@@ -19,6 +19,10 @@ struct Picture {
   MapColour colour_map[16];
 };
 
+/// Bit `plane` of the eight colour indexes at `colours`, gathered into the byte that plane of the
+/// option's bitmap holds for them: the first colour in bit 7, the eighth in bit 0.
+uint8_t PlaneByte(const uint8_t* colours, int plane);
+
 /// Makes `picture` all colour 0 at the given resolution, with the default colour map.
 void ClearPicture(Picture& picture, bool high_resolution);
 /// The built-in high-resolution test picture (800 x 240, colours 0 to 3).

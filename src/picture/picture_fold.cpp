@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "picture/halftone.h"
+
 namespace pixspool::platform {
 
 namespace {
@@ -25,16 +27,6 @@ void FillAxis(uint32_t start, uint32_t length, int size, std::vector<uint32_t>& 
 }
 
 int AtLeastOne(double value) { return std::max(1, static_cast<int>(std::lround(value))); }
-
-// The classic 8 x 8 ordered-dither matrix, values 0 to 63.
-int BayerValue(int x, int y) {
-  int value = 0;
-  for (int bit = 0; bit < 3; ++bit) {
-    const int xb = (x >> bit) & 1, yb = (y >> bit) & 1;
-    value |= ((xb ^ yb) << (5 - 2 * bit)) | (yb << (4 - 2 * bit));
-  }
-  return value;
-}
 
 }  // namespace
 

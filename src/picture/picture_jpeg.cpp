@@ -26,6 +26,7 @@ constexpr int kMaxScans = 500;
 // whole (two bytes a sample, up to three samples a pixel).
 constexpr long kMaxJpegMemory = static_cast<long>(kMaxPicturePixels * 6 + (64 << 20));
 constexpr size_t kInputBufferSize = 64 * 1024;
+constexpr char kTruncated[] = "not a valid JPEG file: the file ends too early (truncated)";
 // The libjpeg scale denominators tried, largest first: 1/8, 1/4, 1/2 of the picture's size.
 constexpr unsigned kScaleDenominators[] = {8, 4, 2};
 
@@ -39,7 +40,6 @@ struct JpegReadContext {
   const uint8_t* prefix = nullptr;  // the bytes the format's recognition read
   size_t prefix_size = 0;
   bool prefix_given = false;
-  bool ended = false;  // the file ended: libjpeg is fed an end of image
   JOCTET buffer[kInputBufferSize];
   PictureRowSink* sink = nullptr;
   HeldRows* held = nullptr;      // the sink's rows turned, for an orientation other than 1
@@ -63,8 +63,6 @@ void JpegErrorExit(j_common_ptr cinfo) {
   JpegReadContext& ctx = ContextOf(cinfo);
   if (cinfo->err->msg_code == JERR_NO_BACKING_STORE || cinfo->err->msg_code == JERR_OUT_OF_MEMORY)
     JpegFail(ctx, "the JPEG picture needs more memory than a picture may take");
-  if (ctx.ended && !std::ferror(ctx.file))
-    JpegFail(ctx, "not a valid JPEG file: the file ends too early (truncated)");
   char text[JMSG_LENGTH_MAX];
   cinfo->err->format_message(cinfo, text);
   std::snprintf(ctx.message, sizeof ctx.message, "not a valid JPEG file: %s", text);
@@ -96,13 +94,9 @@ boolean SourceFill(j_decompress_ptr cinfo) {
   }
   got += std::fread(ctx.buffer + got, 1, sizeof ctx.buffer - got, ctx.file);
   if (got == 0) {
+    // A picture cut short is refused, as a cut PNG or PNM is (djpeg would print its rest grey).
     if (std::ferror(ctx.file)) JpegFail(ctx, std::strerror(errno));
-    // As libjpeg's own file source: an end of image, with a warning, so a cut file ends.
-    ctx.ended = true;
-    ctx.buffer[0] = 0xFF;
-    ctx.buffer[1] = JPEG_EOI;
-    got = 2;
-    WARNMS(cinfo, JWRN_JPEG_EOF);
+    JpegFail(ctx, kTruncated);
   }
   cinfo->src->next_input_byte = ctx.buffer;
   cinfo->src->bytes_in_buffer = got;

@@ -30,7 +30,7 @@ constexpr int kMaxTimeoutSeconds = 86400;
 struct OpenFile {
   bool used = false;
   int fd = -1;
-  bool buffered = false;        // disk files; devices, FIFOs, pipes and the printer get every write at once
+  bool buffered = false;  // disk files; devices, FIFOs, pipes and the printer: every write at once
   PrinterCommand command;       // the printer command reading a pipe (command.child > 0)
   bool stop_at_signal = false;  // an ending signal stops the command: its input is not complete
   int timeout_millis = kDefaultTimeoutSeconds * 1000;
@@ -276,7 +276,8 @@ IoResult PosixDosFiles::Close(int handle) {
     int status = 0;
     if (!AwaitCommand(f->command, f->timeout_millis, status)) {
       Forget(*f, true);
-      if (result.Ok()) result = IoResult(ETIMEDOUT, what + " did not end within " + TimeoutText(*f));
+      if (result.Ok())
+        result = IoResult(ETIMEDOUT, what + " did not end within " + TimeoutText(*f));
     } else {
       bool failed = status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
       std::string how = CommandEnd(f->command, status, "");

@@ -23,7 +23,9 @@ class FileDescriptorOne final : public StandardOutput {
       // output ends as at an ending signal, every line written kept in its file and a printer
       // command stopped before its input ends, so that no part of a picture is printed.
       SaveFilesAtEndingSignal();
-      end_.End(2, std::string("pixspool: cannot write to standard output: ") + std::strerror(error));
+      const std::string cause = std::string("pixspool: cannot write to standard output: ") +
+                                std::strerror(error);
+      end_.End(2, cause);
     }
   }
   bool WindowSize(int& rows, int& columns) override {

@@ -143,15 +143,17 @@ void GraphicsOption::ReadPlaneBytes(int16_t resolution_shift, uint8_t plane, uin
 }
 
 void OptionPlaneSource::ReadScanLine(int plane, int y, std::span<uint8_t> bytes) {
-  option_.ReadPlaneBytes(resolution_shift_, static_cast<uint8_t>(plane), 0, static_cast<uint16_t>(y),
-                 kDirectionAlongScanLine, kCommandReadWords, static_cast<uint8_t>(bytes.size() / 2), bytes);
+  option_.ReadPlaneBytes(resolution_shift_, static_cast<uint8_t>(plane), 0,
+                         static_cast<uint16_t>(y), kDirectionAlongScanLine, kCommandReadWords,
+                         static_cast<uint8_t>(bytes.size() / 2), bytes);
 }
 
 void OptionPlaneSource::ReadByteColumn(int plane, int column, bool low_byte,
                                        std::span<uint8_t> bytes) {
-  option_.ReadPlaneBytes(resolution_shift_, static_cast<uint8_t>(plane), static_cast<uint16_t>(8 * column),
-                 0, kDirectionDownWordColumn, low_byte ? kCommandReadLowBytes : kCommandReadHighBytes,
-                 static_cast<uint8_t>(bytes.size()), bytes);
+  option_.ReadPlaneBytes(resolution_shift_, static_cast<uint8_t>(plane),
+                         static_cast<uint16_t>(8 * column), 0, kDirectionDownWordColumn,
+                         low_byte ? kCommandReadLowBytes : kCommandReadHighBytes,
+                         static_cast<uint8_t>(bytes.size()), bytes);
 }
 
 }  // namespace pixspool

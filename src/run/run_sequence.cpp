@@ -42,7 +42,8 @@ DumpPlan PlanFor(const DumpSettingsRecord& settings, const bool (&selection)[16]
   if (settings.SixelProtocol)
     plan.protocol = settings.La100Aspect ? Protocol::kSixelLa100 : Protocol::kSixelLa50;
   else
-    plan.protocol = settings.EpsonCorrected ? Protocol::kEpsonCorrected : Protocol::kEpsonUncorrected;
+    plan.protocol =
+        settings.EpsonCorrected ? Protocol::kEpsonCorrected : Protocol::kEpsonUncorrected;
   plan.negative = settings.Negative;
   for (int i = 0; i < 16; ++i) plan.colour_selection[i] = selection[i];
   return plan;

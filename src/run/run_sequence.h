@@ -44,7 +44,8 @@ class PixspoolRun final : public platform::CtrlCHandler {
   /// The end taken when a write to the output `name` fails: the disk-full messages, status 1,
   /// and the failure's cause on standard error once the terminal is put back. Never returns; the
   /// output is neither closed nor deleted.
-  [[noreturn]] void FatalWriteError(const std::string& name, const platform::IoResult& failure = {});
+  [[noreturn]] void FatalWriteError(const std::string& name,
+                                    const platform::IoResult& failure = {});
   /// The end taken for a -d time that is not a number from 0 to 30: its messages, status 1.
   [[noreturn]] void EndInvalidPreviewTime();
   /// Run when Ctrl-C is typed or SIGINT arrives: only empties the keyboard buffer.

@@ -1,7 +1,7 @@
 // The run's settings, from PIXSHADE and the command line.
 #include "run/settings.h"
 
-#include "platform/command_tail.h"
+#include "capture/dump.h"
 #include "platform/environment.h"
 
 namespace pixspool {
@@ -96,8 +96,8 @@ void ReadColourSelection(platform::Environment& environment, bool (&table)[16]) 
     if (colour >= 0) flags[colour] = true;
   }
   if (value.empty()) {
-    for (bool& f : flags) f = true;
-    flags[0] = false;
+    const DumpPlan defaults;  // the dump's own default: every colour but 0
+    for (int i = 0; i < 16; ++i) flags[i] = defaults.colour_selection[i];
   }
   for (int i = 0; i < 16; ++i) table[i] = flags[i];
 }

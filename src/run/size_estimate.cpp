@@ -31,8 +31,9 @@ double FreeDiskKilobytes(platform::DosFiles& files, const std::string& name) {
   return files.FreeKilobytes(name);
 }
 
-void CheckFreeDiskSpace(platform::DosFiles& files, Firmware& firmware, const std::string& output_name,
-                        double estimate, std::string& warning_line) {
+void CheckFreeDiskSpace(platform::DosFiles& files, Firmware& firmware,
+                        const std::string& output_name, double estimate,
+                        std::string& warning_line) {
   if (FreeDiskKilobytes(files, output_name) < estimate) {
     warning_line = kDiskSpaceWarning;
     firmware.SendToScreen(21, 5, warning_line, "");

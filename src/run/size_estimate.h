@@ -15,7 +15,7 @@ double ChooseSizeEstimate(const DumpSettingsRecord& settings);
 double FreeDiskKilobytes(platform::DosFiles& files, const std::string& output_name);
 /// When the free space of `output_name`'s drive is less than `estimate`: `warning_line` := the
 /// warning, written at once on row 21 from column 5 (characters only). Otherwise it is left as is.
-void CheckFreeDiskSpace(platform::DosFiles& files, Firmware& firmware, const std::string& output_name,
-                        double estimate, std::string& warning_line);
+void CheckFreeDiskSpace(platform::DosFiles& files, Firmware& firmware,
+                        const std::string& output_name, double estimate, std::string& warning_line);
 
 }  // namespace pixspool

@@ -35,9 +35,13 @@ int SourceIndex(int i, int count, int source) { return (2 * i + 1) * source / (2
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
+// The shortest run drawn in the repeat form "!<count><sixel>": four, the first run it makes
+// shorter ("!4x" for "xxxx"), as the terminal's picture only needs to be small.
+constexpr int kRepeatFrom = 4;
+
 // A run of `count` equal sixel characters.
 void AppendRun(std::string& out, char sixel, int count) {
-  if (count >= 4) {
+  if (count >= kRepeatFrom) {
     out += '!';
     AppendNumber(out, count);
     out += sixel;

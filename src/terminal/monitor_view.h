@@ -5,23 +5,13 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/environment.h"
-#include "terminal/keyboard.h"
+#include "board/monitor.h"
 #include "picture/picture.h"
+#include "platform/environment.h"
 #include "platform/standard_output.h"
+#include "terminal/keyboard.h"
 
 namespace pixspool::platform {
-
-/// What the emulated option tells the monitor.
-class MonitorView {
- public:
-  virtual ~MonitorView() = default;
-  /// The option's picture comes onto the monitor: `shown` is the bitmap at the resolution the
-  /// option displays, with its colour map.
-  virtual void ShowPicture(const Picture& shown) = 0;
-  /// The monitor shows the text screen again.
-  virtual void ShowText() = 0;
-};
 
 /// The user's terminal as the monitor view draws on it.
 class TerminalScreen {

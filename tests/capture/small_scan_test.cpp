@@ -1,4 +1,4 @@
-// Pixel-byte composition cases.
+// Pixel-byte composition: the row the scans compose, case by case and against the definition.
 #include "capture/small_scan.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,14 @@ void Select(uint16_t colours) {
   for (int c = 0; c < 16; ++c) plan.colour_selection[c] = (colours >> c) & 1;
 }
 
-TEST(ComposePixelByteTest, ColourIndexFromThePlanes) {
+// Position `i` of the row ComposePixelRow makes of the first `count` positions.
+uint8_t ComposedAt(int i, int last, int count = 240) {
+  uint8_t row[240];
+  ComposePixelRow(PlaneBuffer, count, last, plan, row);
+  return row[i];
+}
+
+TEST(ComposePixelRowTest, ColourIndexFromThePlanes) {
   struct Case {
     const char* name;
     int last;
@@ -46,7 +53,7 @@ TEST(ComposePixelByteTest, ColourIndexFromThePlanes) {
     SetPlanes(7, c.planes[0], c.planes[1], c.planes[2], c.planes[3]);
     Select(c.selection);
     plan.negative = c.negative;
-    EXPECT_EQ(ComposePixelByte(PlaneBuffer, 7, c.last, plan), c.pixels);
+    EXPECT_EQ(ComposedAt(7, c.last), c.pixels);
   }
   plan.negative = false;
 }
@@ -62,18 +69,26 @@ uint8_t OnePixelAtATime(int i, int last) {
   return plan.negative ? static_cast<uint8_t>(~pixels) : pixels;
 }
 
-TEST(ComposePixelByteTest, AgreesWithThePixelByPixelDefinition) {
+// Every position of the rows the scans compose (a high or medium scan line, a byte column),
+// eight at a time, against the pixel-by-pixel definition.
+TEST(ComposePixelRowTest, AgreesWithThePixelByPixelDefinition) {
   uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
     return static_cast<uint8_t>(seed >> 16);
   };
-  for (int round = 0; round < 4000; ++round) {
-    SetPlanes(0, next(), next(), next(), next());
+  for (int round = 0; round < 300; ++round) {
+    for (int i = 0; i < 240; ++i) SetPlanes(i, next(), next(), next(), next());
     Select(static_cast<uint16_t>(next() | next() << 8));
     plan.negative = round % 3 == 0;
-    for (int last = 0; last <= 3; ++last)
-      ASSERT_EQ(ComposePixelByte(PlaneBuffer, 0, last, plan), OnePixelAtATime(0, last)) << "round " << round;
+    for (int count : {100, 48, 240}) {
+      for (int last = 0; last <= 3; ++last) {
+        uint8_t row[240];
+        ComposePixelRow(PlaneBuffer, count, last, plan, row);
+        for (int i = 0; i < count; ++i)
+          ASSERT_EQ(row[i], OnePixelAtATime(i, last)) << "round " << round << ", position " << i;
+      }
+    }
   }
   plan.negative = false;
 }

@@ -144,9 +144,11 @@ TEST_F(FilterTest, APpdThatCannotBeReadWholeIsOneErrorLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ppd);
-    // Held to 1 GB, so that a filter reading without a limit fails here instead of filling memory.
+    // Held to 1 GB, so that a filter reading without a limit fails here instead of filling
+    // memory (not under the sanitizer, whose run-time takes terabytes of address space).
     const std::string out = (dir_ / "out").string(), err = (dir_ / "err").string();
-    const int status = std::system(("ulimit -v 1000000; PPD=" + Quote(c.ppd) + " " +
+    const std::string limit = testing::kUnderAddressSanitizer ? "" : "ulimit -v 1000000; ";
+    const int status = std::system((limit + "PPD=" + Quote(c.ppd) + " " +
                                     Quote(PIXSPOOL_FILTER) + " 7 alice title 1 '' " +
                                     Quote(kPicture) + " >" + Quote(out) + " 2>" + Quote(err))
                                        .c_str());

@@ -79,10 +79,15 @@ pixspool /usr/share/man/man1/pixprint.1.gz
 pixspool /usr/share/doc/pixspool/copyright
 pixspool /usr/share/doc/pixspool/docs/dump-small.png
 printer-driver-pixspool /usr/lib/cups/filter/imagetopixprint
+printer-driver-pixspool /usr/lib/cups/filter/rastertopixprint
 printer-driver-pixspool /usr/share/ppd/pixspool/pixla50.ppd
 printer-driver-pixspool /usr/share/ppd/pixspool/pixla100.ppd
 printer-driver-pixspool /usr/share/ppd/pixspool/pixeps9.ppd
 printer-driver-pixspool /usr/share/doc/printer-driver-pixspool/copyright
+pixspool-printer-app /usr/bin/pixspool-printer-app
+pixspool-printer-app /usr/share/man/man1/pixspool-printer-app.1.gz
+pixspool-printer-app /usr/lib/systemd/system/pixspool-printer-app.service
+pixspool-printer-app /usr/share/doc/pixspool-printer-app/copyright
 EOF
 while read -r package libraries; do
   depends=$(dpkg-deb -f "$(deb "$package")" Depends)
@@ -93,6 +98,7 @@ while read -r package libraries; do
 done <<'EOF'
 pixspool libc6 libpng16-16 libjpeg62-turbo libgif7 libstdc++6
 printer-driver-pixspool libc6 libpng16-16 libjpeg62-turbo libgif7 libstdc++6 libcups2
+pixspool-printer-app libc6 libpappl1 libstdc++6
 EOF
 
 # From here on, one checkout at a time installs and removes the packages on this machine. Which of
@@ -118,12 +124,16 @@ installed=$packages  # from here on, the packages are removed at every end
 # shellcheck disable=SC2046
 run_dpkg --path-include='/usr/share/man/man1/pix*' --path-include='/usr/share/doc/pixspool/*' \
   --path-include='/usr/share/doc/printer-driver-pixspool/*' \
+  --path-include='/usr/share/doc/pixspool-printer-app/*' \
   -i $(for package in $packages; do deb "$package"; done) || fail "dpkg -i"
 
 # The installed files themselves, not the build's; linked to the system's libraries.
-for program in /usr/bin/pixspool /usr/bin/pixprint /usr/lib/cups/filter/imagetopixprint; do
+for program in /usr/bin/pixspool /usr/bin/pixprint /usr/lib/cups/filter/imagetopixprint \
+               /usr/lib/cups/filter/rastertopixprint; do
   readelf -d "$program" | grep -q 'NEEDED.*libpng16\.so' || fail "$program is not linked to libpng16.so"
 done
+readelf -d /usr/bin/pixspool-printer-app | grep -q 'NEEDED.*libpappl\.so' ||
+  fail "/usr/bin/pixspool-printer-app is not linked to libpappl.so"
 help=$(/usr/bin/pixspool -h) || fail "/usr/bin/pixspool -h ended with status $?"
 echo "$help" | grep -q "PIXSPOOL for Linux, version 1.0" || fail "/usr/bin/pixspool -h: $help"
 version=$(/usr/bin/pixprint --version) || fail "/usr/bin/pixprint --version ended with status $?"
@@ -138,11 +148,20 @@ PPD=/usr/share/ppd/pixspool/pixla50.ppd /usr/lib/cups/filter/imagetopixprint 1 u
   "$scratch/dot.pbm" >"$scratch/filter.six" 2>"$scratch/filter.log" ||
   { cat "$scratch/filter.log" >&2; fail "imagetopixprint under pixla50.ppd"; }
 cmp -s "$scratch/dot.six" "$scratch/filter.six" || fail "imagetopixprint's stream is not pixprint's"
+# The printer application lists its drivers without a server; its system-wide server is installed,
+# not enabled.
+drivers=$(HOME="$scratch" /usr/bin/pixspool-printer-app drivers) ||
+  fail "/usr/bin/pixspool-printer-app drivers ended with status $?"
+for driver in la50 la100 epson; do
+  echo "$drivers" | grep -q "^$driver " || fail "pixspool-printer-app drivers lacks $driver: $drivers"
+done
+! ls /etc/systemd/system/*.wants/pixspool-printer-app.service >/dev/null 2>&1 ||
+  fail "the package enabled pixspool-printer-app.service"
 # Each program's page, found by man where the package put it, and shown.
-for program in pixspool pixprint; do
+for program in pixspool pixprint pixspool-printer-app; do
   page=/usr/share/man/man1/$program.1.gz
   man -aw "$program" | grep -qx "$page" || fail "man -w $program does not find $page: $(man -aw "$program")"
-  MANWIDTH=200 man "$page" 2>&1 | grep -Eq "^ +$program +- +[a-z]" || fail "man $program does not show $page"
+  MANWIDTH=200 man "$page" 2>&1 | grep -Eq "^ +$program +- +[A-Za-z]" || fail "man $program does not show $page"
 done
 
 # shellcheck disable=SC2086

@@ -218,12 +218,15 @@ TEST_F(PictureFormatsTest, AJpegShrunkToHalfOrLessIsDecodedAtLibjpegsReducedScal
   const fs::path turned = Write("turned.jpg", WithOrientation(ReadFileBytes(jpeg), 6, true));
   WritePnm(Oriented(ReadPnm(Jpeg("djpeg", {"-scale", "1/4"}, jpeg)), 6), dir_.path() / "shown.ppm");
   ExpectSameStream(turned, dir_.path() / "shown.ppm");
-  // A broken JPEG is refused with one line's cause.
+  // A JPEG cut short, in its header or in its picture data, is refused with one line's cause.
   const std::string bytes = ReadFileBytes(jpeg);
-  const ToolRun cut = Print(Write("cut.jpg", bytes.substr(0, 600)));
-  EXPECT_EQ(cut.status, 1);
-  EXPECT_NE(cut.err.find("cut.jpg: not a valid JPEG file"), std::string::npos) << cut.err;
-  EXPECT_EQ(std::count(cut.err.begin(), cut.err.end(), '\n'), 1) << cut.err;
+  for (size_t length : {size_t{600}, bytes.size() / 2, bytes.size() - 2}) {
+    const ToolRun cut = Print(Write("cut.jpg", bytes.substr(0, length)));
+    EXPECT_EQ(cut.status, 1) << length;
+    EXPECT_EQ(cut.err, "pixprint: " + (dir_.path() / "cut.jpg").string() +
+                           ": not a valid JPEG file: the file ends too early (truncated)\n");
+    EXPECT_TRUE(cut.out.empty());
+  }
 }
 
 // A palette picture of `indexes` (row after row) written as PNG with libpng and as GIF with

@@ -3,6 +3,7 @@
 #include "pixprint/render.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -205,6 +206,10 @@ FedRun RenderFed(const std::vector<std::string>& args, const std::filesystem::pa
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   const std::string err = (dir / "render-err").string();
+  // Linux carries the resident peak of the forked copy of this process across the exec into the
+  // program's own: the heap that earlier tests freed is given back first, so that the peak
+  // measured is the program's, in whatever order the tests run.
+  malloc_trim(0);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[0], 0);

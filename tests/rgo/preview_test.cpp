@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board/emulated_option.h"
-#include "terminal/monitor_view.h"
+#include "board/monitor.h"
 #include "picture/picture.h"
 #include "rgo/graphics_option.h"
 #include "run/run_sequence.h"

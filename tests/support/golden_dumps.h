@@ -1,12 +1,16 @@
 #pragma once
 // The length and FNV-1a hash of every whole dump of the two built-in pictures with the default
 // colours, in all 16 modes: the program's output as it stood before the dump was restructured,
-// to hold it byte for byte.
+// to hold it byte for byte; the plan of each and the whole dump made in memory.
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "capture/byte_sink.h"
 #include "capture/dump.h"
+#include "capture/plane_source.h"
 
 namespace pixspool::testing {
 
@@ -59,6 +63,24 @@ inline uint64_t Fnv1a(const std::string& bytes) {
   uint64_t hash = 0xcbf29ce484222325ull;
   for (unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3ull;
   return hash;
+}
+
+/// The plan of the case's dump.
+inline DumpPlan GoldenPlan(const GoldenDump& g) {
+  DumpPlan plan;
+  plan.high_resolution = g.high_resolution;
+  plan.small_size = g.small_size;
+  plan.protocol = g.protocol;
+  return plan;
+}
+
+/// The whole dump of `plan` from `planes`, with nothing asked to stop it; a failure when it does
+/// not complete.
+inline std::string Dumped(const DumpPlan& plan, PlaneSource& planes) {
+  MemorySink sink;
+  NeverStop observer;
+  EXPECT_EQ(WriteDump(plan, planes, sink, observer).end, DumpEnd::kCompleted);
+  return std::string(sink.Bytes().begin(), sink.Bytes().end());
 }
 
 /// A readable name of the case, for test listings.

@@ -17,6 +17,7 @@ struct RasterPage {
   unsigned dpi_across = 144, dpi_down = 72;
   unsigned bits = 8;                                  // 1 or 8
   cups_cspace_t space = CUPS_CSPACE_W;
+  unsigned pixels_wide = 0, pixels_high = 0;  // the lines' size; 0: the whole paper's
   /// The lightness of pixel (x, y), 0 black to 255 white (1-bit pages: below 128 prints).
   std::function<int(unsigned, unsigned)> light = [](unsigned, unsigned) { return 255; };
 };
@@ -57,8 +58,8 @@ inline std::string RasterBytes(const std::vector<RasterPage>& pages, cups_mode_t
     header.PageSize[1] = page.height_points;
     header.HWResolution[0] = page.dpi_across;
     header.HWResolution[1] = page.dpi_down;
-    header.cupsWidth = page.width_points * page.dpi_across / 72;
-    header.cupsHeight = page.height_points * page.dpi_down / 72;
+    header.cupsWidth = page.pixels_wide != 0 ? page.pixels_wide : page.width_points * page.dpi_across / 72;
+    header.cupsHeight = page.pixels_high != 0 ? page.pixels_high : page.height_points * page.dpi_down / 72;
     header.cupsBitsPerColor = page.bits;
     header.cupsBitsPerPixel = page.bits;
     header.cupsBytesPerLine = (header.cupsWidth * page.bits + 7) / 8;

@@ -1,0 +1,170 @@
+// CUPS raster pages to page streams in-process: every grey form prints the same dots, the cut to
+// the printable area, the pages a printer cannot print refused, a stop between bands, a raster cut
+// short.
+#include "cups/raster_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pixprint/render.h"
+#include "support/page_split.h"
+#include "support/raster_files.h"
+
+namespace pixspool::cups {
+namespace {
+
+using testing::RasterPage;
+
+// Stops when asked for the `stop_at`th time (0: never); counts the pages done.
+class Observer final : public RasterObserver {
+ public:
+  explicit Observer(int stop_at = 0) : stop_at_(stop_at) {}
+  bool StopRequested() override { return stop_at_ > 0 && ++asked_ >= stop_at_; }
+  void PageDone(int number) override { done = number; }
+  int done = 0;
+
+ private:
+  int stop_at_, asked_ = 0;
+};
+
+struct Printed {
+  RasterResult result;
+  std::string stream;
+};
+
+Printed Print(const std::string& raster, PagePrinter printer, Observer& observer,
+              platform::Halftone halftone = platform::Halftone::kFloydSteinberg) {
+  testing::RasterReader reader{&raster};
+  cups_raster_t* in = cupsRasterOpenIO(testing::RasterReader::Read, &reader, CUPS_RASTER_READ);
+  MemorySink sink;
+  PageStream pages(sink, printer);
+  pages.BeginStream();
+  Printed printed;
+  printed.result = PrintRasterPages(in, printer, halftone, pages, observer);
+  pages.EndStream();
+  cupsRasterClose(in);
+  printed.stream.assign(sink.Bytes().begin(), sink.Bytes().end());
+  return printed;
+}
+
+// A Letter page with one black box of raster pixels [x0, x1) x [y0, y1), the rest white.
+RasterPage BoxPage(unsigned across, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+  RasterPage page;
+  page.dpi_across = across;
+  page.light = [=](unsigned x, unsigned y) { return x >= x0 && x < x1 && y >= y0 && y < y1 ? 0 : 255; };
+  return page;
+}
+
+pixprint::DotPage Decoded(const std::string& page, bool sixel) {
+  pixprint::DotPage dots;
+  std::string error;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(page.data());
+  EXPECT_TRUE(sixel ? pixprint::DecodeSixel(bytes, page.size(), dots, error)
+                    : pixprint::DecodeEpson(bytes, page.size(), dots, error))
+      << error;
+  return dots;
+}
+
+TEST(RasterPagesTest, EveryGreyFormPrintsTheSameDots) {
+  for (auto [printer, across] : {std::pair{PagePrinter::kLa50, 144u}, std::pair{PagePrinter::kEpson, 120u}}) {
+    RasterPage page = BoxPage(across, 100, 40, 300, 90);
+    std::string first;
+    for (unsigned bits : {8u, 1u})
+      for (cups_cspace_t space : {CUPS_CSPACE_W, CUPS_CSPACE_SW, CUPS_CSPACE_K}) {
+        page.bits = bits;
+        page.space = space;
+        for (cups_mode_t mode : {CUPS_RASTER_WRITE, CUPS_RASTER_WRITE_COMPRESSED, CUPS_RASTER_WRITE_PWG}) {
+          Observer observer;
+          const Printed printed = Print(testing::RasterBytes({page}, mode), printer, observer);
+          ASSERT_EQ(printed.result.end, RasterEnd::kDone) << printed.result.error;
+          EXPECT_EQ(printed.result.pages, 1);
+          if (first.empty()) first = printed.stream;
+          EXPECT_EQ(printed.stream, first) << bits << " bits, space " << space << ", mode " << mode;
+        }
+      }
+  }
+}
+
+TEST(RasterPagesTest, AWholePageIsCutToThePrintableArea) {
+  // The box at raster (100, 40) lands 1/4 inch in and down: at dot (100 - 36, 40 - 18) on the LA50.
+  Observer observer;
+  const Printed whole = Print(testing::RasterBytes({BoxPage(144, 100, 40, 300, 90)}), PagePrinter::kLa50, observer);
+  const std::vector<std::string> pages = testing::SplitPages(whole.stream, true);
+  ASSERT_EQ(pages.size(), 1u);
+  const pixprint::DotPage dots = Decoded(pages[0], true);
+  EXPECT_TRUE(dots.At(64, 22));
+  EXPECT_TRUE(dots.At(263, 71));
+  EXPECT_FALSE(dots.At(63, 22));
+  EXPECT_FALSE(dots.At(64, 21));
+  EXPECT_EQ(dots.width, 264);
+  // A raster of the printable area alone (8 x 10.5 inches) is taken as it is.
+  RasterPage area = BoxPage(144, 100, 40, 300, 90);
+  area.pixels_wide = 1152;
+  area.pixels_high = 756;
+  const Printed as_is = Print(testing::RasterBytes({area}), PagePrinter::kLa50, observer);
+  const pixprint::DotPage area_dots = Decoded(testing::SplitPages(as_is.stream, true).at(0), true);
+  EXPECT_TRUE(area_dots.At(100, 40));
+  EXPECT_FALSE(area_dots.At(99, 40));
+}
+
+TEST(RasterPagesTest, PagesThePrinterCannotPrintAreRefused) {
+  struct Case {
+    const char* what;
+    unsigned across, down, bits;
+    cups_cspace_t space;
+    unsigned width_points, height_points;
+    std::string error;
+  } cases[] = {
+      {"another resolution", 300, 300, 8, CUPS_CSPACE_W, 612, 792,
+       "page 2: 300 x 300 dpi; the LA50 prints 144 x 72"},
+      {"colour", 144, 72, 8, CUPS_CSPACE_RGB, 612, 792, "page 2: colour space 1 is not grey (W, SW or K)"},
+      {"two bits", 144, 72, 2, CUPS_CSPACE_K, 612, 792, "page 2: 2 bits a pixel; 1 or 8 are printed"},
+      {"too wide", 144, 72, 8, CUPS_CSPACE_W, 8200, 792, "page 2: 16400 pixels wide; at most 16384"},
+      {"too long", 144, 72, 1, CUPS_CSPACE_K, 612, 7300, "page 2: 7300 lines long; at most 7200"},
+  };
+  for (const Case& c : cases) {
+    RasterPage bad = BoxPage(c.across, 10, 10, 20, 20);
+    bad.dpi_down = c.down;
+    bad.bits = c.bits;
+    bad.space = c.space;
+    bad.width_points = c.width_points;
+    bad.height_points = c.height_points;
+    if (c.space == CUPS_CSPACE_RGB) bad.width_points = 100, bad.height_points = 100;
+    Observer observer;
+    const Printed printed =
+        Print(testing::RasterBytes({BoxPage(144, 100, 40, 300, 90), bad}), PagePrinter::kLa50, observer);
+    EXPECT_EQ(printed.result.end, RasterEnd::kRefused) << c.what;
+    EXPECT_EQ(printed.result.error, c.error) << c.what;
+    EXPECT_EQ(printed.result.pages, 1) << c.what << ": the page before it printed";
+    EXPECT_EQ(testing::SplitPages(printed.stream, true).size(), 1u) << c.what;
+  }
+}
+
+TEST(RasterPagesTest, AStopEndsThePageAtABandAndARasterCutShortEndsIt) {
+  const RasterPage black = BoxPage(120, 0, 0, 10000, 10000);
+  const std::string raster = testing::RasterBytes({black, black});
+  // Asked before every page and every band: the 30th time is early on the first page.
+  Observer stopping(30);
+  const Printed stopped = Print(raster, PagePrinter::kEpson, stopping);
+  EXPECT_EQ(stopped.result.end, RasterEnd::kStopped);
+  EXPECT_EQ(stopped.result.pages, 0);
+  std::vector<std::string> pages = testing::SplitPages(stopped.stream, false);
+  ASSERT_EQ(pages.size(), 1u);
+  const pixprint::DotPage dots = Decoded(pages[0], false);
+  EXPECT_GT(dots.height, 0);
+  EXPECT_LT(dots.height, 756);
+  EXPECT_EQ(dots.height % 6, 0) << "whole bands";
+  EXPECT_EQ(stopped.stream.back(), '\f');
+
+  Observer observer;
+  const Printed cut = Print(raster.substr(0, raster.size() * 3 / 4), PagePrinter::kEpson, observer);
+  EXPECT_EQ(cut.result.end, RasterEnd::kRefused);
+  EXPECT_EQ(cut.result.pages, 1);
+  EXPECT_NE(cut.result.error.find("page 2: the raster ends after"), std::string::npos) << cut.result.error;
+  EXPECT_EQ(testing::SplitPages(cut.stream, false).size(), 2u) << "the cut page ended too";
+}
+
+}  // namespace
+}  // namespace pixspool::cups
