@@ -96,6 +96,23 @@ int WriteWithTimeout(OpenFile& f, const uint8_t* bytes, size_t count, WaitWatch*
   return 0;
 }
 
+// Waits for the printer command to end, at most the file's timeout, looking at `watch` at
+// least every tenth of a second meanwhile. 1 when it ended (its wait status in `status`), 0
+// when the time ran out, -1 when the watch gave the wait up.
+int AwaitCommandWatched(OpenFile& f, WaitWatch* watch, int& status) {
+  constexpr long kLookMillis = 100;
+  const long deadline = NowMillis() + f.timeout_millis;
+  for (;;) {
+    const long left = deadline - NowMillis();
+    if (AwaitCommand(f.command, watch != nullptr && left > kLookMillis ? kLookMillis : left, status))
+      return 1;
+    if (NowMillis() >= deadline) return 0;
+    if (watch == nullptr) continue;
+    struct pollfd keys = {watch->Descriptor(), POLLIN, 0};
+    if (poll(&keys, 1, 0) > 0 && watch->GivesUp()) return -1;
+  }
+}
+
 // A failure of `what` with the system's text for `error` as its cause.
 IoResult Failed(int error, const std::string& what) {
   return IoResult(error, what + ": " + std::strerror(error));
@@ -274,7 +291,11 @@ IoResult PosixDosFiles::Close(int handle) {
   }
   if (f->command.child > 0) {
     int status = 0;
-    if (!AwaitCommand(f->command, f->timeout_millis, status)) {
+    const int ended = AwaitCommandWatched(*f, state_->watch, status);
+    if (ended < 0) {
+      Forget(*f, true);
+      if (result.Ok()) result = IoResult(ECANCELED, what + " was given up before it ended");
+    } else if (ended == 0) {
       Forget(*f, true);
       if (result.Ok())
         result = IoResult(ETIMEDOUT, what + " did not end within " + TimeoutText(*f));

@@ -40,9 +40,10 @@ class DosFiles {
   virtual IoResult Close(int handle) = 0;
   /// Free space, in kilobytes of 1024 bytes, of the file system that holds the DOS name `name`.
   virtual double FreeKilobytes(const std::string& name) = 0;
-  /// From now on a write that waits for a device or a printer command to take data watches
-  /// `watch` too (nullptr: nothing); when it gives the wait up, the write fails with ECANCELED,
-  /// a printer command told to give up first, so that it does not take a part as a whole.
+  /// From now on a write that waits for a device or a printer command to take data, and a close
+  /// that waits for a printer command to end, watch `watch` too (nullptr: nothing); when it gives
+  /// the wait up, the write or the close fails with ECANCELED, a printer command told to give up
+  /// first, so that it does not print a part as a whole.
   virtual void WatchDuringWaits(WaitWatch* /*watch*/) {}
 };
 

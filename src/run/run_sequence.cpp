@@ -180,18 +180,22 @@ void PixspoolRun::Run() {
   AbortKeyWatch abort_keys(services_.keyboard, firmware_);
   services_.files.WatchDuringWaits(&abort_keys);
   const DumpOutcome outcome = WriteDump(plan, planes, output, observer);
-  services_.files.WatchDuringWaits(nullptr);
-  // EXIT or CANCEL while the printer took no data: the printer command has been stopped, so the
-  // part written is never printed; the output ends as an abort does.
-  const bool aborted = outcome.end == DumpEnd::kAborted ||
-                       (outcome.end == DumpEnd::kWriteFailed && output.WriteFailure() == ECANCELED);
-  if (outcome.end == DumpEnd::kWriteFailed && !aborted)
+  // EXIT or CANCEL while the printer took no data (or, at the close, did not end): the printer
+  // command has been stopped, so what was written is never printed; the output ends as an abort
+  // does.
+  bool aborted = outcome.end == DumpEnd::kAborted ||
+                 (outcome.end == DumpEnd::kWriteFailed && output.WriteFailure() == ECANCELED);
+  if (outcome.end == DumpEnd::kWriteFailed && !aborted) {
+    services_.files.WatchDuringWaits(nullptr);
     FatalWriteError(output.Name(), output.WriteFailure());
+  }
 
   firmware_.CursorOn();
   const platform::IoResult closed = output.Close();
+  services_.files.WatchDuringWaits(nullptr);
   firmware_.CursorOff();
-  if (!closed.Ok()) EndCloseFailure(output.Name(), closed);
+  aborted = aborted || closed == ECANCELED;
+  if (!closed.Ok() && !aborted) EndCloseFailure(output.Name(), closed);
 
   if (aborted)
     ShowAborted(firmware_);

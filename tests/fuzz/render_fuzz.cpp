@@ -1,6 +1,8 @@
 // Fuzz target of pixprint's stream decoders: any bytes decoded as Sixel or Epson give a page
-// within the largest page, or a refusal that says why; and a bitmap written as Sixel by a plain
-// encoder (repeats, a second pass over each band after '$') decodes to that bitmap.
+// within the largest page, or a refusal that says why, the same when fed in pieces; and a
+// bitmap written as Sixel by a plain encoder (repeats, a second pass over each band after '$')
+// decodes to that bitmap.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,29 @@ void CheckSixelRoundTrip(const uint8_t* data, size_t size) {
                    "every dot of the bitmap");
 }
 
+// The same bytes fed in pieces of `piece` bytes give the same pages, or the same refusal.
+void CheckPiecesAgree(bool sixel, const uint8_t* data, size_t size, size_t piece) {
+  auto pages = [&](size_t step, std::string& error) {
+    std::vector<std::vector<uint8_t>> seen;
+    pixspool::pixprint::StreamDecoder decoder(
+        sixel, [&](const pixspool::pixprint::DotCanvas& page, std::string&) {
+          seen.push_back(page.ToPage().dots);
+          seen.back().push_back(static_cast<uint8_t>(page.Width()));
+          return true;
+        });
+    bool fed = true;
+    for (size_t at = 0; fed && at < size; at += step)
+      fed = decoder.Feed(data + at, std::min(step, size - at), error);
+    if (fed) decoder.Finish(error);
+    return seen;
+  };
+  std::string whole_error, piece_error;
+  const auto whole = pages(size + 1, whole_error);
+  const auto pieces = pages(piece, piece_error);
+  FUZZ_CHECK(whole == pieces, "pages fed in pieces are the pages fed whole");
+  FUZZ_CHECK(whole_error == piece_error, "a refusal fed in pieces is the refusal fed whole");
+}
+
 }  // namespace
 
 // The first byte: 0 the rest decoded as Sixel, 1 as Epson, 2 a bitmap written as Sixel.
@@ -87,9 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (data[0] % 3) {
     case 0:
       CheckPage(pixspool::pixprint::DecodeSixel(data + 1, size - 1, page, error), page, error);
+      if (size < 4096) CheckPiecesAgree(true, data + 1, size - 1, 1 + data[0] % 7);
       break;
     case 1:
       CheckPage(pixspool::pixprint::DecodeEpson(data + 1, size - 1, page, error), page, error);
+      if (size < 4096) CheckPiecesAgree(false, data + 1, size - 1, 1 + data[0] % 7);
       break;
     default:
       CheckSixelRoundTrip(data + 1, size - 1);

@@ -287,6 +287,26 @@ TEST_F(StallingPrinterTest, AWatchGivesUpTheWaitAndTheCommandIsStopped) {
   files_.WatchDuringWaits(nullptr);
 }
 
+TEST_F(StallingPrinterTest, AWatchGivesUpTheCloseThatWaitsForTheCommandToEnd) {
+  environment_.Set("PIXSPOOL_PRINTER_TIMEOUT", "30");
+  environment_.Set("PIXSPOOL_PRINTER", "|" + Script("stall", "echo $$ > stall.pid\nexec sleep 1000\n"));
+  PipeWatch watch;
+  files_.WatchDuringWaits(&watch);
+  int handle = -1;
+  ASSERT_EQ(0, files_.Create("PRN", handle));
+  const std::string line = "a line the pipe holds";
+  ASSERT_TRUE(files_.Write(handle, reinterpret_cast<const uint8_t*>(line.data()), line.size()).Ok());
+  watch.Send("!");
+  const auto started = std::chrono::steady_clock::now();
+  const platform::IoResult closed = files_.Close(handle);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(ECANCELED, closed);
+  EXPECT_EQ("printer command \"" + (dir_ / "stall").string() + "\" was given up before it ended",
+            closed.cause);
+  EXPECT_FALSE(StillRunning("stall.pid"));
+  files_.WatchDuringWaits(nullptr);
+}
+
 TEST_F(StallingPrinterTest, AFifoWhoseReaderNeverReadsFailsTheWrite) {
   environment_.Set("PIXSPOOL_PRINTER_TIMEOUT", "2");
   std::string fifo = (dir_ / "printer.fifo").string();

@@ -222,54 +222,82 @@ TEST_F(OutputFailureTest, ASignalDuringADumpToThePrintQueueLeavesNothingToPrint)
   EXPECT_EQ(0u, printer.Accepted()) << "the printer was sent a job";
 }
 
-// EXIT while a printer write waits (a printer command that takes nothing): the wait ends at
-// once and the abort road is taken, ABORTED! and status 0, the command told to give up so that
-// it queues no part of the picture; the keys typed meanwhile are the program's, and nothing of
-// them is left for the shell after it.
-TEST_F(OutputFailureTest, ExitEndsAStalledPrinterWriteAsAnAbort) {
-  const std::string stalled = Script("stalled",
-                                     "trap 'kill $!; echo stopped > log; exit 143' TERM\n"
-                                     "sleep 1000 &\n"
-                                     "wait $!\n"
-                                     "echo input ended > log\n");
+// EXIT while the printer command takes nothing (the dump `args` waits to write, or at the
+// close for the command to end): the wait ends at once and the abort road is taken, ABORTED!
+// and status 0, the command told to give up so that it prints no part of the picture; the keys
+// typed meanwhile are the program's, and nothing of them is left for the shell after it.
+void ExitWhileThePrinterTakesNothing(TmuxSession& pane, const std::string& args, bool at_close) {
+  const fs::path stalled = pane.Work() / "stalled";
+  std::ofstream(stalled) << "#!/bin/sh\n"
+                            "trap 'kill $!; echo stopped > log; exit 143' TERM\n"
+                            "sleep 1000 &\n"
+                            "wait $!\n"
+                            "echo input ended > log\n";
+  fs::permissions(stalled, fs::perms::owner_all);
   // What is left in the terminal's input after the run: up to 64 bytes, letters and blanks shown.
-  const fs::path left_over = pane_.Work() / "left-over";
+  const fs::path left_over = pane.Work() / "left-over";
   std::ofstream(left_over) << "#!/bin/bash\n"
                               "read -r -s -t 1 -N 64 rest\n"
                               "printf 'left over [%s]\\n' \"${rest//[^a-zA-Z ]/}\"\n";
   fs::permissions(left_over, fs::perms::owner_all);
-  // The large Epson dump is more than a pipe holds; the printer gets five seconds before it fails.
+  // The printer gets five seconds before it fails.
   const std::string program = "env -u PIXSHADE -u PIXSPOOL_PICTURE PIXSPOOL_PRINTER=" +
-                              Quote("|" + stalled) + " LANG=C.UTF-8 PIXSPOOL_PRINTER_TIMEOUT=5 " +
-                              pane_.TimeScale() + " " + Quote(PIXSPOOL_BINARY) + " -g -sl -e";
-  ASSERT_TRUE(pane_.Start(program + "; echo $? > run-status; ./left-over"));
-  // Stalled: the share done stays the same for half a second.
+                              Quote("|" + stalled.string()) +
+                              " LANG=C.UTF-8 PIXSPOOL_PRINTER_TIMEOUT=5 " + pane.TimeScale() + " " +
+                              Quote(PIXSPOOL_BINARY) + " " + args;
+  ASSERT_TRUE(pane.Start(program + "; echo $? > run-status; ./left-over"));
+  // Stalled: the share done the panel shows stays the same for half a second.
+  auto percent_shown = [&] {
+    const std::string shown = pane.Pane();
+    const size_t at = shown.find("Percent done =");
+    return at == std::string::npos ? -1 : std::atoi(shown.c_str() + at + 14);
+  };
   int last = -2;
   const int stalled_at = TmuxSession::WaitFor(
       [&] {
-        const int now = PercentShown();
+        const int now = percent_shown();
         const int seen = now == last ? now : -1;
         last = now;
         return seen;
       },
       [](int seen) { return seen >= 0; }, 60, 500);
-  ASSERT_GE(stalled_at, 0) << pane_.Pane();
-  ASSERT_LT(stalled_at, 100) << pane_.Pane();
-  pane_.Keys("-l 'echo typed'");
-  pane_.Keys("C-j F10");
-  const auto started = std::chrono::steady_clock::now();
-  const std::string aborted = WaitForText("ABORTED!", 4);
+  ASSERT_GE(stalled_at, 0) << pane.Pane();
+  // The last band shows as 97 % done.
+  if (at_close) {
+    EXPECT_GE(stalled_at, 97) << pane.Pane();
+  } else {
+    EXPECT_LT(stalled_at, 97) << pane.Pane();
+  }
+  pane.Keys("-l 'echo typed'");
+  pane.Keys("C-j F10");
+  const auto pressed = std::chrono::steady_clock::now();
+  const std::string aborted = TmuxSession::WaitFor(
+      [&] { return pane.Pane(); },
+      [](const std::string& shown) { return shown.find("ABORTED!") != std::string::npos; }, 4, 50);
   EXPECT_NE(aborted.find("ABORTED!"), std::string::npos) << aborted;
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(3));
   const std::string status = TmuxSession::WaitFor(
-      [&] { return ReadFile(pane_.Work() / "run-status"); },
+      [&] { return ReadFile(pane.Work() / "run-status"); },
       [](const std::string& text) { return !text.empty(); }, 30, 50);
-  EXPECT_EQ("0\n", status) << pane_.Pane();
-  std::string log = TmuxSession::WaitFor([&] { return ReadFile(pane_.Work() / "log"); },
-                                         [](const std::string& text) { return !text.empty(); }, 10, 50);
+  EXPECT_EQ("0\n", status) << pane.Pane();
+  const std::string log = TmuxSession::WaitFor(
+      [&] { return ReadFile(pane.Work() / "log"); },
+      [](const std::string& text) { return !text.empty(); }, 10, 50);
   EXPECT_EQ("stopped\n", log);
-  const std::string after = WaitForText("left over [", 10);
+  const std::string after = TmuxSession::WaitFor(
+      [&] { return pane.Pane(); },
+      [](const std::string& shown) { return shown.find("left over [") != std::string::npos; }, 10, 50);
   EXPECT_NE(after.find("left over []"), std::string::npos) << after;
+}
+
+// The large Epson dump is more than a pipe holds: a write waits.
+TEST_F(OutputFailureTest, ExitEndsAStalledPrinterWriteAsAnAbort) {
+  ExitWhileThePrinterTakesNothing(pane_, "-g -sl -e", false);
+}
+
+// The small Sixel dump fits in the pipe: the close waits for the command to end.
+TEST_F(OutputFailureTest, ExitEndsTheWaitForAStalledPrinterToEndAsAnAbort) {
+  ExitWhileThePrinterTakesNothing(pane_, "-g", true);
 }
 
 }  // namespace
