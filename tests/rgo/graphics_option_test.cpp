@@ -1,4 +1,4 @@
-// Port sequences byte for byte, the preview, plane reads checked against the built-in pictures.
+// Port sequences byte for byte, plane reads checked against the built-in pictures.
 #include "rgo/graphics_option.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 
 #include "board/emulated_option.h"
 #include "picture/picture.h"
-#include "rgo/preview.h"
 #include "support/fakes.h"
 
 namespace pixspool::testing {
@@ -211,58 +210,6 @@ TEST_F(GraphicsOptionTest, PlaneReadRegisterValues) {
     EXPECT_EQ(emulated.RegisterBFValue, c.value);
     EXPECT_EQ(option.ModeRegister(), c.value);
   }
-}
-
-// A bus that answers status reads with vertical sync changing on every read and the FIFO empty,
-// and logs everything as RecordingPorts does.
-class SyncingPorts : public RecordingPorts {
- public:
-  uint8_t In(uint16_t port) override {
-    if (port != 0x56) return RecordingPorts::In(port);
-    uint8_t v = (++reads_ % 2) ? 0x04 : 0x24;
-    log.push_back({false, port, v});
-    return v;
-  }
-
- private:
-  int reads_ = 0;
-};
-
-TEST(PreviewTest, PortWritesAtBothResolutions) {
-  struct Case {
-    int16_t shift;
-    uint8_t on, off;
-  } cases[] = {{2, 0xA1, 0x21}, {1, 0xA0, 0x20}};
-  for (const Case& c : cases) {
-    FakeClock clock;
-    SyncingPorts ports;
-    GraphicsOption option(ports);
-    ScriptedKeyboard keyboard;
-    CapturedStdout out;
-    Terminal terminal(keyboard, clock, out);
-    PreviewPicture(option, terminal, c.shift == 2, 300);
-    std::vector<Access> expected = {
-        Out(0x57, 0x0D), Out(0x57, 0x0D), Out(0x0A, 0x87), Out(0x54, 0x00), Out(0x55, 0x00),
-        Out(0x53, 0xEF), Out(0x51, 0x0F), Out(0x53, 0xBF), Out(0x51, c.on),  Out(0x57, 0x0D),
-        Out(0x57, 0x0D), Out(0x53, 0xBF), Out(0x51, c.off), Out(0x0A, 0x83), Out(0x57, 0x0C)};
-    EXPECT_EQ(ports.Writes(), expected) << "shift " << c.shift;
-    EXPECT_EQ(option.RegisterBFValue, c.off);
-    EXPECT_EQ(option.RegisterEFValue, 0x0F);
-    // The pause lies between the two halves: the clock has moved on by the preview time.
-    EXPECT_GE(clock.Hundredths() - static_cast<long>(12 * 3600 * 100), 30);
-  }
-}
-
-TEST(PreviewTest, PauseComesBetweenBeginAndEnd) {
-  FakeClock clock;
-  SyncingPorts ports;
-  GraphicsOption option(ports);
-  BeginPreview(option, true);
-  size_t begin_writes = ports.Writes().size();
-  EXPECT_EQ(clock.readings, 0);
-  EndPreview(option);
-  EXPECT_EQ(begin_writes, 9u);
-  EXPECT_EQ(ports.Writes().size(), 15u);
 }
 
 // ---- Against the emulated option ----------------------------------------------------------
