@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,16 @@ int Filter(int argc, char** argv) {
     return ReportError("picture " + name + ": " + std::strerror(errno));
   std::fprintf(stderr, "INFO: Converting the picture\n");
   MemorySink stream;
-  const ConvertResult result = ConvertPicture(in, settings, stream);
+  ConvertResult result;
+  if (settings.page) {
+    // PixSize=page: the picture fitted to the job's paper at the printer's own dots.
+    pixspool::PageStream pages(stream, pixspool::PagePrinterOf(settings.plan.protocol));
+    pages.BeginStream();
+    result = pixspool::pixprint::ConvertPage(in, settings, pages);
+    pages.EndStream();
+  } else {
+    result = ConvertPicture(in, settings, stream);
+  }
   if (in != stdin) std::fclose(in);
   if (result.end != ConvertEnd::kDone) return ReportError("picture " + name + ": " + result.error);
 
@@ -63,6 +73,7 @@ int Filter(int argc, char** argv) {
 int main(int argc, char** argv) {
   setbuf(stderr, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed stream is a failed write, reported as such
+  std::set_terminate(pixspool::cups::TerminateAsOutOfMemory);
   try {
     return Filter(argc, argv);
   } catch (...) {

@@ -23,7 +23,23 @@ constexpr char kPrinterKeyword[] = "PixPrinter";
 struct Values {
   std::string printer;            // "" or the PPD's *PixPrinter
   std::string choice[kChoices];   // "" or the value in force
+  std::string paper;              // "" or the page size in force (PageSize, PageRegion, media)
 };
+
+// The paper a page size names: Letter, A4, Legal as the PPD names them, or their PWG media
+// names (na_letter_8.5x11in ...); the first of media's comma-separated values that is one.
+bool PaperNamed(const std::string& name, Paper& paper) {
+  std::string rest = name;
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    std::string one = rest.substr(0, comma);
+    rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    for (const char* prefix : {"na_", "iso_"})
+      if (one.rfind(prefix, 0) == 0) one = one.substr(std::string(prefix).size(), one.find('_', std::string(prefix).size()) - std::string(prefix).size());
+    if (ParsePaper(one, paper)) return true;
+  }
+  return false;
+}
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -52,6 +68,8 @@ void ReadPpdDefaults(const std::string& ppd, Values& values) {
     const std::string value = Trimmed(line.substr(colon + 1));
     if (keyword == kPrinterKeyword) {
       values.printer = value;
+    } else if (keyword == "DefaultPageSize") {
+      values.paper = value;
     } else if (keyword.rfind("Default", 0) == 0) {
       const int choice = ChoiceNamed(keyword.c_str() + 7);
       if (choice >= 0) values.choice[choice] = value;
@@ -81,6 +99,9 @@ bool JobSettings(const std::string& ppd, const std::string& options,
     const int choice = ChoiceNamed(name);
     if (choice >= 0)
       values.choice[choice] = job_options[i].value;
+    else if (strcasecmp(name, "PageSize") == 0 || strcasecmp(name, "PageRegion") == 0 ||
+             strcasecmp(name, "media") == 0)
+      values.paper = job_options[i].value;
     else if (strncasecmp(name, "Pix", 3) == 0)  // ours, misspelt: say so rather than ignore it
       error = std::string(name) + ": no such option (the options are PixSize, PixResolution, "
               "PixColours, PixNegative, PixDither, PixFit and PixCorrection)";
@@ -108,10 +129,13 @@ bool JobSettings(const std::string& ppd, const std::string& options,
 
   const std::string* v = values.choice;
   if (!v[kSize].empty()) {
-    if (Lower(v[kSize]) != "small" && Lower(v[kSize]) != "large")
-      return refuse(kSize, "small or large");
-    settings.plan.small_size = Lower(v[kSize]) == "small";
+    const std::string size = Lower(v[kSize]);
+    if (size != "small" && size != "large" && size != "page") return refuse(kSize, "small, large or page");
+    settings.plan.small_size = size == "small";
+    settings.page = size == "page";
   }
+  // A page size the page does not lay out (a custom size) is Letter's.
+  if (!values.paper.empty()) PaperNamed(values.paper, settings.paper);
   if (!v[kResolution].empty()) {
     if (Lower(v[kResolution]) != "high" && Lower(v[kResolution]) != "medium")
       return refuse(kResolution, "high or medium");

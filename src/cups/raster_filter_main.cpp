@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "capture/page_stream.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
   cancel.sa_handler = Cancel;
   sigemptyset(&cancel.sa_mask);
   sigaction(SIGTERM, &cancel, nullptr);  // no SA_RESTART: a read waiting for the raster returns
+  std::set_terminate(pixspool::cups::TerminateAsOutOfMemory);
   try {
     return Filter(argc, argv);
   } catch (...) {

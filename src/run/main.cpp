@@ -2,6 +2,7 @@
 // option's picture, and hands them to the run.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -38,9 +39,23 @@ namespace {
   }
 }
 
+// std::terminate with no exception: the C++ library could not make the exception of a failed
+// allocation (under a tight memory limit its reserve for them may not have been set aside at
+// start). That is running out of memory too: the terminal put back, one line, status 2.
+[[noreturn]] void TerminateOutOfMemory() {
+  if (std::current_exception() == nullptr) {
+    pixspool::platform::RestoreTerminal();
+    static const char kLine[] = "pixspool: out of memory\n";
+    if (write(STDERR_FILENO, kLine, sizeof kLine - 1) < 0) _exit(2);
+    _exit(2);
+  }
+  std::abort();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_terminate(TerminateOutOfMemory);
   using namespace pixspool;
   platform::ProcessEnvironment environment;
   // Every end puts the terminal back first (when the session has taken it).

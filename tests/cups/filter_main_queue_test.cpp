@@ -147,6 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         QueueCase{"EpsonPpmUncorrectedMedium", "pixeps9.ppd",
                   "-o PixCorrection=False -o PixResolution=medium",
                   "--printer epson-uncorrected --resolution medium", "colours.ppm"},
+        QueueCase{"La50PageOnA4", "pixla50.ppd", "-o PixSize=page -o media=A4",
+                  "--printer la50 --size page --paper a4", ""},
         QueueCase{"La50AnyPnm", "pixla50.ppd", "-o PixColours=Custom.3", "--printer la50 -c 3",
                   "ramp.pnm"}),
     [](const auto& info) { return std::string(info.param.name); });

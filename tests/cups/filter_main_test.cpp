@@ -72,6 +72,9 @@ TEST_F(FilterTest, WritesPixprintsStreamForThePpdsPrinterAndChoices) {
       {"pixeps9.ppd", "PixResolution=medium PixFit=fill PixColours=Custom.0 PixNegative=True",
        "-p epson -r medium -f fill -c 0 -n"},
       {"", "", ""},
+      // A page on the job's paper, as pixprint -s page makes it.
+      {"pixla100.ppd", "PixSize=page media=iso_a4_210x297mm PixDither=ordered", "-p la100 -s page --paper=a4 -d ordered"},
+      {"pixeps9.ppd", "PixSize=page", "-p epson -s page --paper=letter"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.ppd) + " " + c.options);
@@ -104,7 +107,7 @@ TEST_F(FilterTest, ItsOwnErrorsEndWithAnErrorLineStatusOneAndNoStream) {
     std::string error;
   } cases[] = {
       {"pixla50.ppd", "7 alice title 1 PixSize=Huge " + Quote(kPicture),
-       "ERROR: PixSize: 'Huge' is not small or large\n"},
+       "ERROR: PixSize: 'Huge' is not small, large or page\n"},
       {"pixla50.ppd", "7 alice title 1 '' " + Quote(missing),
        "ERROR: picture " + missing + ": No such file or directory\n"},
       {"pixla50.ppd", "7 alice title 1 '' " + Quote(dir_.string()),

@@ -101,13 +101,35 @@ TEST(JobSettingsTest, TheJobsOptionsOverTheDefaults) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(s.plan.colour_selection[i], i == 0) << i;
 }
 
+TEST(JobSettingsTest, APageOnTheJobsPaper) {
+  const std::string la50 = Ppd("pixla50.ppd");
+  EXPECT_TRUE(Settings(la50, "PixSize=page").page);
+  EXPECT_FALSE(Settings(la50, "PixSize=large").page);
+  const struct {
+    const char* options;
+    Paper paper;
+  } cases[] = {
+      {"", Paper::kLetter},  // the PPD's default
+      {"PageSize=A4", Paper::kA4},
+      {"PageRegion=Legal", Paper::kLegal},
+      {"media=iso_a4_210x297mm", Paper::kA4},
+      {"media=na_legal_8.5x14in", Paper::kLegal},
+      {"media=Tray1,A4", Paper::kA4},
+      {"media=Custom.4x6in", Paper::kLetter},  // not laid out: Letter
+  };
+  for (const auto& c : cases) EXPECT_EQ(Settings(la50, std::string("PixSize=page ") + c.options).paper, c.paper) << c.options;
+  std::string a4 = la50;
+  a4.replace(a4.find("*DefaultPageSize: Letter"), 24, "*DefaultPageSize: A4");
+  EXPECT_EQ(Settings(a4, "PixSize=page").paper, Paper::kA4) << "the queue's default paper";
+}
+
 TEST(JobSettingsTest, AValueNotUnderstoodIsRefusedWithTheOptionNamed) {
   const struct {
     const char* ppd;
     const char* options;
     const char* error;
   } cases[] = {
-      {"pixla50.ppd", "PixSize=Huge", "PixSize: 'Huge' is not small or large"},
+      {"pixla50.ppd", "PixSize=Huge", "PixSize: 'Huge' is not small, large or page"},
       {"pixla50.ppd", "PixResolution=300dpi", "PixResolution: '300dpi' is not high or medium"},
       {"pixla50.ppd", "PixColours=12G", "PixColours: '12G' is not hexadecimal colour digits"},
       {"pixla50.ppd", "PixColours=Custom.", "PixColours: 'Custom.' is not hexadecimal colour digits"},

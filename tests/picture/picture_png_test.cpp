@@ -1,7 +1,9 @@
 // The PNG reader: palette pictures keep their indexes, colour and alpha by luminance over white,
-// interlaced pictures as plain ones, indexes the layout cannot hold refused.
+// interlaced pictures as plain ones (and in order to a sink without passes), indexes the layout
+// cannot hold refused, nothing read after the last row.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -9,6 +11,7 @@
 #include "picture/picture.h"
 #include "picture/picture_reader.h"
 #include "support/picture_files.h"
+#include "support/recording_sink.h"
 
 namespace pixspool::platform {
 namespace {
@@ -91,6 +94,72 @@ TEST_F(PngTest, InterlacedPicturesScaleAsPlainOnes) {
         ASSERT_EQ(picture_->colour[y][x], plain->colour[y][x])
             << fixture.width << ": " << x << "," << y;
   }
+}
+
+TEST(PngRowsTest, AnInterlacedPictureComesInOrderToASinkWithoutPasses) {
+  testing::TempDir dir;
+  auto level = [](int x, int y) { return (x * 7 + y * 13) % 251; };
+  PngFixture plain = Grey(37, 23, level), interlaced = plain;
+  interlaced.interlaced = true;
+  testing::WritePng(dir.path() / "plain.png", plain);
+  testing::WritePng(dir.path() / "interlaced.png", interlaced);
+  testing::RecordingSink plain_rows, interlaced_rows;
+  std::string error;
+  ASSERT_TRUE(testing::ReadRows(dir.path() / "plain.png", plain_rows, error)) << error;
+  ASSERT_TRUE(testing::ReadRows(dir.path() / "interlaced.png", interlaced_rows, error)) << error;
+  EXPECT_TRUE(interlaced_rows.finished);
+  EXPECT_EQ(interlaced_rows.rows, plain_rows.rows);
+  EXPECT_EQ(plain_rows.rows[22][36], level(36, 22));
+}
+
+// A chunk of a PNG file: length, type, data, CRC (`good_crc` false: a wrong one).
+std::string Chunk(const char* type, const std::string& data, bool good_crc = true) {
+  std::string chunk;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>(data.size() >> shift);
+  chunk += std::string(type, 4) + data;
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4));
+  if (!good_crc) crc ^= 1;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>(crc >> shift);
+  return chunk;
+}
+
+TEST(PngRowsTest, APngIsNotReadPastItsLastRow) {
+  // 64 x 16 grey: the rows in the first data chunk, then a data chunk that would inflate to 64 MiB
+  // of zeros and carries a wrong CRC, and no end chunk: reading on would refuse the file.
+  std::string rows;
+  for (int y = 0; y < 16; ++y) {
+    rows += '\0';  // no filter
+    for (int x = 0; x < 64; ++x) rows += static_cast<char>(x * 4);
+  }
+  z_stream z{};
+  ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+  std::string first(1 << 16, '\0'), rest(1 << 20, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(rows.data());
+  z.avail_in = static_cast<uInt>(rows.size());
+  z.next_out = reinterpret_cast<Bytef*>(first.data());
+  z.avail_out = static_cast<uInt>(first.size());
+  ASSERT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);
+  first.resize(first.size() - z.avail_out);
+  const std::string zeros(1 << 20, '\0');
+  z.next_out = reinterpret_cast<Bytef*>(rest.data());
+  z.avail_out = static_cast<uInt>(rest.size());
+  for (int i = 0; i < 64; ++i) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(zeros.size());
+    ASSERT_EQ(deflate(&z, i == 63 ? Z_FINISH : Z_NO_FLUSH), i == 63 ? Z_STREAM_END : Z_OK);
+  }
+  rest.resize(rest.size() - z.avail_out);
+  deflateEnd(&z);
+  std::string header = std::string("\0\0\0\x40\0\0\0\x10\x08\0\0\0\0", 13);
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) +
+                          Chunk("IDAT", first) + Chunk("IDAT", rest, false);
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "p.png", std::ios::binary) << png;
+  testing::RecordingSink sink;
+  std::string error;
+  ASSERT_TRUE(testing::ReadRows(dir.path() / "p.png", sink, error)) << error;
+  ASSERT_EQ(sink.rows.size(), 16u);
+  EXPECT_EQ(sink.rows[15][63], 252);
 }
 
 }  // namespace

@@ -108,6 +108,33 @@ TEST_F(PageSizeTest, SeveralPicturesMakeOnePageEachInOrder) {
   }
 }
 
+TEST_F(PageSizeTest, TwoPicturesRenderAsTwoPngs) {
+  // --render -o NAME.png of a two-page stream writes NAME-1.png and NAME-2.png.
+  const fs::path corner = dir_.path() / "corner.png";
+  WriteGreyPng(400, 100, [](int x, int y) { return x < 40 && y < 40 ? 0 : 255; }, corner);
+  for (auto [printer, page_printer] : {std::pair{"la100", PagePrinter::kLa100}, std::pair{"epson", PagePrinter::kEpson}}) {
+    SCOPED_TRACE(printer);
+    const fs::path stream = dir_.path() / "two.stream";
+    const ToolRun printed = Print({"-s", "page", "--paper=letter", "-p", printer, "-o", stream.string(), marks_.string(),
+                                   corner.string()});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const fs::path png = dir_.path() / "paper.png";
+    const ToolRun rendered = Print({"--render", "-p", printer, "-o", png.string(), stream.string()});
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    ASSERT_TRUE(fs::exists(dir_.path() / "paper-1.png"));
+    ASSERT_TRUE(fs::exists(dir_.path() / "paper-2.png"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "paper-3.png"));
+    const double ppi = RenderedPixelsPerInch(printer);
+    const DotImage first = ReadDarkPixels(ReadFileBytes(dir_.path() / "paper-1.png"));
+    ExpectMarkNear(MarkIn(first, ppi, 0, 0, first.width, static_cast<int>(5.5 * ppi)),
+                   Expected(kSquare, page_printer, Paper::kLetter), 1.5 / 72, "page 1's square");
+    const DotImage second = ReadDarkPixels(ReadFileBytes(dir_.path() / "paper-2.png"));
+    ExpectMarkNear(MarkIn(second, ppi, 0, 0, second.width, second.height), {0, (10.5 - 2) / 2, 0.8, 0.8}, 1.5 / 72,
+                   "page 2's corner mark");
+    for (const char* name : {"paper-1.png", "paper-2.png"}) fs::remove(dir_.path() / name);
+  }
+}
+
 TEST_F(PageSizeTest, ThePaperTheSystemNames) {
   // Without --paper: PAPERSIZE, else the file PAPERCONF names, else Letter.
   const fs::path conf = dir_.path() / "papersize";

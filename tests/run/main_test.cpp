@@ -19,6 +19,7 @@
 #include "picture/picture.h"
 #include "rgo/graphics_option.h"
 #include "support/capture_fakes.h"
+#include "support/memory_limits.h"
 #include "support/pseudo_terminal.h"
 #include "support/temp_dir.h"
 #include "terminal/screen_model.h"
@@ -387,6 +388,32 @@ TEST(Program, ATerminalThatGoesDuringADumpEndsItAsASignalWould) {
   std::string log;
   for (int waited = 0; log.empty() && waited < 500; ++waited, usleep(10000)) log = ReadFileBytes(dir / "log");
   EXPECT_EQ("stopped\n", log);
+}
+
+// Reading a picture under address-space limits from too small to enough: each run works or
+// ends with one line (a picture that cannot be read, status 1; out of memory, status 2), never
+// an abort.
+TEST(Program, RunningOutOfMemoryIsAnEndNeverAnAbort) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "address space limits do not apply under the sanitizer";
+  TempDir dir("memory");
+  const std::string pixspool = "exec env -u PIXSHADE " + Quote(PIXSPOOL_BINARY);
+  const std::vector<LimitedRun> runs = RunUnderMemoryLimits(
+      dir.path(), "PIXSPOOL_PICTURE= " + pixspool + " -h </dev/null",
+      "PIXSPOOL_PICTURE=" + Quote(PIXSPOOL_SOURCE_DIR "/docs/photo.png") + " " + pixspool +
+          " -h </dev/null",
+      5000, 100, 12000);
+  bool out_of_memory = false, helped = false;
+  for (const LimitedRun& run : runs) {
+    SCOPED_TRACE(std::to_string(run.kilobytes) + " KB: " + run.last_error_line);
+    EXPECT_TRUE(run.status == 0 || run.status == 1 || run.status == 2) << run.status;
+    if (run.status == 2) {
+      EXPECT_EQ(run.last_error_line, "pixspool: out of memory");
+    }
+    out_of_memory |= run.status == 2;
+    helped |= run.status == 0;
+  }
+  EXPECT_TRUE(helped);
+  EXPECT_TRUE(out_of_memory) << "no limit was too small for the picture";
 }
 
 }  // namespace

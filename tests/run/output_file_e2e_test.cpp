@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include "support/private_cupsd.h"
@@ -237,7 +238,7 @@ void ExitWhileThePrinterTakesNothing(TmuxSession& pane, const std::string& args,
   // What is left in the terminal's input after the run: up to 64 bytes, letters and blanks shown.
   const fs::path left_over = pane.Work() / "left-over";
   std::ofstream(left_over) << "#!/bin/bash\n"
-                              "read -r -s -t 1 -N 64 rest\n"
+                              "read -r -s -t 0.3 -N 64 rest\n"
                               "printf 'left over [%s]\\n' \"${rest//[^a-zA-Z ]/}\"\n";
   fs::permissions(left_over, fs::perms::owner_all);
   // The printer gets five seconds before it fails.
@@ -275,7 +276,10 @@ void ExitWhileThePrinterTakesNothing(TmuxSession& pane, const std::string& args,
       [&] { return pane.Pane(); },
       [](const std::string& shown) { return shown.find("ABORTED!") != std::string::npos; }, 4, 50);
   EXPECT_NE(aborted.find("ABORTED!"), std::string::npos) << aborted;
-  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(3));
+  const auto waited = std::chrono::steady_clock::now() - pressed;
+  EXPECT_LT(waited, std::chrono::seconds(3));
+  std::cout << "EXIT to ABORTED!: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms\n";
   const std::string status = TmuxSession::WaitFor(
       [&] { return ReadFile(pane.Work() / "run-status"); },
       [](const std::string& text) { return !text.empty(); }, 30, 50);

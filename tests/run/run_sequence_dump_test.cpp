@@ -1,8 +1,10 @@
 // Whole runs around a dump, in-process through the run sequence on the fake platform: an abort
-// with EXIT, a failed write.
+// with EXIT, a failed write, a printer wait given up with EXIT.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "platform/command_tail.h"
@@ -92,6 +94,20 @@ TEST_F(InProcessRunTest, FailedWriteTakesTheDiskFullEndAndKeepsWhatWasWritten) {
       << screen;
   EXPECT_NE(screen.find("\n        Portion already written is OK."), std::string::npos) << screen;
   EXPECT_NE(screen.find("\n        Halting PIXSPOOL "), std::string::npos) << screen;
+}
+
+// A write given up from the keyboard while the printer took no data (ECANCELED) ends as an
+// abort, not as a failure: ABORTED!, status 0. The keys are watched only around the output.
+TEST_F(InProcessRunTest, AWriteGivenUpAtTheKeyboardEndsAsAnAbort) {
+  platform_.files.write_limit = 3000;
+  platform_.files.limit_error = ECANCELED;
+  EXPECT_EQ(Run("-g"), 0);
+  EXPECT_TRUE(clock_.saw_aborted);
+  EXPECT_FALSE(clock_.saw_done);
+  EXPECT_EQ(Screen().find("ERROR"), std::string::npos) << Screen();
+  EXPECT_EQ(platform_.files.watched, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(platform_.files.watched_while_open);
+  EXPECT_EQ(platform_.files.closes, 1);
 }
 
 }  // namespace

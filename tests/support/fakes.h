@@ -127,7 +127,7 @@ class MemoryFiles : public platform::DosFiles {
     if (it == open_.end()) return 6;  // EBADF-like
     std::string& data = contents[it->second];
     for (size_t i = 0; i < count; ++i) {
-      if (write_limit >= 0 && static_cast<long>(data.size()) >= write_limit) return 28;  // ENOSPC
+      if (write_limit >= 0 && static_cast<long>(data.size()) >= write_limit) return limit_error;
       data.push_back(static_cast<char>(bytes[i]));
     }
     return 0;
@@ -141,6 +141,10 @@ class MemoryFiles : public platform::DosFiles {
     free_queries.push_back(name);
     return free_kilobytes;
   }
+  void WatchDuringWaits(platform::WaitWatch* watch) override {
+    watched.push_back(watch != nullptr);
+    if (watch != nullptr) watched_while_open = !open_.empty();
+  }
 
   std::map<std::string, std::string> contents;
   std::vector<std::string> creations;
@@ -149,7 +153,10 @@ class MemoryFiles : public platform::DosFiles {
   platform::IoResult fail_create = 0;
   platform::IoResult fail_close = 0;
   long write_limit = -1;  // bytes a file may hold before writes fail; -1: no limit
+  int limit_error = 28;   // what a write beyond the limit fails with (ENOSPC)
   double free_kilobytes = 1e9;
+  std::vector<bool> watched;  // each WatchDuringWaits: a watch (true) or none
+  bool watched_while_open = false;
 
  private:
   std::map<int, std::string> open_;
