@@ -36,10 +36,12 @@ struct LineBuffers {
 std::string PageRefusal(const cups_page_header2_t& header, PagePrinter printer, int number) {
   const std::string page = "page " + std::to_string(number) + ": ";
   const DotGrid grid = PrinterGrid(printer);
-  const bool grey_space = header.cupsColorSpace == CUPS_CSPACE_W || header.cupsColorSpace == CUPS_CSPACE_SW ||
-                          header.cupsColorSpace == CUPS_CSPACE_K;
+  // The header's colour space is any 32-bit number a file holds, not always one the enumeration names.
+  uint32_t space = 0;
+  std::memcpy(&space, &header.cupsColorSpace, sizeof space);
+  const bool grey_space = space == CUPS_CSPACE_W || space == CUPS_CSPACE_SW || space == CUPS_CSPACE_K;
   if (!grey_space || header.cupsNumColors > 1)
-    return page + "colour space " + std::to_string(header.cupsColorSpace) + " is not grey (W, SW or K)";
+    return page + "colour space " + std::to_string(space) + " is not grey (W, SW or K)";
   if ((header.cupsBitsPerColor != 1 && header.cupsBitsPerColor != 8) ||
       header.cupsBitsPerPixel != header.cupsBitsPerColor)
     return page + std::to_string(header.cupsBitsPerPixel) + " bits a pixel; 1 or 8 are printed";

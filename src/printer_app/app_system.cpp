@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "printer_app/app_places.h"
+#include "printer_app/picture_job.h"
 
 namespace pixspool::printer_app {
 namespace {
@@ -156,6 +157,10 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
       return nullptr;
     }
   }
+  // JPEG and PNG pictures are read and fitted by the application itself, at each printer's own
+  // dot grid; PAPPL's own filters would take every dot for a square one.
+  for (const char* format : {"image/jpeg", "image/png"})
+    papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, PrintPicture, nullptr);
   papplSystemSetPrinterDrivers(system, kModelCount, context.drivers.data(), DriverForDevice,
                                /*create_cb=*/nullptr, FillDriverData, data);
   context.state_file = places.state_file;

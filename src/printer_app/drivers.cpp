@@ -8,6 +8,7 @@
 
 #include "printer_app/app_system.h"
 #include "printer_app/models.h"
+#include "printer_app/picture_job.h"
 #include "printer_app/raster_job.h"
 
 namespace pixspool::printer_app {
@@ -74,12 +75,17 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   data->rendpage_cb = EndPage;
   data->rendjob_cb = EndJob;
   data->identify_cb = Identify;
+  // The printer's own stream, which JPEG and PNG pictures are made into by PrintPicture.
+  data->format = kPrinterStreamFormat;
+  data->printfile_cb = PrintStream;
   data->identify_supported = PAPPL_IDENTIFY_ACTIONS_SOUND;
   data->identify_default = PAPPL_IDENTIFY_ACTIONS_SOUND;
   std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s", model->make_and_model);
   data->ppm = 1;
   data->kind = PAPPL_KIND_DOCUMENT;
-  data->output_face_up = true;
+  // Fan-fold paper leaves the printer in the order printed: clients send the first page first
+  // (face-up output would have them reverse it).
+  data->output_face_up = false;
   data->orient_default = IPP_ORIENT_PORTRAIT;
   // Black ink only; grey rows, which the application halftones itself.
   data->color_supported = PAPPL_COLOR_MODE_AUTO | PAPPL_COLOR_MODE_MONOCHROME;

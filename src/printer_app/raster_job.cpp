@@ -1,5 +1,5 @@
-// The raster callbacks: a job's stream over the printer's device, its page area, the halftone,
-// the rows handed to the page encoder, and the watch that reports a printer taking no data.
+// The raster callbacks: a job's stream over the printer's device, each page's printable rows
+// halftoned and handed to the page encoder.
 #include "printer_app/raster_job.h"
 
 #include <algorithm>
@@ -10,72 +10,11 @@
 #include <memory>
 #include <optional>
 
-#include "capture/byte_sink.h"
-#include "capture/page_geometry.h"
 #include "capture/page_stream.h"
-#include "picture/halftone.h"
-#include "printer_app/models.h"
-#include "printer_app/stall_watch.h"
+#include "printer_app/job_device.h"
 
 namespace pixspool::printer_app {
 namespace {
-
-/// Hundredths of a millimetre in an inch, the unit of PAPPL's margins.
-constexpr int kHundredthsMmPerInch = 2540;
-
-/// The job's bytes to the printer's device, each write under the stall watch.
-class DeviceSink final : public ByteSink {
- public:
-  DeviceSink(pappl_job_t* job, pappl_device_t* device, std::chrono::seconds limit)
-      : device_(device),
-        watch_(limit, [job, limit](bool stalled) { ReportStall(job, stalled, limit); }) {}
-
-  int Write(const uint8_t* bytes, size_t count) override {
-    watch_.WriteBegins();
-    const ssize_t written = papplDeviceWrite(device_, bytes, count);
-    watch_.WriteEnds();
-    return written < 0 || static_cast<size_t>(written) != count ? EIO : 0;
-  }
-  /// Sends what the device holds back.
-  void Flush() {
-    watch_.WriteBegins();
-    papplDeviceFlush(device_);
-    watch_.WriteEnds();
-  }
-
- private:
-  /// The printer's state while a write waits: offline, as for a printer that cannot be reached.
-  static void ReportStall(pappl_job_t* job, bool stalled, std::chrono::seconds limit) {
-    pappl_printer_t* printer = papplJobGetPrinter(job);
-    if (stalled) {
-      papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
-      papplJobSetMessage(job, "The printer is taking no data.");
-      papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The printer has taken no data for %lld seconds.",
-                  static_cast<long long>(limit.count()));
-    } else {
-      papplPrinterSetReasons(printer, PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
-      papplJobSetMessage(job, "Printing.");
-      papplLogJob(job, PAPPL_LOGLEVEL_INFO, "The printer is taking data again.");
-    }
-  }
-
-  pappl_device_t* device_;
-  StallWatch watch_;
-};
-
-/// The halftone print-quality asks for: draft a plain threshold (text, line art), normal the
-/// ordered pattern, high error diffusion.
-platform::Halftone HalftoneFor(ipp_quality_t quality) {
-  switch (quality) {
-    case IPP_QUALITY_DRAFT:
-      return platform::Halftone::kThreshold;
-    case IPP_QUALITY_HIGH:
-      return platform::Halftone::kFloydSteinberg;
-    case IPP_QUALITY_NORMAL:
-      break;
-  }
-  return platform::Halftone::kOrdered;
-}
 
 /// The page encoding: grey rows halftoned into dot rows, the dot rows into the printer's stream.
 class PageWriter {
@@ -102,6 +41,79 @@ class PageWriter {
   uint8_t dots_[kMaxLineDots] = {};
 };
 
+/// A page's raster rows at the document's resolution to grey rows at the printer's dot grid:
+/// each printer dot the average of the raster dots under it, or the raster dot it lies in where
+/// the raster is coarser. Holds one row of sums.
+class GridRows {
+ public:
+  /// A page whose printable `area` is in raster dots at `across` x `down` per inch.
+  void BeginPage(const PrintableArea& area, unsigned across, unsigned down, PagePrinter printer) {
+    const DotGrid grid = PrinterGrid(printer);
+    source_across_ = std::max(1u, across);
+    source_down_ = std::max(1u, down);
+    grid_across_ = static_cast<unsigned>(grid.across);
+    grid_down_ = static_cast<unsigned>(grid.down);
+    width_ = std::min<int>(LineDots(printer), Scale(area.width, grid_across_, source_across_));
+    height_ = Scale(area.height, grid_down_, source_down_);
+    for (int c = 0; c < width_; ++c) {
+      from_[c] = std::min(Source(c, source_across_, grid_across_), area.width - 1);
+      to_[c] = std::clamp(Source(c + 1, source_across_, grid_across_), from_[c] + 1, area.width);
+    }
+    source_row_ = 0;
+    row_ = 0;
+    rows_in_sum_ = 0;
+    std::fill(sums_, sums_ + width_, 0u);
+  }
+  /// The printer dots across.
+  int Width() const { return width_; }
+  /// The page's next raster row (from the printable area's first column); writes the printer
+  /// rows it completes. 0 or the error number of a failed write.
+  int SourceRow(const uint8_t* raster, PageWriter& writer) {
+    const int s = source_row_++;
+    for (int c = 0; c < width_; ++c) {
+      unsigned sum = 0;
+      for (int x = from_[c]; x < to_[c]; ++x) sum += raster[x];
+      across_[c] = static_cast<uint8_t>(sum / static_cast<unsigned>(to_[c] - from_[c]));
+      sums_[c] += across_[c];
+    }
+    ++rows_in_sum_;
+    while (row_ < height_) {
+      const int from = Source(row_, source_down_, grid_down_);
+      const int to = std::max(Source(row_ + 1, source_down_, grid_down_), from + 1);
+      if (to > s + 1) break;  // the printer row takes raster rows still to come
+      for (int c = 0; c < width_; ++c) grey_[c] = static_cast<uint8_t>(sums_[c] / rows_in_sum_);
+      if (int error = writer.Row(grey_); error != 0) return error;
+      ++row_;
+      // Where the raster is coarser, the next printer row lies in this same raster row.
+      const bool again = Source(row_, source_down_, grid_down_) <= s;
+      for (int c = 0; c < width_; ++c) sums_[c] = again ? across_[c] : 0;
+      rows_in_sum_ = again ? 1 : 0;
+    }
+    return 0;
+  }
+
+ private:
+  /// `count` raster dots at `from` per inch in dots at `to` per inch, to the nearest.
+  static int Scale(int count, unsigned to, unsigned from) {
+    return static_cast<int>((static_cast<long>(count) * to + from / 2) / from);
+  }
+  /// The first raster dot under printer dot `dot`.
+  static int Source(int dot, unsigned source, unsigned grid) {
+    return static_cast<int>(static_cast<long>(dot) * source / grid);
+  }
+
+  unsigned source_across_ = 1, source_down_ = 1, grid_across_ = 1, grid_down_ = 1;
+  int width_ = 0, height_ = 0;
+  int source_row_ = 0;  // raster rows taken on this page
+  int row_ = 0;         // printer rows written
+  unsigned rows_in_sum_ = 0;
+  int from_[kMaxLineDots] = {};  // the raster columns [from, to) under each printer dot
+  int to_[kMaxLineDots] = {};
+  unsigned sums_[kMaxLineDots] = {};
+  uint8_t across_[kMaxLineDots] = {};
+  uint8_t grey_[kMaxLineDots] = {};
+};
+
 /// What a job holds between the callbacks.
 struct JobStream {
   JobStream(pappl_job_t* job, pappl_device_t* device, const PrinterModel& model,
@@ -110,12 +122,9 @@ struct JobStream {
 
   DeviceSink sink;
   PageWriter writer;
+  GridRows rows;
   const PrinterModel& model;
-  // The page's printable area in the raster's dots: its first column and row, its size.
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
+  PrintableArea area;  // the page's, in the raster's dots
   bool failed = false;
 };
 
@@ -127,28 +136,15 @@ bool Failed(pappl_job_t* job, JobStream& stream, int error) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to write to the printer: %s",
                 std::strerror(error));
   stream.failed = true;
-  papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
   return false;
-}
-
-/// `hundredths` of a millimetre in dots at `dpi`, to the nearest.
-int Dots(int hundredths, unsigned dpi) {
-  return static_cast<int>((static_cast<long>(hundredths) * dpi + kHundredthsMmPerInch / 2) /
-                          kHundredthsMmPerInch);
 }
 
 }  // namespace
 
 bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
-  pappl_printer_t* printer = papplJobGetPrinter(job);
-  const PrinterModel* model = FindModel(papplPrinterGetDriverName(printer));
-  pappl_pr_driver_data_t driver;
-  papplPrinterGetDriverData(printer, &driver);
-  const auto* settings = static_cast<const RasterSettings*>(driver.extension);
-  if (model == nullptr || settings == nullptr) {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer has no driver of this application.");
-    return false;
-  }
+  const PrinterModel* model = nullptr;
+  const RasterSettings* settings = nullptr;
+  if (!JobPrinter(job, model, settings)) return false;
   auto stream = std::make_unique<JobStream>(job, device, *model, options->print_quality,
                                             settings->printer_timeout);
   papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
@@ -166,19 +162,10 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   (void)page;
   JobStream* stream = StreamOf(job);
   if (stream == nullptr || stream->failed) return false;
-  const cups_page_header2_t& header = options->header;
-  const pappl_media_col_t& media = options->media;
-  const unsigned xdpi = header.HWResolution[0];
-  const unsigned ydpi = header.HWResolution[1];
-  const int columns = static_cast<int>(header.cupsWidth);
-  const int rows = static_cast<int>(header.cupsHeight);
-  stream->left = std::min(Dots(media.left_margin, xdpi), columns);
-  stream->top = std::min(Dots(media.top_margin, ydpi), rows);
-  const int right = Dots(media.right_margin, xdpi);
-  const int bottom = Dots(media.bottom_margin, ydpi);
-  stream->width = std::clamp(columns - stream->left - right, 0, LineDots(stream->model.printer));
-  stream->height = std::max(rows - stream->top - bottom, 0);
-  if (int error = stream->writer.BeginPage(stream->width); error != 0)
+  stream->area = AreaOf(*options, stream->model.printer);
+  stream->rows.BeginPage(stream->area, options->header.HWResolution[0],
+                         options->header.HWResolution[1], stream->model.printer);
+  if (int error = stream->writer.BeginPage(stream->rows.Width()); error != 0)
     return Failed(job, *stream, error);
   return true;
 }
@@ -189,9 +176,9 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   (void)device;
   JobStream* stream = StreamOf(job);
   if (stream == nullptr || stream->failed) return false;
-  const int row = static_cast<int>(y) - stream->top;
-  if (row < 0 || row >= stream->height) return true;
-  if (int error = stream->writer.Row(line + stream->left); error != 0)
+  const int row = static_cast<int>(y) - stream->area.top;
+  if (row < 0 || row >= stream->area.height) return true;
+  if (int error = stream->rows.SourceRow(line + stream->area.left, stream->writer); error != 0)
     return Failed(job, *stream, error);
   return true;
 }

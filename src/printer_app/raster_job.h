@@ -3,16 +3,9 @@
 // band by band through the page encoder to the printer's device.
 #include <pappl/pappl.h>
 
-#include <chrono>
+#include "printer_app/job_device.h"
 
 namespace pixspool::printer_app {
-
-/// What the raster callbacks take from the program, set once before the server runs; each
-/// driver's data points at it.
-struct RasterSettings {
-  /// How long a write may wait for the printer before it is shown offline.
-  std::chrono::seconds printer_timeout{30};
-};
 
 /// Starts a job: the stream's start, the halftone chosen by print-quality (draft: threshold,
 /// normal: ordered, high: error diffusion). The printer's driver data's `extension` is the

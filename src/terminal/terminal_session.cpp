@@ -19,15 +19,25 @@ namespace {
 // Cursor shown (DECTCEM), then normal rendition.
 constexpr char kTerminalReset[] = "\x1b[?25h\x1b[0m";
 
-// What the terminal was before the run, and what the run puts in force. Written once by
-// BeginSession, before any handler that reads them is installed. session_begun: the run has
-// begun, and a terminal on standard output gets its cursor and rendition back at the end, even
-// when standard input is no terminal (session_active: the settings of standard input's terminal
-// were taken).
+// What the terminal was before the run, which the ending signals' handler puts back. Written
+// once by BeginSession, before any handler that reads them is installed. session_begun: the run
+// has begun, and a terminal on standard output gets its cursor and rendition back at the end,
+// even when standard input is no terminal (session_active: the settings of standard input's
+// terminal were taken).
 struct termios saved_termios;
-struct termios session_termios;
 volatile sig_atomic_t session_begun = 0;
 volatile sig_atomic_t session_active = 0;
+
+// The settings the run puts in force over `saved`: keys come one byte at a time as typed, RETURN
+// stays CR, the interrupt character is an ordinary byte; output processing is left as it was.
+struct termios RunSettings(const struct termios& saved) {
+  struct termios run = saved;
+  run.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  run.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+  run.c_cc[VMIN] = 0;
+  run.c_cc[VTIME] = 0;
+  return run;
+}
 
 // Async-signal-safe: tcsetattr, isatty, write and _exit only.
 void PutTerminalBack() {
@@ -61,15 +71,9 @@ void BeginSession() {
   Handle(SIGPIPE, SIG_IGN);
   Handle(SIGINT, &OnInterrupt);
   if (!session_active && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
-    session_termios = saved_termios;
-    // Keys come one byte at a time as typed: RETURN stays CR, the interrupt character is an
-    // ordinary byte; output processing is left as it was.
-    session_termios.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-    session_termios.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    session_termios.c_cc[VMIN] = 0;
-    session_termios.c_cc[VTIME] = 0;
     session_active = 1;
-    tcsetattr(STDIN_FILENO, TCSANOW, &session_termios);
+    const struct termios run = RunSettings(saved_termios);
+    tcsetattr(STDIN_FILENO, TCSANOW, &run);
   }
   session_begun = 1;
   Handle(SIGTERM, &OnEndingSignal);
@@ -79,7 +83,7 @@ void BeginSession() {
 
 void SetLineInputMode(bool line_mode) {
   if (!session_active) return;
-  struct termios mode = session_termios;
+  struct termios mode = RunSettings(saved_termios);
   if (line_mode) {
     mode.c_lflag |= ICANON | ECHO | (saved_termios.c_lflag & (ECHOE | ECHOK | ECHOCTL | ECHOKE));
     mode.c_iflag |= ICRNL;

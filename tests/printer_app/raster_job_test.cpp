@@ -12,6 +12,7 @@
 #include "support/printer_app_server.h"
 #include "support/private_cupsd.h"
 #include "support/rendered_pages.h"
+#include "support/test_documents.h"
 
 namespace pixspool::printer_app {
 namespace {
@@ -20,104 +21,21 @@ using testing::MarkBox;
 using testing::PrinterAppServer;
 using testing::PrinterListener;
 using testing::Quote;
+using testing::Rectangle;
 
-struct PrinterCase {
-  const char* driver;
-  const char* render_as;  // pixprint's name for the printer
-  Protocol protocol;
-  int across, down;  // dots per inch
-};
-
-constexpr PrinterCase kPrinters[] = {
-    {"la50", "la50", Protocol::kSixelLa50, 144, 72},
-    {"la100", "la100", Protocol::kSixelLa100, 180, 72},
-    {"epson", "epson-uncorrected", Protocol::kEpsonUncorrected, 120, 72},
-};
-
-/// A rectangle on a Letter page, in inches from the paper's top left corner.
-struct Rectangle {
-  double left, top, width, height;
-};
-
-/// A PostScript document of Letter pages, each with its rectangles filled black (`grey` for the
-/// whole page instead when `grey` is below 1).
-std::string LetterDocument(const std::vector<std::vector<Rectangle>>& pages, double grey = 1) {
-  std::string ps = "%!PS\n<< /PageSize [612 792] >> setpagedevice\n";
-  for (const auto& page : pages) {
-    if (grey < 1) {
-      ps += std::to_string(grey) + " setgray clippath fill\n";
-    } else {
-      for (const Rectangle& r : page) {
-        char line[160];
-        std::snprintf(line, sizeof line, "0 setgray %g %g %g %g rectfill\n", r.left * 72,
-                      792 - (r.top + r.height) * 72, r.width * 72, r.height * 72);
-        ps += line;
-      }
-    }
-    ps += "showpage\n";
-  }
-  return ps;
-}
-
-/// The document as 8-bit grey PWG raster at the printer's dot grid, made by Ghostscript.
-std::string PwgRaster(const std::string& postscript, const PrinterCase& printer,
-                      const std::filesystem::path& dir) {
-  const auto ps = dir / "document.ps";
-  const auto pwg = dir / "document.pwg";
-  std::ofstream(ps) << postscript;
-  const std::string command = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pwgraster -r" +
-                              std::to_string(printer.across) + "x" + std::to_string(printer.down) +
-                              " -dcupsColorSpace=18 -dcupsBitsPerColor=8 -sOutputFile=" +
-                              Quote(pwg.string()) + " " + Quote(ps.string()) + " >/dev/null 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  return pwg.string();
-}
-
-/// An ipptool test file that prints $filename on Letter paper.
-std::string PrintJobTest(const std::filesystem::path& dir) {
-  const auto test = dir / "print-letter.test";
-  std::ofstream(test) << "{\n NAME \"Print-Job on Letter\"\n OPERATION Print-Job\n"
-                         " GROUP operation-attributes-tag\n"
-                         " ATTR charset attributes-charset utf-8\n"
-                         " ATTR naturalLanguage attributes-natural-language en\n"
-                         " ATTR uri printer-uri $uri\n ATTR name requesting-user-name $user\n"
-                         " ATTR mimeMediaType document-format $filetype\n"
-                         " GROUP job-attributes-tag\n ATTR keyword media na_letter_8.5x11in\n"
-                         " FILE $filename\n STATUS successful-ok\n}\n";
-  return test.string();
-}
-
-/// `box` is `want` (paper inches) as the printer prints it: from the printable area's corner,
-/// 1/4 inch in from the paper's, to within a dot or two.
-::testing::AssertionResult AtItsPlace(const MarkBox& box, const Rectangle& want) {
-  constexpr double kMargin = 0.25, kSlack = 0.03;
-  const double expected[] = {want.left - kMargin, want.top - kMargin, want.width, want.height};
-  const double got[] = {box.left, box.top, box.width, box.height};
-  const char* names[] = {"left", "top", "width", "height"};
-  for (int i = 0; i < 4; ++i) {
-    if (std::abs(expected[i] - got[i]) > kSlack)
-      return ::testing::AssertionFailure()
-             << names[i] << " " << got[i] << " in, not " << expected[i] << " in";
-  }
-  if (box.ink < 0.97) return ::testing::AssertionFailure() << "only " << box.ink << " black";
-  return ::testing::AssertionSuccess();
-}
-
-void PrintTo(const PrinterCase& printer, std::ostream* out) { *out << printer.driver; }
-
-class RasterJobTest : public ::testing::TestWithParam<PrinterCase> {};
+class RasterJobTest : public ::testing::TestWithParam<testing::PrinterCase> {};
 
 TEST_P(RasterJobTest, TwoPagePwgRasterPrintsItsMarksInPlace) {
-  const PrinterCase& printer = GetParam();
+  const testing::PrinterCase& printer = GetParam();
   PrinterAppServer app;
   ASSERT_TRUE(app.Ok()) << app.Error();
   PrinterListener listener;
   ASSERT_EQ(app.AddPrinter("p", printer.driver, listener.DeviceUri()), "");
   const std::vector<std::vector<Rectangle>> pages = {{{1, 1, 2, 1}}, {{4, 5, 1, 3}}};
-  const std::string pwg = PwgRaster(LetterDocument(pages), printer, app.Dir());
+  const std::string pwg = testing::PwgRaster(testing::LetterDocument(pages), printer.across, printer.down, app.Dir());
   std::string output;
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(app.Ipptool("p", "-f " + Quote(pwg) + " " + Quote(PrintJobTest(app.Dir())), &output),
+  ASSERT_EQ(app.Ipptool("p", "-f " + Quote(pwg) + " " + Quote(testing::PrintJobTest(app.Dir())), &output),
             0)
       << output;
   const std::vector<std::string> streams = listener.WaitForConnections(1, 60);
@@ -134,11 +52,29 @@ TEST_P(RasterJobTest, TwoPagePwgRasterPrintsItsMarksInPlace) {
     const std::optional<MarkBox> box =
         testing::RenderedMarks(printed[i], printer.render_as, printer.protocol, app.Dir());
     ASSERT_TRUE(box.has_value()) << "page " << i + 1 << " does not render";
-    EXPECT_TRUE(AtItsPlace(*box, pages[i][0])) << "page " << i + 1;
+    const Rectangle& want = pages[i][0];
+    EXPECT_TRUE(testing::AtItsPlace(*box, want.left, want.top, want.width, want.height)) << "page " << i + 1;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Printers, RasterJobTest, ::testing::ValuesIn(kPrinters),
+TEST(RasterJobGridTest, RasterAtAnotherResolutionPrintsAtThePrintersGrid) {
+  // 72 x 144 dots per inch for the LA100's 180 x 72: columns repeated, rows averaged in pairs.
+  PrinterAppServer app;
+  ASSERT_TRUE(app.Ok()) << app.Error();
+  PrinterListener listener;
+  ASSERT_EQ(app.AddPrinter("p", "la100", listener.DeviceUri()), "");
+  const std::vector<std::vector<Rectangle>> pages = {{{1.5, 2, 3, 0.5}}};
+  const std::string pwg = testing::PwgRaster(testing::LetterDocument(pages), 72, 144, app.Dir());
+  std::string out;
+  ASSERT_EQ(app.Command("submit -d p " + Quote(pwg), &out), 0) << out;
+  const std::vector<std::string> streams = listener.WaitForConnections(1, 60);
+  ASSERT_EQ(streams.size(), 1u) << app.Log();
+  const auto box = testing::RenderedMarks(streams[0], "la100", Protocol::kSixelLa100, app.Dir());
+  ASSERT_TRUE(box.has_value());
+  EXPECT_TRUE(testing::AtItsPlace(*box, 1.5, 2, 3, 0.5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, RasterJobTest, ::testing::ValuesIn(testing::kPagePrinters),
                          [](const auto& info) { return std::string(info.param.driver); });
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -168,8 +104,8 @@ TEST(RasterJobStallTest, AStalledPrinterIsOfflineAndACancelledJobEndsItsStreamWe
   // sockets between the application and the printer hold (up to 4 MB).
   constexpr size_t kPages = 64;
   const std::string pwg =
-      PwgRaster(LetterDocument(std::vector<std::vector<Rectangle>>(kPages), 0.5), kPrinters[0],
-                app.Dir());
+      testing::PwgRaster(testing::LetterDocument(std::vector<std::vector<Rectangle>>(kPages), 0.5),
+                         testing::kPagePrinters[0].across, testing::kPagePrinters[0].down, app.Dir());
   std::string out;
   listener.SetReading(false);  // from the start: the first page does not fit in the sockets
   // PAPPL prints raster as it comes, so the document's upload waits while the printer does.

@@ -3,7 +3,9 @@
 // built `pixprint --render`, and the marks on it measured in inches.
 #include <png.h>
 
+#include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,6 +14,8 @@
 
 #include "capture/dump.h"
 #include "pixprint/paper.h"
+#include <gtest/gtest.h>
+
 #include "support/tmux_session.h"  // Quote
 
 namespace pixspool::testing {
@@ -22,6 +26,21 @@ struct MarkBox {
   double left = 0, top = 0, width = 0, height = 0;
   double ink = 0;  // the black dots' share of the box
   bool empty = true;
+};
+
+/// A printer as the tests print to it and render it back.
+struct PrinterCase {
+  const char* driver;     // the application's driver
+  const char* render_as;  // pixprint's name for the printer
+  Protocol protocol;
+  int across, down;  // dots per inch
+};
+inline void PrintTo(const PrinterCase& printer, std::ostream* out) { *out << printer.driver; }
+
+inline constexpr PrinterCase kPagePrinters[] = {
+    {"la50", "la50", Protocol::kSixelLa50, 144, 72},
+    {"la100", "la100", Protocol::kSixelLa100, 180, 72},
+    {"epson", "epson-uncorrected", Protocol::kEpsonUncorrected, 120, 72},
 };
 
 /// The pages of a stream: for Sixel each page ends with ESC \ and FF; for Epson with FF, outside
@@ -90,6 +109,26 @@ inline std::optional<MarkBox> RenderedMarks(const std::string& page, const std::
   box.height = (bottom + 1 - top) / ppi;
   box.ink = double(black) / (double(right + 1 - left) * (bottom + 1 - top));
   return box;
+}
+
+/// `box` is the rectangle `left`, `top`, `width`, `height` (paper inches) as the printer prints
+/// it: from the printable area's corner, 1/4 inch in from the paper's, each to within `slack`
+/// inches, and at least `ink` of it black.
+inline ::testing::AssertionResult AtItsPlace(const MarkBox& box, double left, double top,
+                                             double width, double height, double slack = 0.03,
+                                             double ink = 0.97) {
+  constexpr double kMargin = 0.25;
+  const double expected[] = {left - kMargin, top - kMargin, width, height};
+  const double got[] = {box.left, box.top, box.width, box.height};
+  const char* names[] = {"left", "top", "width", "height"};
+  if (box.empty) return ::testing::AssertionFailure() << "no marks";
+  for (int i = 0; i < 4; ++i) {
+    if (std::abs(expected[i] - got[i]) > slack)
+      return ::testing::AssertionFailure()
+             << names[i] << " " << got[i] << " in, not " << expected[i] << " in";
+  }
+  if (box.ink < ink) return ::testing::AssertionFailure() << "only " << box.ink << " black";
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace pixspool::testing

@@ -1,0 +1,97 @@
+// The jobs' shared pieces: the device sink and its stall reports, the settings, the halftone, the
+// printable area.
+#include "printer_app/job_device.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace pixspool::printer_app {
+namespace {
+
+/// Hundredths of a millimetre in an inch, the unit of PAPPL's margins.
+constexpr int kHundredthsMmPerInch = 2540;
+
+/// `hundredths` of a millimetre in dots at `dpi`, to the nearest.
+int Dots(int hundredths, unsigned dpi) {
+  return static_cast<int>((static_cast<long>(hundredths) * dpi + kHundredthsMmPerInch / 2) /
+                          kHundredthsMmPerInch);
+}
+
+/// The printer's state while a write waits: offline, as for a printer that cannot be reached.
+void ReportStall(pappl_job_t* job, bool stalled, std::chrono::seconds limit) {
+  pappl_printer_t* printer = papplJobGetPrinter(job);
+  if (stalled) {
+    papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
+    papplJobSetMessage(job, "The printer is taking no data.");
+    papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The printer has taken no data for %lld seconds.",
+                static_cast<long long>(limit.count()));
+  } else {
+    papplPrinterSetReasons(printer, PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
+    papplJobSetMessage(job, "Printing.");
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "The printer is taking data again.");
+  }
+}
+
+}  // namespace
+
+bool JobPrinter(pappl_job_t* job, const PrinterModel*& model, const RasterSettings*& settings) {
+  pappl_printer_t* printer = papplJobGetPrinter(job);
+  model = FindModel(papplPrinterGetDriverName(printer));
+  pappl_pr_driver_data_t driver;
+  papplPrinterGetDriverData(printer, &driver);
+  settings = static_cast<const RasterSettings*>(driver.extension);
+  if (model != nullptr && settings != nullptr) return true;
+  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer has no driver of this application.");
+  return false;
+}
+
+platform::Halftone HalftoneFor(ipp_quality_t quality) {
+  switch (quality) {
+    case IPP_QUALITY_DRAFT:
+      return platform::Halftone::kThreshold;
+    case IPP_QUALITY_HIGH:
+      return platform::Halftone::kFloydSteinberg;
+    case IPP_QUALITY_NORMAL:
+      break;
+  }
+  return platform::Halftone::kOrdered;
+}
+
+PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer) {
+  const cups_page_header2_t& header = options.header;
+  const pappl_media_col_t& media = options.media;
+  const unsigned xdpi = header.HWResolution[0];
+  const unsigned ydpi = header.HWResolution[1];
+  const int columns = static_cast<int>(header.cupsWidth);
+  const int rows = static_cast<int>(header.cupsHeight);
+  PrintableArea area;
+  area.left = std::min(Dots(media.left_margin, xdpi), columns);
+  area.top = std::min(Dots(media.top_margin, ydpi), rows);
+  const int line = static_cast<int>(static_cast<long>(LineDots(printer)) * xdpi /
+                                    PrinterGrid(printer).across);
+  area.width = std::clamp(columns - area.left - Dots(media.right_margin, xdpi), 0, line);
+  area.height = std::max(rows - area.top - Dots(media.bottom_margin, ydpi), 0);
+  return area;
+}
+
+DeviceSink::DeviceSink(pappl_job_t* job, pappl_device_t* device, std::chrono::seconds limit)
+    : job_(job),
+      device_(device),
+      watch_(limit, [job, limit](bool stalled) { ReportStall(job, stalled, limit); }) {}
+
+int DeviceSink::Write(const uint8_t* bytes, size_t count) {
+  watch_.WriteBegins();
+  const ssize_t written = papplDeviceWrite(device_, bytes, count);
+  watch_.WriteEnds();
+  if (written >= 0 && static_cast<size_t>(written) == count) return 0;
+  papplPrinterSetReasons(papplJobGetPrinter(job_), PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
+  return EIO;
+}
+
+void DeviceSink::Flush() {
+  watch_.WriteBegins();
+  papplDeviceFlush(device_);
+  watch_.WriteEnds();
+}
+
+}  // namespace pixspool::printer_app

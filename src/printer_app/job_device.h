@@ -1,0 +1,52 @@
+#pragma once
+// What every job of the application shares: its bytes to the printer's device under the stall
+// watch, the settings main gave it, the halftone print-quality asks for, the page's printable area.
+#include <pappl/pappl.h>
+
+#include <chrono>
+
+#include "capture/byte_sink.h"
+#include "capture/page_geometry.h"
+#include "picture/halftone.h"
+#include "printer_app/models.h"
+#include "printer_app/stall_watch.h"
+
+namespace pixspool::printer_app {
+
+/// What the jobs take from the program, set once before the server runs; each driver's data
+/// points at it (its `extension`).
+struct RasterSettings {
+  /// How long a write may wait for the printer before it is shown offline.
+  std::chrono::seconds printer_timeout{30};
+};
+
+/// The job's printer's model and the settings; false (after a log line) when the printer is not
+/// one of the application's.
+bool JobPrinter(pappl_job_t* job, const PrinterModel*& model, const RasterSettings*& settings);
+
+/// The halftone print-quality asks for: draft a plain threshold (text, line art), normal the
+/// ordered 8 x 8 pattern, high error diffusion.
+platform::Halftone HalftoneFor(ipp_quality_t quality);
+
+/// The part of the job's page that prints, in the dots of the page's raster (at its header's
+/// resolution) from its top left corner: the paper less its margins, no wider than the printer's
+/// line.
+PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer);
+
+/// A job's bytes to the printer's device. A write that waits longer than the printer's time limit
+/// shows the printer offline until it ends; a failed write leaves it offline.
+class DeviceSink final : public ByteSink {
+ public:
+  DeviceSink(pappl_job_t* job, pappl_device_t* device, std::chrono::seconds limit);
+  /// 0, or EIO when the device refused the bytes.
+  int Write(const uint8_t* bytes, size_t count) override;
+  /// Sends what the device holds back.
+  void Flush();
+
+ private:
+  pappl_job_t* job_;
+  pappl_device_t* device_;
+  StallWatch watch_;
+};
+
+}  // namespace pixspool::printer_app

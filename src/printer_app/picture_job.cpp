@@ -1,0 +1,128 @@
+// Picture jobs through the readers and the page fit, and printer streams passed through.
+#include "printer_app/picture_job.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "capture/page_stream.h"
+#include "picture/page_fit.h"
+#include "picture/picture_reader.h"
+#include "printer_app/job_device.h"
+
+namespace pixspool::printer_app {
+namespace {
+
+/// The fitted picture's dot rows into the page stream; stops at a cancel or a failed write.
+class JobRows final : public platform::PageDotRows {
+ public:
+  JobRows(pappl_job_t* job, PageStream& pages) : job_(job), pages_(pages) {}
+  bool Placed(const platform::PagePlacement& placed, std::string& error) override {
+    return Written(pages_.BeginPage(placed.width, placed.left), error) &&
+           Written(pages_.AddBlankRows(placed.top), error);
+  }
+  bool DotRow(const uint8_t* dots, std::string& error) override {
+    if (papplJobIsCanceled(job_)) {
+      canceled_ = true;
+      error = "canceled";
+      return false;
+    }
+    return Written(pages_.AddRow(dots), error);
+  }
+  bool canceled() const { return canceled_; }
+  bool write_failed() const { return write_failed_; }
+
+ private:
+  bool Written(int result, std::string& error) {
+    if (result == 0) return true;
+    write_failed_ = true;
+    error = std::strerror(result);
+    return false;
+  }
+  pappl_job_t* job_;
+  PageStream& pages_;
+  bool canceled_ = false;
+  bool write_failed_ = false;
+};
+
+struct OptionsDeleter {
+  void operator()(pappl_pr_options_t* options) const { papplJobDeletePrintOptions(options); }
+};
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
+  (void)data;
+  const PrinterModel* model = nullptr;
+  const RasterSettings* settings = nullptr;
+  if (!JobPrinter(job, model, settings)) return false;
+  std::unique_ptr<pappl_pr_options_t, OptionsDeleter> options(
+      papplJobCreatePrintOptions(job, 1, /*color=*/false));
+  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(papplJobGetFilename(job), "rb"));
+  if (options == nullptr || in == nullptr) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job's picture: %s",
+                std::strerror(errno));
+    return false;
+  }
+  const PrintableArea area = AreaOf(*options, model->printer);
+  const DotGrid grid = PrinterGrid(model->printer);
+  const platform::PageFrame frame{area.width, area.height, double(grid.across) / grid.down};
+  const platform::Fit fit =
+      options->print_scaling == PAPPL_SCALING_FILL ? platform::Fit::kFill : platform::Fit::kFit;
+  DeviceSink sink(job, device, settings->printer_timeout);
+  PageStream pages(sink, model->printer);
+  papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
+  papplJobSetImpressions(job, options->copies);
+  bool ok = pages.BeginStream() == 0;
+  for (int copy = 0; ok && copy < options->copies && !papplJobIsCanceled(job); ++copy) {
+    std::rewind(in.get());
+    JobRows rows(job, pages);
+    auto fitter = std::make_unique<platform::PageFit>(
+        frame, fit, HalftoneFor(options->print_quality), /*negative=*/false, rows);
+    std::string error;
+    const bool read = platform::ReadPictureRows(in.get(), *fitter, error);
+    if (pages.PageOpen() && !rows.write_failed()) ok = pages.EndPage() == 0;
+    if (!read && !rows.canceled()) {
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to print the picture: %s", error.c_str());
+      ok = false;
+    }
+    if (ok && !rows.canceled()) papplJobSetImpressionsCompleted(job, 1);
+  }
+  ok = ok && pages.EndStream() == 0;
+  sink.Flush();
+  return ok;
+}
+
+bool PrintStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  (void)options;
+  const PrinterModel* model = nullptr;
+  const RasterSettings* settings = nullptr;
+  if (!JobPrinter(job, model, settings)) return false;
+  const int fd = open(papplJobGetFilename(job), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job's stream: %s",
+                std::strerror(errno));
+    return false;
+  }
+  DeviceSink sink(job, device, settings->printer_timeout);
+  papplJobSetImpressions(job, 1);
+  uint8_t chunk[65536];
+  ssize_t n;
+  bool ok = true;
+  while (ok && !papplJobIsCanceled(job) && (n = read(fd, chunk, sizeof chunk)) > 0)
+    ok = sink.Write(chunk, static_cast<size_t>(n)) == 0;
+  close(fd);
+  sink.Flush();
+  if (ok) papplJobSetImpressionsCompleted(job, 1);
+  return ok;
+}
+
+}  // namespace pixspool::printer_app
