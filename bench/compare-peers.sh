@@ -13,6 +13,7 @@
 # Usage: bench/compare-peers.sh [-r ROUNDS] [-p PIXPRINT] [-- hyperfine options...]
 set -eu
 cd "$(dirname "$0")/.."
+top=$PWD
 
 rounds=3
 pixprint=""
@@ -117,7 +118,7 @@ echo
 echo "Load before: $(echo "$load_before" | sed 's/.*load average/load average/'), after:" \
   "$(echo "$load_after" | sed 's/.*load average: //') ($(nproc) processors)"
 echo
-echo "pixprint: $pixprint, linked to $(ldd "$pixprint" 2>/dev/null | awk '/=>/ {print $1}' |
+echo "pixprint: ${pixprint#"$top/"}, linked to $(ldd "$pixprint" 2>/dev/null | awk '/=>/ {print $1}' |
   grep -E 'libpng|libjpeg|libgif|libstdc' | tr '\n' ' ' | sed 's/ $//')"
 echo
 echo "$rounds rounds of hyperfine -N $* (through a shell: the photo with --warmup 3 --min-runs 20," \
