@@ -175,8 +175,9 @@ bool ReadJpeg(JpegReadContext& ctx, jpeg_decompress_struct& cinfo) {
     JpegFail(ctx, "not a valid JPEG file: no picture in it");
   if (!CheckPictureSize(cinfo.image_width, cinfo.image_height, *ctx.error)) SinkRefused(ctx);
   int orientation = 1;
+  // The first APP1 segment that is EXIF's (another may come first, such as XMP's).
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next)
-    if (m->marker == JPEG_APP0 + 1) {
+    if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
       orientation = ExifOrientation(m->data, m->data_length);
       break;
     }

@@ -56,6 +56,14 @@ bool SaveState(pappl_system_t* system, void* data) {
   return papplSystemSaveState(system, static_cast<AppContext*>(data)->state_file.c_str());
 }
 
+/// A timer that does nothing: PAPPL 1.3's run loop sleeps until its next event, and a shutdown
+/// asked for over IPP (the shutdown sub-command) would wait for another client to come.
+bool WakeRunLoop(pappl_system_t* system, void* data) {
+  (void)system;
+  (void)data;
+  return true;
+}
+
 /// The directory a file is in.
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -165,6 +173,7 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
                                /*create_cb=*/nullptr, FillDriverData, data);
   context.state_file = places.state_file;
   papplSystemLoadState(system, context.state_file.c_str());
+  papplSystemAddTimerCallback(system, 0, /*interval=*/1, WakeRunLoop, nullptr);
   papplSystemSetSaveCallback(system, SaveState, data);
   return system;
 }

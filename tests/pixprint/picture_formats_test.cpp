@@ -199,7 +199,12 @@ TEST_F(PictureFormatsTest, EachExifOrientationPrintsAsAViewerShowsThePicture) {
   const Raster decoded = ReadPnm(Jpeg("djpeg", {}, Write("photo.jpg", jpeg)));
   for (int orientation = 1; orientation <= 8; ++orientation) {
     SCOPED_TRACE("orientation " + std::to_string(orientation));
-    const fs::path turned = Write("turned.jpg", WithOrientation(jpeg, orientation, orientation % 2 == 0));
+    std::string oriented = WithOrientation(jpeg, orientation, orientation % 2 == 0);
+    if (orientation == 8) {  // an XMP segment before EXIF's, as some cameras write
+      const std::string xmp = "http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>";
+      oriented.insert(2, std::string("\xFF\xE1\0", 3) + char(xmp.size() + 2) + xmp);
+    }
+    const fs::path turned = Write("turned.jpg", oriented);
     WritePnm(Oriented(decoded, orientation), dir_.path() / "shown.ppm");
     ExpectSameStream(turned, dir_.path() / "shown.ppm");
     ExpectSameStream(turned, dir_.path() / "shown.ppm", {"-s", "large", "-p", "la100"});

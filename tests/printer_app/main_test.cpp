@@ -98,6 +98,22 @@ TEST(PrinterAppCommandsTest, SubmitJobsCancelsAndShowsThem) {
   EXPECT_EQ(streams[0].substr(0, 3), "\033Pq") << "a Sixel page";
 }
 
+TEST(PrinterAppCommandsTest, IdentifyRingsTheBellAndShutdownStopsTheServer) {
+  PrinterAppServer app;
+  ASSERT_TRUE(app.Ok()) << app.Error();
+  PrinterListener printer;
+  ASSERT_EQ(app.AddPrinter("dec", "la100", printer.DeviceUri()), "");
+  std::string out;
+  ASSERT_EQ(app.Ipptool("dec", "-t identify-printer.test", &out), 0) << out;
+  const std::vector<std::string> received = printer.WaitForConnections(1, 30);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0], "\a") << "BEL: the printer sounds its bell";
+  app.Command("shutdown", &out);
+  EXPECT_TRUE(app.WaitForExit(20)) << out;
+  app.Command("status", &out);
+  EXPECT_EQ(out, "Server is not running.\n");
+}
+
 /// The local addresses of the TCP sockets listening on `port`, from /proc/net/tcp and tcp6.
 std::vector<std::string> ListeningAddresses(int port) {
   std::vector<std::string> found;

@@ -228,6 +228,20 @@ class PrinterAppServer {
     }
     pid_ = -1;
   }
+  /// Waits (at most `seconds`) for the server to end by itself; true when it has.
+  bool WaitForExit(int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (pid_ > 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
   /// Stops the server and starts it again in the same directory, on the same port.
   void Restart() {
     Stop();
