@@ -31,17 +31,9 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // A fresh directory that is also the current one while the test runs.
-class InTempDirectory : public ::testing::Test {
+class InTempDirectory : public InTempDirectoryTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(temp_.path().empty());
-    dir_ = temp_.path();
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-  }
+  InTempDirectory() : InTempDirectoryTest("files") {}
   void Touch(const fs::path& path, const std::string& text = "old") { std::ofstream(dir_ / path) << text; }
   // An executable shell script `name` in the directory; its path.
   std::string Script(const std::string& name, const std::string& body) {
@@ -50,8 +42,6 @@ class InTempDirectory : public ::testing::Test {
     fs::permissions(path, fs::perms::owner_all);
     return path.string();
   }
-  TempDir temp_{"files"};
-  fs::path dir_, old_;
   FakeEnvironment environment_;
 };
 
