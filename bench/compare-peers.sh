@@ -93,14 +93,14 @@ while [ "$round" -le "$rounds" ]; do
     -n "convert picture.png sixel:-" "$convert picture.png sixel:-" \
     >/dev/null 2>"hyperfine.log" || { cat hyperfine.log >&2; exit 1; }
   # The photo's 4:3 at the LA50's dots (1/144 in across, 1/72 in down): 640 x 240 in the small
-  # layout, 1118 x 419 on a Letter page's printable area.
+  # layout, 1152 x 432 on a Letter page's printable area.
   hyperfine --warmup 3 --min-runs 20 --style none --export-json "photo-$round.json" \
     -n "pixprint photo.jpg" "$pixprint photo.jpg >/dev/null" \
     -n "djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 (640 x 240)" \
     "djpeg photo.jpg | pamscale -width 640 -height 240 | pamditherbw | pamtopnm | pbmtoln03 >/dev/null" \
     -n "pixprint -s page --paper=letter photo.jpg" "$pixprint -s page --paper=letter photo.jpg >/dev/null" \
-    -n "djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 (1118 x 419)" \
-    "djpeg photo.jpg | pamscale -width 1118 -height 419 | pamditherbw | pamtopnm | pbmtoln03 >/dev/null" \
+    -n "djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 (1152 x 432)" \
+    "djpeg photo.jpg | pamscale -width 1152 -height 432 | pamditherbw | pamtopnm | pbmtoln03 >/dev/null" \
     >/dev/null 2>"hyperfine.log" || { cat hyperfine.log >&2; exit 1; }
   hyperfine --warmup 5 --min-runs 100 --style none --export-json "raster-$round.json" \
     -n "rastertopixprint ten.ras" \
@@ -164,7 +164,7 @@ pairs = [("pixprint --version", "pbmtoln03 --version"),
          ("pixprint picture.png", "convert picture.png sixel:-"),
          ("pixprint photo.jpg", "djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 (640 x 240)"),
          ("pixprint -s page --paper=letter photo.jpg",
-          "djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 (1118 x 419)"),
+          "djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 (1152 x 432)"),
          ("rastertopixprint ten.ras", "rastertoepson ten.ras")]
 print("| Time over the peer's | Median ratio | Rounds' ratios |")
 print("|---|---|---|")

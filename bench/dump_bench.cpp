@@ -50,15 +50,15 @@ using pixspool::bench::SilentKeyboard;
 
 class CountingPrinter : public pixspool::platform::DosFiles {
  public:
-  pixspool::platform::IoResult Create(const std::string&, int& handle) override {
+  pixspool::platform::Status Create(const std::string&, int& handle) override {
     handle = 1;
     return 0;
   }
-  pixspool::platform::IoResult Write(int, const uint8_t*, size_t count) override {
+  pixspool::platform::Status Write(int, const uint8_t*, size_t count) override {
     bytes += count;
     return 0;
   }
-  pixspool::platform::IoResult Close(int) override { return 0; }
+  pixspool::platform::Status Close(int) override { return 0; }
   double FreeKilobytes(const std::string&) override { return 1e9; }
   size_t bytes = 0;
 };

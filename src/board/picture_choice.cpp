@@ -18,17 +18,17 @@ std::string Setting(Environment& environment, const char* name) {
 
 }  // namespace
 
-PictureChoice ChoosePicture(Environment& environment, Picture& picture, std::string& error) {
+ChosenPicture ChoosePicture(Environment& environment, Picture& picture) {
   const std::string name = Setting(environment, "PIXSPOOL_PICTURE");
   if (name.empty()) {
     BuiltInHighPicture(picture);
-    return PictureChoice::kPicture;
+    return {};
   }
   if (name == "@medium") {
     BuiltInMediumPicture(picture);
-    return PictureChoice::kPicture;
+    return {};
   }
-  if (name == "@none") return PictureChoice::kNone;
+  if (name == "@none") return {PictureChoice::kNone, {}};
 
   // Pictures of other sizes than the option's are fitted for the 2:1 dots of the LA50, the
   // LA100 (whose lines are widened to match) and the corrected Epson output.
@@ -36,19 +36,17 @@ PictureChoice ChoosePicture(Environment& environment, Picture& picture, std::str
   const std::string dither = Setting(environment, "PIXSPOOL_DITHER"),
                     fit = Setting(environment, "PIXSPOOL_FIT");
   if (!dither.empty() && !ParseDither(dither, load.dither)) {
-    error = "PIXSPOOL_DITHER " + dither + ": not auto, none, floyd-steinberg or ordered";
-    return PictureChoice::kRefused;
+    return {PictureChoice::kRefused,
+            Status::Failure("PIXSPOOL_DITHER " + dither +
+                            ": not auto, none, floyd-steinberg or ordered")};
   }
   if (!fit.empty() && !ParseFit(fit, load.fit)) {
-    error = "PIXSPOOL_FIT " + fit + ": not fit, fill or stretch";
-    return PictureChoice::kRefused;
+    return {PictureChoice::kRefused,
+            Status::Failure("PIXSPOOL_FIT " + fit + ": not fit, fill or stretch")};
   }
-  std::string cause;
-  if (!ReadPictureFile(name, load, picture, cause)) {
-    error = "picture " + name + ": " + cause;
-    return PictureChoice::kRefused;
-  }
-  return PictureChoice::kPicture;
+  if (Status read = ReadPictureFile(name, load, picture); !read.Ok())
+    return {PictureChoice::kRefused, read.Prefixed("picture " + name + ": ")};
+  return {};
 }
 
 }  // namespace pixspool::platform

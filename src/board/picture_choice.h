@@ -5,18 +5,26 @@
 
 #include "picture/picture.h"
 #include "platform/environment.h"
+#include "platform/status.h"
 
 namespace pixspool::platform {
 
 enum class PictureChoice {
   kPicture,  // `picture` holds it
   kNone,     // "@none": no option fitted
-  kRefused,  // the file named cannot be read or is refused; `error` says which and why
+  kRefused,  // the file named cannot be read or is refused; the status says which and why
+};
+
+/// What ChoosePicture chose, and for kRefused the failure.
+struct ChosenPicture {
+  PictureChoice choice = PictureChoice::kPicture;
+  Status status;
 };
 
 /// Fills `picture` as `environment` chooses: unset or empty the built-in high-resolution
 /// picture, "@medium" the medium one, "@none" nothing, any other text a picture file.
-/// kRefused with `error` one line: "picture FILE: CAUSE", or the setting that is not understood.
-PictureChoice ChoosePicture(Environment& environment, Picture& picture, std::string& error);
+/// kRefused with a failure whose cause is one line: "picture FILE: CAUSE", or the setting that
+/// is not understood.
+ChosenPicture ChoosePicture(Environment& environment, Picture& picture);
 
 }  // namespace pixspool::platform

@@ -58,7 +58,7 @@ double PageFit::Shrink(uint32_t width, uint32_t height) const {
   return std::min(across, down);
 }
 
-bool PageFit::Begin(const PictureShape& shape, std::string& error) {
+Status PageFit::Begin(const PictureShape& shape) {
   placed_ = PlaceOnPage(shape.width, shape.height, frame_, fit_);
   visible_ = VisiblePart(shape.width, shape.height, placed_);
   // The placed area cut to the frame.
@@ -79,7 +79,7 @@ bool PageFit::Begin(const PictureShape& shape, std::string& error) {
   rows_in_sum_ = 0;
   std::memset(sums_, 0, sizeof sums_);
   halftoner_.Restart(placed_.width);
-  return out_.Placed(placed_, error);
+  return out_.Placed(placed_);
 }
 
 uint32_t PageFit::SpanFrom(int row) const {
@@ -91,7 +91,7 @@ uint32_t PageFit::SpanTo(int row) const {
                   visible_.y + static_cast<uint32_t>(uint64_t{visible_.height} * (row + 1) / placed_.height));
 }
 
-bool PageFit::EmitRow(std::string& error) {
+Status PageFit::EmitRow() {
   for (int c = 0; c < placed_.width; ++c) {
     const uint64_t area = uint64_t{rows_in_sum_} * (column_to_[c] - column_from_[c]);
     const uint64_t light = area == 0 ? 255 : (sums_[c] + area / 2) / area;
@@ -99,12 +99,12 @@ bool PageFit::EmitRow(std::string& error) {
   }
   halftoner_.Row(grey_, dots_);
   ++row_;
-  return out_.DotRow(dots_, error);
+  return out_.DotRow(dots_);
 }
 
-bool PageFit::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
-                     const uint8_t* samples, std::string& error) {
-  if (row_ >= placed_.height || y < SpanFrom(row_) || first != 0 || step != 1) return true;
+Status PageFit::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+                       const uint8_t* samples) {
+  if (row_ >= placed_.height || y < SpanFrom(row_) || first != 0 || step != 1) return {};
   const uint32_t end = std::min(count, visible_.x + visible_.width);
   for (int c = 0; c < placed_.width; ++c) {
     uint64_t sum = 0;
@@ -116,26 +116,26 @@ bool PageFit::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
     sums_[c] += sum + uint64_t{255} * (column_to_[c] - std::max(to, column_from_[c]));  // past the row: paper
   }
   ++rows_in_sum_;
-  if (y + 1 < SpanTo(row_)) return true;
+  if (y + 1 < SpanTo(row_)) return {};
   // This row completes the placed row; an enlarged picture repeats it for the rows it spans too.
-  if (!EmitRow(error)) return false;
+  if (Status emitted = EmitRow(); !emitted.Ok()) return emitted;
   while (row_ < placed_.height && SpanTo(row_) == y + 1) {
     halftoner_.Row(grey_, dots_);
     ++row_;
-    if (!out_.DotRow(dots_, error)) return false;
+    if (Status written = out_.DotRow(dots_); !written.Ok()) return written;
   }
   rows_in_sum_ = 0;
   std::memset(sums_, 0, sizeof(uint64_t) * static_cast<size_t>(placed_.width));
-  return true;
+  return {};
 }
 
-bool PageFit::Finish(std::string& error) {
+Status PageFit::Finish() {
   // A picture with fewer rows than its shape said: what was read, then paper.
   while (row_ < placed_.height) {
-    if (!EmitRow(error)) return false;
+    if (Status emitted = EmitRow(); !emitted.Ok()) return emitted;
     rows_in_sum_ = 0;
   }
-  return true;
+  return {};
 }
 
 }  // namespace pixspool::platform

@@ -26,11 +26,11 @@ struct PagePlacement {
 class PageDotRows {
  public:
   virtual ~PageDotRows() = default;
-  /// Once, before the rows: where they lie in the frame. False with `error` to stop the read.
-  virtual bool Placed(const PagePlacement& placement, std::string& error) = 0;
-  /// The next of placement.height rows: placement.width bytes, 1 printing black. False with
-  /// `error` (e.g. a failed write) to stop the read.
-  virtual bool DotRow(const uint8_t* dots, std::string& error) = 0;
+  /// Once, before the rows: where they lie in the frame. A failure stops the read.
+  virtual Status Placed(const PagePlacement& placement) = 0;
+  /// The next of placement.height rows: placement.width bytes, 1 printing black. A failure
+  /// (e.g. a failed write) stops the read.
+  virtual Status DotRow(const uint8_t* dots) = 0;
 };
 
 /// Where `fit` places a `width` x `height` picture (square pixels) in `frame`: kFit whole and
@@ -44,10 +44,10 @@ class PageFit final : public PictureRowSink {
  public:
   PageFit(const PageFrame& frame, Fit fit, Halftone halftone, bool negative, PageDotRows& out);
   double Shrink(uint32_t width, uint32_t height) const override;
-  bool Begin(const PictureShape& shape, std::string& error) override;
-  bool AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count, const uint8_t* samples,
-              std::string& error) override;
-  bool Finish(std::string& error) override;
+  Status Begin(const PictureShape& shape) override;
+  Status AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+                const uint8_t* samples) override;
+  Status Finish() override;
 
  private:
   struct Visible {  // the picture's pixels that reach the placed area
@@ -56,7 +56,7 @@ class PageFit final : public PictureRowSink {
   Visible VisiblePart(uint32_t width, uint32_t height, const PagePlacement& placed) const;
   uint32_t SpanFrom(int row) const;  // first source row of placed row `row`
   uint32_t SpanTo(int row) const;    // one past its last
-  bool EmitRow(std::string& error);
+  Status EmitRow();
 
   PageFrame frame_;
   Fit fit_;

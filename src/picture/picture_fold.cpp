@@ -74,9 +74,9 @@ double PictureFold::Shrink(uint32_t width, uint32_t height) const {
                   static_cast<double>(p.crop_height) / p.area_height);
 }
 
-bool PictureFold::Begin(const PictureShape& shape, std::string& error) {
+Status PictureFold::Begin(const PictureShape& shape) {
   const uint32_t width = shape.width, height = shape.height;
-  if (!CheckPictureSize(width, height, error)) return false;
+  if (Status size = CheckPictureSize(width, height); !size.Ok()) return size;
   const Placement p = Place(width, height);
   Picture& picture = *picture_;
   ClearPicture(picture, p.high);
@@ -104,31 +104,31 @@ bool PictureFold::Begin(const PictureShape& shape, std::string& error) {
   }
   if (sum_luminance_ && !one_to_one_)
     sums_.assign(static_cast<size_t>(p.area_width) * p.area_height, 0);
-  return true;
+  return {};
 }
 
-bool PictureFold::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
-                         const uint8_t* samples, std::string& error) {
+Status PictureFold::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+                           const uint8_t* samples) {
   if (!indexed_) {
     AddLuminance(y, first, step, count, samples);
-    return true;
+    return {};
   }
   for (uint32_t i = 0; i < count && !beyond_; ++i) beyond_ = samples[i] > max_colour_;
   if (beyond_ && !sum_luminance_) {
     uint32_t i = 0;
     while (i + 1 < count && samples[i] <= max_colour_) ++i;
     const int index = samples[i];
-    error = "colour index " + std::to_string(index) + " is above " + std::to_string(max_colour_) +
-            ", the highest a " + (max_colour_ == 15 ? "medium" : "high") +
-            "-resolution picture holds (-d auto or PIXSPOOL_DITHER=auto dithers its colours)";
-    return false;
+    return Status::Failure("colour index " + std::to_string(index) + " is above " +
+                           std::to_string(max_colour_) + ", the highest a " +
+                           (max_colour_ == 15 ? "medium" : "high") +
+                           "-resolution picture holds (-d auto or PIXSPOOL_DITHER=auto dithers its colours)");
   }
   if (keep_indexes_ && !beyond_) AddIndexes(y, first, step, count, samples);
   if (sum_luminance_) {
     for (uint32_t i = 0; i < count; ++i) light_row_[i] = palette_light_[samples[i]];
     AddLuminance(y, first, step, count, light_row_.data());
   }
-  return true;
+  return {};
 }
 
 void PictureFold::AddIndexes(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
@@ -190,9 +190,9 @@ void PictureFold::AddLuminance(uint32_t y, uint32_t first, uint32_t step, uint32
   }
 }
 
-bool PictureFold::Finish(std::string&) {
+Status PictureFold::Finish() {
   Picture& p = *picture_;
-  if (keep_indexes_ && !beyond_) return true;
+  if (keep_indexes_ && !beyond_) return {};
   if (keep_indexes_) {  // the indexes did not fit: the palette's colours are dithered instead
     ClearPicture(p, p.high_resolution);  // the default colour map
     for (auto& row : p.colour) std::memset(row, 255, sizeof row);
@@ -267,7 +267,7 @@ bool PictureFold::Finish(std::string&) {
   }
   // Columns beyond the layout's width are not the picture's: colour 0, as ClearPicture leaves them.
   for (int y = 0; y < height; ++y) std::memset(&p.colour[y][width], 0, sizeof p.colour[y] - width);
-  return true;
+  return {};
 }
 
 }  // namespace pixspool::platform

@@ -16,14 +16,14 @@ class PictureFold : public PictureRowSink {
   PictureFold(const PictureLoad& load, Picture& picture) : load_(load), picture_(&picture) {}
   double Shrink(uint32_t width, uint32_t height) const override;
   bool TakesPasses() const override { return true; }
-  /// Plans the fold; false with `error` when the picture's size is refused.
-  bool Begin(const PictureShape& shape, std::string& error) override;
-  /// Folds a row's samples; false with `error` when a palette index is above the layout's highest
+  /// Plans the fold; a failure when the picture's size is refused.
+  Status Begin(const PictureShape& shape) override;
+  /// Folds a row's samples; a failure when a palette index is above the layout's highest
   /// colour and the dither keeps indexes only (none).
-  bool AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count, const uint8_t* samples,
-              std::string& error) override;
+  Status AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+                const uint8_t* samples) override;
   /// Completes the picture: averages, then palette indexes, grey levels or dithering.
-  bool Finish(std::string& error) override;
+  Status Finish() override;
 
  private:
   struct Axis {

@@ -11,16 +11,16 @@
 namespace pixspool::platform {
 
 /// The PNG reader: `file` positioned after the 8-byte signature.
-bool ReadPngAfterSignature(std::FILE* file, PictureRowSink& sink, std::string& error);
+Status ReadPngAfterSignature(std::FILE* file, PictureRowSink& sink);
 /// The PNM reader: `file` positioned after "P" and the format digit `format` ('1' to '6').
-bool ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink& sink, std::string& error);
+Status ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink& sink);
 
 /// The JPEG reader: `file` positioned after `start`, the file's first `start_size` bytes.
-bool ReadJpegAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
-                        PictureRowSink& sink, std::string& error);
+Status ReadJpegAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
+                          PictureRowSink& sink);
 /// The GIF reader: `file` positioned after `start`, the file's first `start_size` bytes.
-bool ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
-                       PictureRowSink& sink, std::string& error);
+Status ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
+                         PictureRowSink& sink);
 
 /// A picture held whole, one byte a pixel, as its rows come (in passes or in any order), then
 /// handed on to `next` row by row, top to bottom, turned as EXIF orientation `orientation` (1-8)
@@ -30,10 +30,10 @@ class HeldRows : public PictureRowSink {
   HeldRows(PictureRowSink& next, int orientation) : next_(next), orientation_(orientation) {}
   double Shrink(uint32_t width, uint32_t height) const override;
   bool TakesPasses() const override { return true; }
-  bool Begin(const PictureShape& shape, std::string& error) override;
-  bool AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count, const uint8_t* samples,
-              std::string& error) override;
-  bool Finish(std::string& error) override;
+  Status Begin(const PictureShape& shape) override;
+  Status AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+                const uint8_t* samples) override;
+  Status Finish() override;
   /// Turns the rows as EXIF orientation `orientation` says (before Begin).
   void Orient(int orientation) { orientation_ = orientation; }
   /// True when orientation `orientation` swaps the width and the height.

@@ -42,12 +42,13 @@ struct GifCloser {
   }
 };
 
-// The cause of giflib's error `code`.
-std::string GifCause(int code, const GifInput& in) {
-  if (in.read_errno != 0) return std::strerror(in.read_errno);
-  if (code == D_GIF_ERR_READ_FAILED) return kTruncated;
+// The failure of giflib's error `code`.
+Status GifFailure(int code, const GifInput& in) {
+  if (in.read_errno != 0) return Status(in.read_errno, std::strerror(in.read_errno));
+  if (code == D_GIF_ERR_READ_FAILED) return Status::Failure(kTruncated);
   const char* text = GifErrorString(code);
-  return std::string("not a valid GIF file: ") + (text != nullptr ? text : "unknown error");
+  return Status::Failure(std::string("not a valid GIF file: ") +
+                         (text != nullptr ? text : "unknown error"));
 }
 
 // The first row of each interlaced pass and the rows between a pass's rows.
@@ -56,71 +57,55 @@ constexpr uint32_t kPassStep[] = {8, 8, 4, 2};
 
 }  // namespace
 
-bool ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
-                       PictureRowSink& sink, std::string& error) {
+Status ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
+                         PictureRowSink& sink) {
   GifInput in;
   in.file = file;
   in.prefix = start;
   in.prefix_size = start_size;
   int code = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&in, GifRead, &code));
-  if (gif == nullptr) {
-    error = GifCause(code, in);
-    return false;
-  }
+  if (gif == nullptr)
+    return GifFailure(code, in);
   // The records before the first frame: its graphic control extension gives the transparency.
   int transparent = NO_TRANSPARENT_COLOR;
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) {
-      error = GifCause(gif->Error, in);
-      return false;
-    }
+    if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
+      return GifFailure(gif->Error, in);
     if (record == IMAGE_DESC_RECORD_TYPE) break;
-    if (record == TERMINATE_RECORD_TYPE) {
-      error = "not a valid GIF file: no picture in it";
-      return false;
-    }
+    if (record == TERMINATE_RECORD_TYPE)
+      return Status::Failure("not a valid GIF file: no picture in it");
     if (record != EXTENSION_RECORD_TYPE) continue;
     int function = 0;
     GifByteType* block = nullptr;
-    if (DGifGetExtension(gif.get(), &function, &block) == GIF_ERROR) {
-      error = GifCause(gif->Error, in);
-      return false;
-    }
+    if (DGifGetExtension(gif.get(), &function, &block) == GIF_ERROR)
+      return GifFailure(gif->Error, in);
     if (function == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
       GraphicsControlBlock control;
       if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
         transparent = control.TransparentColor;
     }
     while (block != nullptr)
-      if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) {
-        error = GifCause(gif->Error, in);
-        return false;
-      }
+      if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
+        return GifFailure(gif->Error, in);
   }
-  if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
-    error = GifCause(gif->Error, in);
-    return false;
-  }
+  if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+    return GifFailure(gif->Error, in);
   const GifImageDesc frame = gif->Image;
   const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
-  if (map == nullptr || map->Colors == nullptr) {
-    error = "not a valid GIF file: no colour table";
-    return false;
-  }
-  if (frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) {
-    error = "the picture has no pixels";
-    return false;
-  }
+  if (map == nullptr || map->Colors == nullptr)
+    return Status::Failure("not a valid GIF file: no colour table");
+  if (frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0)
+    return Status::Failure("the picture has no pixels");
   const uint32_t frame_width = static_cast<uint32_t>(frame.Width);
   const uint32_t frame_height = static_cast<uint32_t>(frame.Height);
-  if (!CheckPictureSize(frame_width, frame_height, error)) return false;
+  if (Status size = CheckPictureSize(frame_width, frame_height); !size.Ok()) return size;
   // A screen of no size is the first frame's.
   uint32_t width = gif->SWidth > 0 ? static_cast<uint32_t>(gif->SWidth) : frame_width;
   uint32_t height = gif->SHeight > 0 ? static_cast<uint32_t>(gif->SHeight) : frame_height;
   if (gif->SWidth <= 0 || gif->SHeight <= 0) width = frame_width, height = frame_height;
-  if (!CheckPictureSize(width, height, error)) return false;
+  if (Status size = CheckPictureSize(width, height); !size.Ok()) return size;
   const uint32_t left = static_cast<uint32_t>(frame.Left), top = static_cast<uint32_t>(frame.Top);
   const bool covers = left == 0 && top == 0 && frame_width == width && frame_height == height;
 
@@ -143,15 +128,13 @@ bool ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
 
   HeldRows held(sink, 1);
   PictureRowSink& to = shape.passes && !sink.TakesPasses() ? held : sink;
-  if (!to.Begin(shape, error)) return false;
+  if (Status begun = to.Begin(shape); !begun.Ok()) return begun;
   std::vector<GifPixelType> line(frame_width);
   const uint32_t shown = left < width ? std::min(frame_width, width - left) : 0;
   uint32_t pass = 0, next_y = 0;
   for (uint32_t r = 0; r < frame_height; ++r) {
-    if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) {
-      error = GifCause(gif->Error, in);
-      return false;
-    }
+    if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR)
+      return GifFailure(gif->Error, in);
     uint32_t y = r;
     if (frame.Interlace) {
       while (next_y >= frame_height && pass < 3) next_y = kPassStart[++pass];
@@ -161,9 +144,9 @@ bool ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
     if (top + y >= height || shown == 0) continue;
     if (!shape.indexed)
       for (uint32_t i = 0; i < shown; ++i) line[i] = light[line[i]];
-    if (!to.AddRow(top + y, left, 1, shown, line.data(), error)) return false;
+    if (Status added = to.AddRow(top + y, left, 1, shown, line.data()); !added.Ok()) return added;
   }
-  return to.Finish(error);
+  return to.Finish();
 }
 
 }  // namespace pixspool::platform

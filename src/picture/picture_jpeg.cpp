@@ -44,10 +44,11 @@ struct JpegReadContext {
   PictureRowSink* sink = nullptr;
   HeldRows* held = nullptr;      // the sink's rows turned, for an orientation other than 1
   PictureShape* shape = nullptr;
-  std::string* error = nullptr;  // the sink's refusals; `message` otherwise
+  Status* refusal = nullptr;  // the sink's refusals; `message` otherwise
   char message[JMSG_LENGTH_MAX + 64] = {};
+  int read_errno = 0;  // the system's error of a failed read, with `message`
   uint8_t* row = nullptr;  // one decoded row, freed by the caller
-  bool sink_refused = false;  // the cause is the sink's, in `error`
+  bool sink_refused = false;  // the cause is the sink's, in `refusal`
 };
 
 JpegReadContext& ContextOf(j_common_ptr cinfo) {
@@ -68,7 +69,7 @@ void JpegErrorExit(j_common_ptr cinfo) {
   std::snprintf(ctx.message, sizeof ctx.message, "not a valid JPEG file: %s", text);
   std::longjmp(ctx.jump, 1);
 }
-// The sink's own refusal, already in ctx.error (or the size limits').
+// The sink's own refusal, already in ctx.refusal (or the size limits').
 [[noreturn]] void SinkRefused(JpegReadContext& ctx) {
   ctx.sink_refused = true;
   std::longjmp(ctx.jump, 1);
@@ -95,7 +96,10 @@ boolean SourceFill(j_decompress_ptr cinfo) {
   got += std::fread(ctx.buffer + got, 1, sizeof ctx.buffer - got, ctx.file);
   if (got == 0) {
     // A picture cut short is refused, as a cut PNG or PNM is (djpeg would print its rest grey).
-    if (std::ferror(ctx.file)) JpegFail(ctx, std::strerror(errno));
+    if (std::ferror(ctx.file)) {
+      ctx.read_errno = errno;
+      JpegFail(ctx, std::strerror(ctx.read_errno));
+    }
     JpegFail(ctx, kTruncated);
   }
   cinfo->src->next_input_byte = ctx.buffer;
@@ -173,7 +177,8 @@ bool ReadJpeg(JpegReadContext& ctx, jpeg_decompress_struct& cinfo) {
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
     JpegFail(ctx, "not a valid JPEG file: no picture in it");
-  if (!CheckPictureSize(cinfo.image_width, cinfo.image_height, *ctx.error)) SinkRefused(ctx);
+  *ctx.refusal = CheckPictureSize(cinfo.image_width, cinfo.image_height);
+  if (!ctx.refusal->Ok()) SinkRefused(ctx);
   int orientation = 1;
   // The first APP1 segment that is EXIF's (another may come first, such as XMP's).
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next)
@@ -209,7 +214,8 @@ bool ReadJpeg(JpegReadContext& ctx, jpeg_decompress_struct& cinfo) {
   shape.indexed = false;
   ctx.row = static_cast<uint8_t*>(std::malloc(size_t{cinfo.output_width} * components));
   if (ctx.row == nullptr) JpegFail(ctx, "out of memory");
-  if (!ctx.sink->Begin(shape, *ctx.error)) SinkRefused(ctx);
+  *ctx.refusal = ctx.sink->Begin(shape);
+  if (!ctx.refusal->Ok()) SinkRefused(ctx);
   const uint32_t width = cinfo.output_width;
   uint8_t* row = ctx.row;
   while (cinfo.output_scanline < cinfo.output_height) {
@@ -229,17 +235,19 @@ bool ReadJpeg(JpegReadContext& ctx, jpeg_decompress_struct& cinfo) {
         row[i] = static_cast<uint8_t>(LuminanceOverWhite(rgba));
       }
     }
-    if (!ctx.sink->AddRow(y, 0, 1, width, row, *ctx.error)) SinkRefused(ctx);
+    *ctx.refusal = ctx.sink->AddRow(y, 0, 1, width, row);
+    if (!ctx.refusal->Ok()) SinkRefused(ctx);
   }
   // What follows the picture's last row is not needed: no jpeg_finish_decompress.
-  if (!ctx.sink->Finish(*ctx.error)) SinkRefused(ctx);
+  *ctx.refusal = ctx.sink->Finish();
+  if (!ctx.refusal->Ok()) SinkRefused(ctx);
   return true;
 }
 
 }  // namespace
 
-bool ReadJpegAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
-                        PictureRowSink& sink, std::string& error) {
+Status ReadJpegAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
+                          PictureRowSink& sink) {
   HeldRows held(sink, 1);
   PictureShape shape;
   auto ctx = std::make_unique<JpegReadContext>();
@@ -249,7 +257,8 @@ bool ReadJpegAfterStart(std::FILE* file, const uint8_t* start, size_t start_size
   ctx->sink = &sink;
   ctx->held = &held;
   ctx->shape = &shape;
-  ctx->error = &error;
+  Status refusal;
+  ctx->refusal = &refusal;
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   cinfo.err = jpeg_std_error(&ctx->errors);
@@ -259,8 +268,9 @@ bool ReadJpegAfterStart(std::FILE* file, const uint8_t* start, size_t start_size
   const bool read = ReadJpeg(*ctx, cinfo);
   jpeg_destroy_decompress(&cinfo);
   std::free(ctx->row);
-  if (!read && !ctx->sink_refused) error = ctx->message;
-  return read;
+  if (read || ctx->sink_refused) return refusal;
+  if (ctx->read_errno != 0) return Status(ctx->read_errno, ctx->message);
+  return Status::Failure(ctx->message);
 }
 
 }  // namespace pixspool::platform

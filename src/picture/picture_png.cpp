@@ -24,8 +24,9 @@ struct PngReadContext {
   PictureRowSink* sink = nullptr;
   HeldRows* held = nullptr;      // the sink's rows in order, for an interlaced file
   PictureShape* shape = nullptr;
-  std::string* error = nullptr;  // the sink's refusals; `message` otherwise
+  Status* refusal = nullptr;  // the sink's refusals; `message` otherwise
   char message[512] = {};
+  int read_errno = 0;  // the system's error of a failed read, with `message`
   uint8_t* row = nullptr;  // one source row, freed by the caller
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -35,7 +36,7 @@ struct PngReadContext {
   bool interlaced = false;
   uint32_t height = 0;
   bool rows_done = false;  // the last row was read; libpng went on to what follows it
-  bool sink_refused = false;  // the cause is the sink's, in `error`
+  bool sink_refused = false;  // the cause is the sink's, in `refusal`
 };
 
 [[noreturn]] void PngFail(png_structp png, const char* message) {
@@ -62,11 +63,14 @@ void PngRead(png_structp png, png_bytep data, png_size_t length) {
   }
   size_t got = std::fread(data, 1, length, ctx->file);
   if (got == length) return;
-  if (std::ferror(ctx->file)) PngFail(png, std::strerror(errno));
+  if (std::ferror(ctx->file)) {
+    ctx->read_errno = errno;
+    PngFail(png, std::strerror(ctx->read_errno));
+  }
   PngFail(png, "not a valid PNG file: the file ends too early (truncated)");
 }
 
-// The sink's own refusal, already in ctx.error.
+// The sink's own refusal, already in ctx.refusal.
 [[noreturn]] void SinkRefused(PngReadContext& ctx) {
   ctx.sink_refused = true;
   png_longjmp(ctx.png, 1);
@@ -84,16 +88,15 @@ bool HandRow(PngReadContext& ctx) {
     for (uint32_t i = 0; i < ctx.columns; ++i)
       row[i] = static_cast<uint8_t>(LuminanceOverWhite(&row[4 * i]));
   }
-  return ctx.sink->AddRow(ctx.y, ctx.first_x, ctx.step_x, ctx.columns, row, *ctx.error);
+  *ctx.refusal = ctx.sink->AddRow(ctx.y, ctx.first_x, ctx.step_x, ctx.columns, row);
+  return ctx.refusal->Ok();
 }
 
 // The end of the read once libpng has given the last row.
 bool Complete(PngReadContext& ctx) {
-  if (!HandRow(ctx) || !ctx.sink->Finish(*ctx.error)) {
-    ctx.sink_refused = true;
-    return false;
-  }
-  return true;
+  if (HandRow(ctx)) *ctx.refusal = ctx.sink->Finish();
+  ctx.sink_refused = !ctx.refusal->Ok();
+  return !ctx.sink_refused;
 }
 
 // Reads the file into the sink. Only plain data lives in this frame and in the context, so the
@@ -124,7 +127,8 @@ bool ReadPng(PngReadContext& ctx) {
   const bool plain_grey = colour_type == PNG_COLOR_TYPE_GRAY && opaque;
   // Colour without transparency: read as RGB, no alpha added.
   const bool plain_rgb = colour_type == PNG_COLOR_TYPE_RGB && opaque;
-  if (!CheckPictureSize(width, height, *ctx.error)) SinkRefused(ctx);
+  *ctx.refusal = CheckPictureSize(width, height);
+  if (!ctx.refusal->Ok()) SinkRefused(ctx);
   PictureShape& shape = *ctx.shape;
   shape.width = width;
   shape.height = height;
@@ -165,7 +169,8 @@ bool ReadPng(PngReadContext& ctx) {
     PngFail(png, "unsupported pixel format");
   ctx.row = static_cast<uint8_t*>(std::malloc(row_bytes));
   if (ctx.row == nullptr) PngFail(png, "out of memory");
-  if (!ctx.sink->Begin(shape, *ctx.error)) SinkRefused(ctx);
+  *ctx.refusal = ctx.sink->Begin(shape);
+  if (!ctx.refusal->Ok()) SinkRefused(ctx);
 
   // Without libpng's interlace handling an interlaced file comes as seven smaller images.
   for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
@@ -183,13 +188,14 @@ bool ReadPng(PngReadContext& ctx) {
       if (!HandRow(ctx)) SinkRefused(ctx);
     }
   }
-  if (!ctx.sink->Finish(*ctx.error)) SinkRefused(ctx);
+  *ctx.refusal = ctx.sink->Finish();
+  if (!ctx.refusal->Ok()) SinkRefused(ctx);
   return true;
 }
 
 }  // namespace
 
-bool ReadPngAfterSignature(std::FILE* file, PictureRowSink& sink, std::string& error) {
+Status ReadPngAfterSignature(std::FILE* file, PictureRowSink& sink) {
   HeldRows held(sink, 1);
   PictureShape shape;
   PngReadContext ctx;
@@ -197,12 +203,14 @@ bool ReadPngAfterSignature(std::FILE* file, PictureRowSink& sink, std::string& e
   ctx.sink = &sink;
   ctx.held = &held;
   ctx.shape = &shape;
-  ctx.error = &error;
+  Status refusal;
+  ctx.refusal = &refusal;
   const bool read = ReadPng(ctx);
   png_destroy_read_struct(&ctx.png, &ctx.info, nullptr);
   std::free(ctx.row);
-  if (!read && !ctx.sink_refused) error = ctx.message;
-  return read;
+  if (read || ctx.sink_refused) return refusal;
+  if (ctx.read_errno != 0) return Status(ctx.read_errno, ctx.message);
+  return Status::Failure(ctx.message);
 }
 
 }  // namespace pixspool::platform

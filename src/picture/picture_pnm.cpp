@@ -16,7 +16,10 @@ constexpr char kTruncated[] = "not a valid PNM file: the file ends too early (tr
 
 class PnmReader {
  public:
-  PnmReader(std::FILE* file, std::string& error) : file_(file), error_(error) {}
+  explicit PnmReader(std::FILE* file) : file_(file) {}
+
+  // Why the last false came.
+  const Status& Failure() const { return failure_; }
 
   // Reads an unsigned decimal number after blanks and comments; false on anything else.
   bool Number(uint32_t& value, const char* what) {
@@ -57,8 +60,13 @@ class PnmReader {
   }
 
   bool Invalid(const std::string& what) {
-    error_ = "not a valid PNM file: " + what;
+    failure_ = Status::Failure("not a valid PNM file: " + what);
     return false;
+  }
+  // The failure of a file that is not valid PNM for `what`.
+  Status Refuse(const std::string& what) {
+    Invalid(what);
+    return failure_;
   }
 
  private:
@@ -74,33 +82,38 @@ class PnmReader {
     }
   }
   bool Ended() {
-    error_ = std::ferror(file_) ? std::strerror(errno) : kTruncated;
+    if (std::ferror(file_)) {
+      const int error = errno;
+      failure_ = Status(error, std::strerror(error));
+    } else {
+      failure_ = Status::Failure(kTruncated);
+    }
     return false;
   }
 
   std::FILE* file_;
-  std::string& error_;
+  Status failure_;
 };
 
 }  // namespace
 
-bool ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink& sink, std::string& error) {
-  PnmReader in(file, error);
+Status ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink& sink) {
+  PnmReader in(file);
   const bool bitmap = format == '1' || format == '4';
   const bool plain = format <= '3';
   const int channels = format == '3' || format == '6' ? 3 : 1;
   uint32_t width = 0, height = 0, maxval = 1;
-  if (!in.Number(width, "width") || !in.Number(height, "height")) return false;
+  if (!in.Number(width, "width") || !in.Number(height, "height")) return in.Failure();
   if (!bitmap) {
-    if (!in.Number(maxval, "maximum value")) return false;
-    if (maxval == 0 || maxval > 65535) return in.Invalid("the maximum value is not 1 to 65535");
+    if (!in.Number(maxval, "maximum value")) return in.Failure();
+    if (maxval == 0 || maxval > 65535) return in.Refuse("the maximum value is not 1 to 65535");
   }
-  if (!plain && !in.HeaderEnd()) return false;
-  if (!CheckPictureSize(width, height, error)) return false;
+  if (!plain && !in.HeaderEnd()) return in.Failure();
+  if (Status size = CheckPictureSize(width, height); !size.Ok()) return size;
   PictureShape shape;
   shape.width = width;
   shape.height = height;
-  if (!sink.Begin(shape, error)) return false;
+  if (Status begun = sink.Begin(shape); !begun.Ok()) return begun;
 
   const size_t row_bytes = bitmap ? (width + 7) / 8 : size_t{width} * channels * (maxval > 255 ? 2 : 1);
   std::vector<uint8_t> raw(plain ? 0 : row_bytes);
@@ -111,22 +124,22 @@ bool ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink& sink, std::
       for (uint32_t x = 0; x < width; ++x) {
         if (bitmap) {
           uint8_t bit = 0;
-          if (!in.Bit(bit)) return false;
+          if (!in.Bit(bit)) return in.Failure();
           light[x] = bit ? 0 : 255;  // 1 is black
           continue;
         }
         uint8_t rgba[4] = {0, 0, 0, 255};
         for (int ch = 0; ch < channels; ++ch) {
           uint32_t sample = 0;
-          if (!in.Number(sample, "sample")) return false;
-          if (sample > maxval) return in.Invalid("a sample above the maximum value");
+          if (!in.Number(sample, "sample")) return in.Failure();
+          if (sample > maxval) return in.Refuse("a sample above the maximum value");
           rgba[ch] = static_cast<uint8_t>((sample * 255 + maxval / 2) / maxval);
         }
         if (channels == 1) rgba[1] = rgba[2] = rgba[0];
         light[x] = static_cast<uint8_t>(LuminanceOverWhite(rgba));
       }
     } else {
-      if (!in.Bytes(raw.data(), row_bytes)) return false;
+      if (!in.Bytes(raw.data(), row_bytes)) return in.Failure();
       if (bitmap) {
         // Eight pixels at a time: each byte's bits, 1 black, to eight luminances.
         static const auto kExpanded = [] {
@@ -147,7 +160,7 @@ bool ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink& sink, std::
           for (int ch = 0; ch < channels; ++ch) {
             const size_t at = size_t{x} * channels + ch;
             const uint32_t sample = wide ? raw[2 * at] << 8 | raw[2 * at + 1] : raw[at];
-            if (sample > maxval) return in.Invalid("a sample above the maximum value");
+            if (sample > maxval) return in.Refuse("a sample above the maximum value");
             rgba[ch] = static_cast<uint8_t>(maxval == 255 ? sample : (sample * 255 + maxval / 2) / maxval);
           }
           if (channels == 1) rgba[1] = rgba[2] = rgba[0];
@@ -155,9 +168,9 @@ bool ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink& sink, std::
         }
       }
     }
-    if (!sink.AddRow(y, 0, 1, width, light.data(), error)) return false;
+    if (Status added = sink.AddRow(y, 0, 1, width, light.data()); !added.Ok()) return added;
   }
-  return sink.Finish(error);
+  return sink.Finish();
 }
 
 }  // namespace pixspool::platform

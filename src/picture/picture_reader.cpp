@@ -38,43 +38,34 @@ bool FindName(const Name (&names)[N], const std::string& text, uint8_t& value) {
   return false;
 }
 
-bool Unknown(std::string& error) {
-  error = kUnknown;
-  return false;
-}
+Status Unknown() { return Status::Failure(kUnknown); }
 
-// The error of a short read at the start: the system's, or an unknown format.
-bool StartFailed(std::FILE* file, std::string& error) {
-  error = std::ferror(file) ? std::strerror(errno) : kUnknown;
-  return false;
+// The failure of a short read at the start: the system's, or an unknown format.
+Status StartFailed(std::FILE* file) {
+  if (!std::ferror(file)) return Unknown();
+  const int error = errno;
+  return Status(error, std::strerror(error));
 }
 
 }  // namespace
 
-bool CheckPictureSize(uint64_t width, uint64_t height, std::string& error) {
-  if (width == 0 || height == 0) {
-    error = "the picture has no pixels";
-    return false;
-  }
-  if (width > kMaxPictureSide || height > kMaxPictureSide) {
-    error = "the picture is wider or taller than 65535 pixels";
-    return false;
-  }
-  if (width * height > kMaxPicturePixels) {
-    error = "the picture has " + std::to_string(width) + " x " + std::to_string(height) +
-            " pixels, more than the " + std::to_string(kMaxPicturePixels) +
-            " (8192 x 8192) a picture may have";
-    return false;
-  }
-  return true;
+Status CheckPictureSize(uint64_t width, uint64_t height) {
+  if (width == 0 || height == 0) return Status::Failure("the picture has no pixels");
+  if (width > kMaxPictureSide || height > kMaxPictureSide)
+    return Status::Failure("the picture is wider or taller than 65535 pixels");
+  if (width * height > kMaxPicturePixels)
+    return Status::Failure("the picture has " + std::to_string(width) + " x " +
+                           std::to_string(height) + " pixels, more than the " +
+                           std::to_string(kMaxPicturePixels) + " (8192 x 8192) a picture may have");
+  return {};
 }
 
 double HeldRows::Shrink(uint32_t width, uint32_t height) const {
   return Turns(orientation_) ? next_.Shrink(height, width) : next_.Shrink(width, height);
 }
 
-bool HeldRows::Begin(const PictureShape& shape, std::string& error) {
-  if (!CheckPictureSize(shape.width, shape.height, error)) return false;
+Status HeldRows::Begin(const PictureShape& shape) {
+  if (Status size = CheckPictureSize(shape.width, shape.height); !size.Ok()) return size;
   width_ = shape.width;
   height_ = shape.height;
   // A pixel no row sets stays paper white.
@@ -82,18 +73,18 @@ bool HeldRows::Begin(const PictureShape& shape, std::string& error) {
   PictureShape turned = shape;
   turned.passes = false;
   if (Turns(orientation_)) std::swap(turned.width, turned.height);
-  return next_.Begin(turned, error);
+  return next_.Begin(turned);
 }
 
-bool HeldRows::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
-                      const uint8_t* samples, std::string&) {
-  if (y >= height_) return true;
+Status HeldRows::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+                        const uint8_t* samples) {
+  if (y >= height_) return {};
   uint8_t* row = &held_[size_t{y} * width_];
   for (uint32_t k = 0, x = first; k < count && x < width_; ++k, x += step) row[x] = samples[k];
-  return true;
+  return {};
 }
 
-bool HeldRows::Finish(std::string& error) {
+Status HeldRows::Finish() {
   const bool turns = Turns(orientation_);
   const uint32_t width = turns ? height_ : width_, height = turns ? width_ : height_;
   const uint32_t last_x = width_ - 1, last_y = height_ - 1;
@@ -114,48 +105,47 @@ bool HeldRows::Finish(std::string& error) {
       }
       row[x] = held_[size_t{sy} * width_ + sx];
     }
-    if (!next_.AddRow(y, 0, 1, width, row.data(), error)) return false;
+    if (Status added = next_.AddRow(y, 0, 1, width, row.data()); !added.Ok()) return added;
   }
   held_.clear();
   held_.shrink_to_fit();
-  return next_.Finish(error);
+  return next_.Finish();
 }
 
-bool ReadPictureRows(std::FILE* file, PictureRowSink& sink, std::string& error) {
+Status ReadPictureRows(std::FILE* file, PictureRowSink& sink) {
   uint8_t start[8] = {};
-  if (std::fread(start, 1, 2, file) != 2) return StartFailed(file, error);
+  if (std::fread(start, 1, 2, file) != 2) return StartFailed(file);
   if (start[0] == 'P' && start[1] >= '1' && start[1] <= '6')
-    return ReadPnmAfterMagic(file, static_cast<char>(start[1]), sink, error);
+    return ReadPnmAfterMagic(file, static_cast<char>(start[1]), sink);
   if (start[0] == 0xFF && start[1] == 0xD8) {  // a JPEG's start of image, then a marker
-    if (std::fread(start + 2, 1, 1, file) != 1) return StartFailed(file, error);
-    if (start[2] != 0xFF) return Unknown(error);
-    return ReadJpegAfterStart(file, start, 3, sink, error);
+    if (std::fread(start + 2, 1, 1, file) != 1) return StartFailed(file);
+    if (start[2] != 0xFF) return Unknown();
+    return ReadJpegAfterStart(file, start, 3, sink);
   }
   if (start[0] == 'G' && start[1] == 'I') {
-    if (std::fread(start + 2, 1, 4, file) != 4) return StartFailed(file, error);
+    if (std::fread(start + 2, 1, 4, file) != 4) return StartFailed(file);
     if (std::memcmp(start, "GIF87a", 6) != 0 && std::memcmp(start, "GIF89a", 6) != 0)
-      return Unknown(error);
-    return ReadGifAfterStart(file, start, 6, sink, error);
+      return Unknown();
+    return ReadGifAfterStart(file, start, 6, sink);
   }
-  if (start[0] != kPngSignature[0]) return Unknown(error);
-  if (std::fread(start + 2, 1, 6, file) != 6) return StartFailed(file, error);
-  if (std::memcmp(start, kPngSignature, sizeof kPngSignature) != 0) return Unknown(error);
-  return ReadPngAfterSignature(file, sink, error);
+  if (start[0] != kPngSignature[0]) return Unknown();
+  if (std::fread(start + 2, 1, 6, file) != 6) return StartFailed(file);
+  if (std::memcmp(start, kPngSignature, sizeof kPngSignature) != 0) return Unknown();
+  return ReadPngAfterSignature(file, sink);
 }
 
-bool ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture, std::string& error) {
+Status ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture) {
   PictureFold fold(load, picture);
-  return ReadPictureRows(file, fold, error);
+  return ReadPictureRows(file, fold);
 }
 
-bool ReadPictureFile(const std::string& path, const PictureLoad& load, Picture& picture,
-                     std::string& error) {
+Status ReadPictureFile(const std::string& path, const PictureLoad& load, Picture& picture) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    error = std::strerror(errno);
-    return false;
+    const int error = errno;
+    return Status(error, std::strerror(error));
   }
-  const bool read = ReadPicture(file, load, picture, error);
+  Status read = ReadPicture(file, load, picture);
   std::fclose(file);
   return read;
 }

@@ -49,18 +49,17 @@ inline constexpr uint64_t kMaxPicturePixels = uint64_t{8192} * 8192;
 inline constexpr uint32_t kMaxPictureSide = 65535;
 
 /// Reads a picture file, recognised by its first bytes, from `file` (not closed) into `sink`: its
-/// shape, then its rows. False with `error` naming the cause when the file or the sink refuses.
-bool ReadPictureRows(std::FILE* file, PictureRowSink& sink, std::string& error);
-/// Checks a picture file's own size against the limits above; false with `error` when refused.
-bool CheckPictureSize(uint64_t width, uint64_t height, std::string& error);
+/// shape, then its rows. A failure naming the cause when the file or the sink refuses.
+Status ReadPictureRows(std::FILE* file, PictureRowSink& sink);
+/// Checks a picture file's own size against the limits above; a failure naming why when refused.
+Status CheckPictureSize(uint64_t width, uint64_t height);
 
 /// Reads a PNG, PNM, JPEG or GIF picture, recognised by its first bytes, from `file` (read to its end, not
 /// closed) into `picture`. A picture of exactly the layout's size is taken pixel for pixel; any
-/// other is scaled under `load.fit`. False with `error` naming the cause when it is refused.
-bool ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture, std::string& error);
-/// ReadPicture of the file at `path`; `error` holds the system's text when it cannot be opened.
-bool ReadPictureFile(const std::string& path, const PictureLoad& load, Picture& picture,
-                     std::string& error);
+/// other is scaled under `load.fit`. A failure naming the cause when it is refused.
+Status ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture);
+/// ReadPicture of the file at `path`; the system's error and text when it cannot be opened.
+Status ReadPictureFile(const std::string& path, const PictureLoad& load, Picture& picture);
 
 /// The dither a name spells ("auto", "none", "floyd-steinberg", "ordered"); false if none.
 bool ParseDither(const std::string& name, Dither& dither);

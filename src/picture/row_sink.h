@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/status.h"
+
 namespace pixspool::platform {
 
 /// One entry of a palette picture's palette; its transparency in alpha (255: opaque).
@@ -26,7 +28,7 @@ struct PictureShape {
 };
 
 /// A picture's receiver. A reader calls Shrink (any number of times), then Begin, then AddRow for
-/// the rows, then Finish; it stops at the first false, and its own error is the sink's.
+/// the rows, then Finish; it stops at the first failure, and returns the sink's as its own.
 class PictureRowSink {
  public:
   virtual ~PictureRowSink() = default;
@@ -36,14 +38,14 @@ class PictureRowSink {
   /// True when rows may come in passes: pieces of rows, each row more than once, out of order.
   /// Otherwise every row comes once, whole (first 0, step 1, count width), top to bottom.
   virtual bool TakesPasses() const { return false; }
-  /// The picture to come; false with `error` when the sink refuses it.
-  virtual bool Begin(const PictureShape& shape, std::string& error) = 0;
+  /// The picture to come; a failure when the sink refuses it.
+  virtual Status Begin(const PictureShape& shape) = 0;
   /// `count` samples (as `shape.indexed` says) of row `y` at columns first, first + step, ...;
-  /// false with `error` to stop the read.
-  virtual bool AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
-                      const uint8_t* samples, std::string& error) = 0;
-  /// After the last row; false with `error` when the picture cannot be completed.
-  virtual bool Finish(std::string& error) = 0;
+  /// a failure stops the read.
+  virtual Status AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+                        const uint8_t* samples) = 0;
+  /// After the last row; a failure when the picture cannot be completed.
+  virtual Status Finish() = 0;
 };
 
 /// Luminance of an RGBA pixel laid over white paper, 0 (black) to 255 (white).

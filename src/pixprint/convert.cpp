@@ -29,8 +29,10 @@ DumpOutcome PrintPicture(const platform::Picture& picture, const DumpPlan& plan,
 ConvertResult ConvertPicture(std::FILE* in, const ConvertSettings& settings, ByteSink& out) {
   ConvertResult result;
   auto picture = std::make_unique<platform::Picture>();
-  if (!platform::ReadPicture(in, PictureLoadFor(settings), *picture, result.error)) {
+  if (platform::Status read = platform::ReadPicture(in, PictureLoadFor(settings), *picture);
+      !read.Ok()) {
     result.end = ConvertEnd::kPictureRefused;
+    result.error = read.cause;
     return result;
   }
   const DumpOutcome outcome = PrintPicture(*picture, settings.plan, out);
@@ -60,21 +62,19 @@ namespace {
 class PageRowsToStream final : public platform::PageDotRows {
  public:
   explicit PageRowsToStream(PageStream& pages) : pages_(pages) {}
-  bool Placed(const platform::PagePlacement& placed, std::string& error) override {
-    return Written(pages_.BeginPage(placed.width, placed.left), error) &&
-           Written(pages_.AddBlankRows(placed.top), error);
+  platform::Status Placed(const platform::PagePlacement& placed) override {
+    if (platform::Status begun = Written(pages_.BeginPage(placed.width, placed.left)); !begun.Ok())
+      return begun;
+    return Written(pages_.AddBlankRows(placed.top));
   }
-  bool DotRow(const uint8_t* dots, std::string& error) override {
-    return Written(pages_.AddRow(dots), error);
-  }
+  platform::Status DotRow(const uint8_t* dots) override { return Written(pages_.AddRow(dots)); }
   bool write_failed() const { return write_failed_; }
 
  private:
-  bool Written(int result, std::string& error) {
-    if (result == 0) return true;
+  platform::Status Written(int result) {
+    if (result == 0) return {};
     write_failed_ = true;
-    error = std::strerror(result);
-    return false;
+    return platform::Status(result, std::strerror(result));
   }
   PageStream& pages_;
   bool write_failed_ = false;
@@ -91,16 +91,19 @@ ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings, PageSt
   auto fit = std::make_unique<platform::PageFit>(frame, settings.fit, PageHalftone(settings.dither),
                                                  settings.plan.negative, rows);
   ConvertResult result;
-  const bool read = platform::ReadPictureRows(in, *fit, result.error);
+  const platform::Status read = platform::ReadPictureRows(in, *fit);
   if (pages.PageOpen() && !rows.write_failed()) {
     const int ended = pages.EndPage();
-    if (read && ended != 0) {
+    if (read.Ok() && ended != 0) {
       result.end = ConvertEnd::kWriteFailed;
       result.error = std::strerror(ended);
       return result;
     }
   }
-  if (!read) result.end = rows.write_failed() ? ConvertEnd::kWriteFailed : ConvertEnd::kPictureRefused;
+  if (!read.Ok()) {
+    result.end = rows.write_failed() ? ConvertEnd::kWriteFailed : ConvertEnd::kPictureRefused;
+    result.error = read.cause;
+  }
   return result;
 }
 

@@ -114,8 +114,8 @@ int AwaitCommandWatched(OpenFile& f, WaitWatch* watch, int& status) {
 }
 
 // A failure of `what` with the system's text for `error` as its cause.
-IoResult Failed(int error, const std::string& what) {
-  return IoResult(error, what + ": " + std::strerror(error));
+Status Failed(int error, const std::string& what) {
+  return Status(error, what + ": " + std::strerror(error));
 }
 
 // Opens a path for writing without waiting: a FIFO with no reader fails at once. A regular
@@ -186,7 +186,7 @@ PosixDosFiles::~PosixDosFiles() {
   if (files_at_signal == state_->files) files_at_signal = nullptr;
 }
 
-IoResult PosixDosFiles::Create(const std::string& name, int& handle) {
+Status PosixDosFiles::Create(const std::string& name, int& handle) {
   int slot = state_->FreeSlot();
   if (slot < 0) return Failed(EMFILE, "cannot open \"" + name + "\"");
   OpenFile& f = state_->files[slot];
@@ -229,7 +229,7 @@ IoResult PosixDosFiles::Create(const std::string& name, int& handle) {
   return {};
 }
 
-IoResult PosixDosFiles::Write(int handle, const uint8_t* bytes, size_t count) {
+Status PosixDosFiles::Write(int handle, const uint8_t* bytes, size_t count) {
   OpenFile* f = state_->Find(handle);
   if (f == nullptr) return EBADF;
   const std::string& what = state_->what[handle - 1];
@@ -238,15 +238,15 @@ IoResult PosixDosFiles::Write(int handle, const uint8_t* bytes, size_t count) {
     if (r == 0) return {};
     if (r == ECANCELED) {
       if (f->command.child > 0) Forget(*f, true);
-      return IoResult(r, what + " was given up while it took no data");
+      return Status(r, what + " was given up while it took no data");
     }
     if (f->command.child <= 0) {
-      if (r == ETIMEDOUT) return IoResult(r, what + " took no data for " + TimeoutText(*f));
+      if (r == ETIMEDOUT) return Status(r, what + " took no data for " + TimeoutText(*f));
       return Failed(r, "cannot write to " + what);
     }
     if (r == ETIMEDOUT) {
       Forget(*f, true);
-      return IoResult(r, what + " took no data for " + TimeoutText(*f));
+      return Status(r, what + " took no data for " + TimeoutText(*f));
     }
     // The command stopped reading: how it ended is the cause.
     int status = 0;
@@ -254,7 +254,7 @@ IoResult PosixDosFiles::Write(int handle, const uint8_t* bytes, size_t count) {
     std::string how = ended ? CommandEnd(f->command, status, " before taking all the data")
                             : "stopped reading before taking all the data";
     Forget(*f, !ended);
-    return IoResult(r, what + " " + how);
+    return Status(r, what + " " + how);
   }
   EndingSignalsHeld held;
   while (count > 0) {
@@ -272,11 +272,11 @@ IoResult PosixDosFiles::Write(int handle, const uint8_t* bytes, size_t count) {
   return {};
 }
 
-IoResult PosixDosFiles::Close(int handle) {
+Status PosixDosFiles::Close(int handle) {
   OpenFile* f = state_->Find(handle);
   if (f == nullptr) return EBADF;
   const std::string& what = state_->what[handle - 1];
-  IoResult result;
+  Status result;
   {
     EndingSignalsHeld held;
     if (f->buffered) {
@@ -294,16 +294,16 @@ IoResult PosixDosFiles::Close(int handle) {
     const int ended = AwaitCommandWatched(*f, state_->watch, status);
     if (ended < 0) {
       Forget(*f, true);
-      if (result.Ok()) result = IoResult(ECANCELED, what + " was given up before it ended");
+      if (result.Ok()) result = Status(ECANCELED, what + " was given up before it ended");
     } else if (ended == 0) {
       Forget(*f, true);
       if (result.Ok())
-        result = IoResult(ETIMEDOUT, what + " did not end within " + TimeoutText(*f));
+        result = Status(ETIMEDOUT, what + " did not end within " + TimeoutText(*f));
     } else {
       bool failed = status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
       std::string how = CommandEnd(f->command, status, "");
       Forget(*f, false);
-      if (result.Ok() && failed) result = IoResult(EIO, what + " " + how);
+      if (result.Ok() && failed) result = Status(EIO, what + " " + how);
     }
   }
   EndingSignalsHeld held;

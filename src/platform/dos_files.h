@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/environment.h"
-#include "platform/io_result.h"
+#include "platform/status.h"
 
 namespace pixspool::platform {
 
@@ -30,14 +30,14 @@ class DosFiles {
   virtual ~DosFiles() = default;
   /// Creates `name` (an existing file is emptied) or opens the device it names ("PRN" is the
   /// printer); stores a handle in `handle` on success. Never prompts, never ends the program.
-  virtual IoResult Create(const std::string& name, int& handle) = 0;
+  virtual Status Create(const std::string& name, int& handle) = 0;
   /// Writes `count` bytes. A device (and the printer, whatever it is) gets them at once; a disk
   /// file through a buffer that is handed on when full and at closing, so a disk error may surface
   /// on a later write or the close. A printer command that times out or stops reading is told to
   /// give up and reaped.
-  virtual IoResult Write(int handle, const uint8_t* bytes, size_t count) = 0;
+  virtual Status Write(int handle, const uint8_t* bytes, size_t count) = 0;
   /// Hands on what is buffered and closes. For a printer command, its non-zero exit is a failure.
-  virtual IoResult Close(int handle) = 0;
+  virtual Status Close(int handle) = 0;
   /// Free space, in kilobytes of 1024 bytes, of the file system that holds the DOS name `name`.
   virtual double FreeKilobytes(const std::string& name) = 0;
   /// From now on a write that waits for a device or a printer command to take data, and a close
@@ -59,9 +59,9 @@ class PosixDosFiles final : public DosFiles {
   PosixDosFiles(const PosixDosFiles&) = delete;
   PosixDosFiles& operator=(const PosixDosFiles&) = delete;
 
-  IoResult Create(const std::string& name, int& handle) override;
-  IoResult Write(int handle, const uint8_t* bytes, size_t count) override;
-  IoResult Close(int handle) override;
+  Status Create(const std::string& name, int& handle) override;
+  Status Write(int handle, const uint8_t* bytes, size_t count) override;
+  Status Close(int handle) override;
   double FreeKilobytes(const std::string& name) override;
   void WatchDuringWaits(WaitWatch* watch) override;
 

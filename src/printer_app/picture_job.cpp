@@ -22,27 +22,26 @@ namespace {
 class JobRows final : public platform::PageDotRows {
  public:
   JobRows(pappl_job_t* job, PageStream& pages) : job_(job), pages_(pages) {}
-  bool Placed(const platform::PagePlacement& placed, std::string& error) override {
-    return Written(pages_.BeginPage(placed.width, placed.left), error) &&
-           Written(pages_.AddBlankRows(placed.top), error);
+  platform::Status Placed(const platform::PagePlacement& placed) override {
+    if (platform::Status begun = Written(pages_.BeginPage(placed.width, placed.left)); !begun.Ok())
+      return begun;
+    return Written(pages_.AddBlankRows(placed.top));
   }
-  bool DotRow(const uint8_t* dots, std::string& error) override {
+  platform::Status DotRow(const uint8_t* dots) override {
     if (papplJobIsCanceled(job_)) {
       canceled_ = true;
-      error = "canceled";
-      return false;
+      return platform::Status::Failure("canceled");
     }
-    return Written(pages_.AddRow(dots), error);
+    return Written(pages_.AddRow(dots));
   }
   bool canceled() const { return canceled_; }
   bool write_failed() const { return write_failed_; }
 
  private:
-  bool Written(int result, std::string& error) {
-    if (result == 0) return true;
+  platform::Status Written(int result) {
+    if (result == 0) return {};
     write_failed_ = true;
-    error = std::strerror(result);
-    return false;
+    return platform::Status(result, std::strerror(result));
   }
   pappl_job_t* job_;
   PageStream& pages_;
@@ -87,11 +86,10 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
     JobRows rows(job, pages);
     auto fitter = std::make_unique<platform::PageFit>(
         frame, fit, HalftoneFor(options->print_quality), /*negative=*/false, rows);
-    std::string error;
-    const bool read = platform::ReadPictureRows(in.get(), *fitter, error);
+    const platform::Status read = platform::ReadPictureRows(in.get(), *fitter);
     if (pages.PageOpen() && !rows.write_failed()) ok = pages.EndPage() == 0;
-    if (!read && !rows.canceled()) {
-      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to print the picture: %s", error.c_str());
+    if (!read.Ok() && !rows.canceled()) {
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to print the picture: %s", read.cause.c_str());
       ok = false;
     }
     if (ok && !rows.canceled()) papplJobSetImpressionsCompleted(job, 1);

@@ -72,10 +72,9 @@ int main(int argc, char** argv) {
     // Read before the terminal is taken, so that Ctrl-C ends a long read the usual way; a picture
     // that cannot be read ends the program here.
     auto picture = std::make_unique<platform::Picture>();
-    std::string error;
-    const platform::PictureChoice choice = platform::ChoosePicture(environment, *picture, error);
-    if (choice == platform::PictureChoice::kRefused) {
-      platform::ReportError("pixspool: " + error);
+    const platform::ChosenPicture chosen = platform::ChoosePicture(environment, *picture);
+    if (chosen.choice == platform::PictureChoice::kRefused) {
+      platform::ReportError("pixspool: " + chosen.status.cause);
       return 1;
     }
 
@@ -88,7 +87,7 @@ int main(int argc, char** argv) {
     platform::TerminalMonitor monitor(screen, *keyboard,
                                       platform::ProcessTerminalTraits(environment, utf8));
     platform::EmulatedGraphicsOption option;
-    if (choice == platform::PictureChoice::kPicture) option.Load(*picture);
+    if (chosen.choice == platform::PictureChoice::kPicture) option.Load(*picture);
     option.ConnectMonitor(&monitor);
 
     const RunServices services{environment, clock, *keyboard, files, console, console,

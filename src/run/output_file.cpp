@@ -5,13 +5,13 @@
 
 namespace pixspool {
 
-platform::IoResult OutputFile::Create() {
+platform::Status OutputFile::Create() {
   if (open_) {
     files_.Close(handle_);  // a re-creation: the old stream's result does not count
     open_ = false;
   }
   int created = 0;
-  platform::IoResult result = files_.Create(name_, created);
+  platform::Status result = files_.Create(name_, created);
   if (result.Ok()) {
     handle_ = created;
     open_ = true;
@@ -21,13 +21,13 @@ platform::IoResult OutputFile::Create() {
 
 int OutputFile::Write(const uint8_t* bytes, size_t count) {
   if (!open_) return EBADF;
-  platform::IoResult result = files_.Write(handle_, bytes, count);
+  platform::Status result = files_.Write(handle_, bytes, count);
   if (result.Ok()) return 0;
   write_failure_ = std::move(result);
   return write_failure_.error;
 }
 
-platform::IoResult OutputFile::Close() {
+platform::Status OutputFile::Close() {
   if (!open_) return EBADF;
   open_ = false;
   return files_.Close(handle_);

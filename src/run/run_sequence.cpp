@@ -23,14 +23,14 @@ constexpr int kStatusNormal = 0;
 constexpr int kStatusError = 1;
 
 // Why an operation on the output failed, as a line for standard error; empty when not known.
-std::string OutputFailureCause(const platform::IoResult& failure) {
+std::string OutputFailureCause(const platform::Status& failure) {
   return failure.cause.empty() ? failure.cause : "pixspool: " + failure.cause;
 }
 
 // The cursor is on while OutputFile is created, and off again at once.
-platform::IoResult CreateWithCursorOn(Firmware& firmware, OutputFile& output) {
+platform::Status CreateWithCursorOn(Firmware& firmware, OutputFile& output) {
   firmware.CursorOn();
-  platform::IoResult result = output.Create();
+  platform::Status result = output.Create();
   firmware.CursorOff();
   return result;
 }
@@ -107,7 +107,7 @@ void PixspoolRun::EndQuit() {
   CommonEnding(kStatusNormal);
 }
 
-void PixspoolRun::EndOpenFailure(const std::string& name, const platform::IoResult& failure) {
+void PixspoolRun::EndOpenFailure(const std::string& name, const platform::Status& failure) {
   terminal_.ClearScreen();
   EmptyLine();
   WriteLineWithName("ERROR   Cannot open sixel file: ", name);
@@ -117,7 +117,7 @@ void PixspoolRun::EndOpenFailure(const std::string& name, const platform::IoResu
   CommonEnding(kStatusError, OutputFailureCause(failure));
 }
 
-void PixspoolRun::EndCloseFailure(const std::string& name, const platform::IoResult& failure) {
+void PixspoolRun::EndCloseFailure(const std::string& name, const platform::Status& failure) {
   terminal_.ClearScreen();
   EmptyLine();
   WriteLineWithName("ERROR    Cannot close sixel file: ", name);
@@ -166,11 +166,11 @@ void PixspoolRun::Run() {
   firmware_.CursorOff();
   if (output.Name() != "PRN") {
     // Created once before the free space is measured, so that an old file's size counts as free.
-    if (platform::IoResult created = CreateWithCursorOn(firmware_, output); !created.Ok())
+    if (platform::Status created = CreateWithCursorOn(firmware_, output); !created.Ok())
       EndOpenFailure(output.Name(), created);
     CheckFreeDiskSpace(services_.files, firmware_, output.Name(), size_estimate, WarningLine);
   }
-  if (platform::IoResult created = CreateWithCursorOn(firmware_, output); !created.Ok())
+  if (platform::Status created = CreateWithCursorOn(firmware_, output); !created.Ok())
     EndOpenFailure(output.Name(), created);
 
   if (DumpSettings.Preview)
@@ -191,7 +191,7 @@ void PixspoolRun::Run() {
   }
 
   firmware_.CursorOn();
-  const platform::IoResult closed = output.Close();
+  const platform::Status closed = output.Close();
   services_.files.WatchDuringWaits(nullptr);
   firmware_.CursorOff();
   aborted = aborted || closed == ECANCELED;
@@ -213,7 +213,7 @@ void PixspoolRun::EndInvalidPreviewTime() {
   CommonEnding(kStatusError);
 }
 
-void PixspoolRun::FatalWriteError(const std::string& name, const platform::IoResult& failure) {
+void PixspoolRun::FatalWriteError(const std::string& name, const platform::Status& failure) {
   terminal_.ClearScreen();
   firmware_.CursorOn();
   EmptyLine();

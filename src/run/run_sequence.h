@@ -10,7 +10,7 @@
 #include "platform/ctrl_c.h"
 #include "platform/dos_files.h"
 #include "platform/environment.h"
-#include "platform/io_result.h"
+#include "platform/status.h"
 #include "platform/process_end.h"
 #include "platform/standard_output.h"
 #include "rgo/graphics_option.h"
@@ -45,7 +45,7 @@ class PixspoolRun final : public platform::CtrlCHandler {
   /// and the failure's cause on standard error once the terminal is put back. Never returns; the
   /// output is neither closed nor deleted.
   [[noreturn]] void FatalWriteError(const std::string& name,
-                                    const platform::IoResult& failure = {});
+                                    const platform::Status& failure = {});
   /// The end taken for a -d time that is not a number from 0 to 30: its messages, status 1.
   [[noreturn]] void EndInvalidPreviewTime();
   /// Run when Ctrl-C is typed or SIGINT arrives: only empties the keyboard buffer.
@@ -61,8 +61,8 @@ class PixspoolRun final : public platform::CtrlCHandler {
   [[noreturn]] void EndTerminalTooSmall(int rows, int columns);
   [[noreturn]] void EndHelp();
   [[noreturn]] void EndQuit();
-  [[noreturn]] void EndOpenFailure(const std::string& name, const platform::IoResult& failure);
-  [[noreturn]] void EndCloseFailure(const std::string& name, const platform::IoResult& failure);
+  [[noreturn]] void EndOpenFailure(const std::string& name, const platform::Status& failure);
+  [[noreturn]] void EndCloseFailure(const std::string& name, const platform::Status& failure);
   [[noreturn]] void EndNormal();
 
   RunServices services_;

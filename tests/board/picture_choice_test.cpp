@@ -56,8 +56,9 @@ TEST_F(PictureChoiceTest, ChoiceFollowsTheEnvironment) {
     set("PIXSPOOL_PICTURE", c.picture);
     set("PIXSPOOL_DITHER", c.dither);
     set("PIXSPOOL_FIT", c.fit);
-    std::string error;
-    EXPECT_EQ(ChoosePicture(environment, *picture_, error), c.choice);
+    const ChosenPicture chosen = ChoosePicture(environment, *picture_);
+    const std::string& error = chosen.status.cause;
+    EXPECT_EQ(chosen.choice, c.choice);
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
     if (c.choice != PictureChoice::kRefused) {
       EXPECT_EQ(error, "");
@@ -74,7 +75,7 @@ TEST_F(PictureChoiceTest, ChoiceFollowsTheEnvironment) {
   for (const char* name : {"PIXSPOOL_PICTURE", "PIXSPOOL_DITHER", "PIXSPOOL_FIT"})
     environment.Unset(name);
   // The built-in pictures.
-  ASSERT_EQ(ChoosePicture(environment, *picture_, error_), PictureChoice::kPicture);
+  ASSERT_EQ(ChoosePicture(environment, *picture_).choice, PictureChoice::kPicture);
   EXPECT_TRUE(picture_->high_resolution);
 }
 

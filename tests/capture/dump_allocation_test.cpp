@@ -21,12 +21,12 @@ namespace {
 /// A printer that takes every byte and keeps none.
 class NullPrinter : public platform::DosFiles {
  public:
-  platform::IoResult Create(const std::string&, int& handle) override {
+  platform::Status Create(const std::string&, int& handle) override {
     handle = 1;
     return 0;
   }
-  platform::IoResult Write(int, const uint8_t*, size_t) override { return 0; }
-  platform::IoResult Close(int) override { return 0; }
+  platform::Status Write(int, const uint8_t*, size_t) override { return 0; }
+  platform::Status Close(int) override { return 0; }
   double FreeKilobytes(const std::string&) override { return 1e9; }
 };
 

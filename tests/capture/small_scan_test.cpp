@@ -1,10 +1,12 @@
-// Pixel-byte composition: the row the scans compose, case by case and against the definition.
+// The small scan: the pixel row it composes, case by case and against the definition; the scan
+// lines it reads, top to bottom, and the percentage each band shows.
 #include "capture/small_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
+#include "support/dump_fixture.h"
 
 namespace pixspool {
 namespace {
@@ -95,3 +97,33 @@ TEST(ComposePixelRowTest, AgreesWithThePixelByPixelDefinition) {
 
 }  // namespace
 }  // namespace pixspool
+
+namespace pixspool::testing {
+namespace {
+
+using SmallScanTest = DumpTest;
+
+TEST_F(SmallScanTest, ReadsScanLinesTopToBottomAndShowsEachBandsPercentage) {
+  for (bool high : {true, false}) {
+    SCOPED_TRACE(high ? "high" : "medium");
+    tap_.reads.clear();
+    tap_.percentages.clear();
+    Prepare(true, high, Protocol::kSixelLa50);
+    Dump();
+    const int planes = high ? 2 : 4;
+    ASSERT_EQ(tap_.reads.size(), 40u * 6 * planes);
+    for (size_t n = 0; n < tap_.reads.size(); ++n) {
+      const int y = static_cast<int>(n) / planes;
+      EXPECT_EQ(tap_.reads[n].command, kReadWords);
+      EXPECT_EQ(tap_.reads[n].word, y * (high ? 64 : 32)) << "read " << n;
+      EXPECT_EQ(tap_.reads[n].dot, 0);
+    }
+    ASSERT_EQ(tap_.percentages.size(), 40u);
+    EXPECT_EQ(tap_.percentages[0], "  0.0");
+    EXPECT_EQ(tap_.percentages[1], "  2.5");
+    EXPECT_EQ(tap_.percentages[39], " 97.5");
+  }
+}
+
+}  // namespace
+}  // namespace pixspool::testing

@@ -38,9 +38,10 @@ inline bool ReadFilled(const std::string& magic, const uint8_t* bytes, size_t co
   for (platform::MapColour& entry : picture.colour_map) entry = {fill, fill, fill};
   FILE* stream = fmemopen(file.data(), file.size(), "rb");
   FUZZ_CHECK(stream != nullptr, "the input opens as a file");
-  const bool read = platform::ReadPicture(stream, load, picture, error);
+  const platform::Status read = platform::ReadPicture(stream, load, picture);
   std::fclose(stream);
-  return read;
+  error = read.cause;
+  return read.Ok();
 }
 
 /// The input is one load choice byte, then the picture file after `magic`.
@@ -86,36 +87,38 @@ class OrderCheckingSink : public platform::PictureRowSink {
     FUZZ_CHECK(width > 0 && height > 0, "a picture with pixels");
     return shrink_;
   }
-  bool Begin(const platform::PictureShape& shape, std::string& error) override {
+  platform::Status Begin(const platform::PictureShape& shape) override {
     FUZZ_CHECK(!begun_, "Begin once");
     FUZZ_CHECK(!shape.passes, "no passes to a sink that takes none");
-    FUZZ_CHECK(platform::CheckPictureSize(shape.width, shape.height, error), "within the limits");
+    FUZZ_CHECK(platform::CheckPictureSize(shape.width, shape.height).Ok(), "within the limits");
     FUZZ_CHECK(!shape.indexed || (shape.palette_size >= 0 && shape.palette_size <= 256),
                "a palette of at most 256 colours");
     begun_ = true;
     shape_ = shape;
-    return true;
+    return {};
   }
-  bool AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count, const uint8_t* samples,
-              std::string&) override {
+  platform::Status AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+                          const uint8_t* samples) override {
     FUZZ_CHECK(begun_ && !finished_, "rows between Begin and Finish");
     FUZZ_CHECK(y == rows_ && first == 0 && step == 1 && count == shape_.width,
                "each row once, whole, in order");
     checksum_ = checksum_ * 31 + (count > 0 ? samples[0] + samples[count - 1] : 0);
     ++rows_;
-    return true;
+    return {};
   }
-  bool Finish(std::string&) override {
+  platform::Status Finish() override {
     FUZZ_CHECK(begun_ && rows_ == shape_.height, "every row before Finish");
     finished_ = true;
-    return true;
+    return {};
   }
   /// Reads `file` (a whole picture file) into the sink; the reader's answer.
   bool Read(const std::string& file, std::string& error) {
     FILE* stream = fmemopen(const_cast<char*>(file.data()), file.size(), "rb");
     FUZZ_CHECK(stream != nullptr, "the input opens as a file");
-    const bool read = platform::ReadPictureRows(stream, *this, error);
+    const platform::Status status = platform::ReadPictureRows(stream, *this);
     std::fclose(stream);
+    const bool read = status.Ok();
+    error = status.cause;
     FUZZ_CHECK(read == finished_, "a read that succeeds has finished its sink");
     FUZZ_CHECK(read || !error.empty(), "a refusal says why");
     return read;

@@ -35,13 +35,13 @@ TEST(PageFitTest, Placement) {
 // Keeps the placement and every dot row.
 class Rows final : public PageDotRows {
  public:
-  bool Placed(const PagePlacement& placement, std::string&) override {
+  Status Placed(const PagePlacement& placement) override {
     placed = placement;
-    return true;
+    return {};
   }
-  bool DotRow(const uint8_t* dots, std::string&) override {
+  Status DotRow(const uint8_t* dots) override {
     rows.emplace_back(dots, dots + placed.width);
-    return true;
+    return {};
   }
   PagePlacement placed;
   std::vector<std::vector<uint8_t>> rows;
@@ -54,14 +54,13 @@ Rows Fitted(const std::vector<std::string>& picture, const PageFrame& frame, Fit
   PictureShape shape;
   shape.width = static_cast<uint32_t>(picture[0].size());
   shape.height = static_cast<uint32_t>(picture.size());
-  std::string error;
-  EXPECT_TRUE(page.Begin(shape, error));
+  EXPECT_TRUE(page.Begin(shape).Ok());
   for (size_t y = 0; y < picture.size() && y < rows_given; ++y) {
     std::vector<uint8_t> grey;
     for (char c : picture[y]) grey.push_back(c == '#' ? 0 : 255);
-    EXPECT_TRUE(page.AddRow(static_cast<uint32_t>(y), 0, 1, shape.width, grey.data(), error));
+    EXPECT_TRUE(page.AddRow(static_cast<uint32_t>(y), 0, 1, shape.width, grey.data()).Ok());
   }
-  EXPECT_TRUE(page.Finish(error));
+  EXPECT_TRUE(page.Finish().Ok());
   return out;
 }
 

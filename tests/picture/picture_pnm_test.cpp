@@ -20,7 +20,7 @@ class PnmTest : public testing::PictureFileTest {
  protected:
   bool LoadText(const std::string& text, const std::string& name = "p.pnm") {
     std::ofstream(dir_ / name, std::ios::binary) << text;
-    return ReadPictureFile((dir_ / name).string(), load_, *picture_, error_);
+    return ReadFile(dir_ / name);
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,15 +39,18 @@ TEST_F(PictureReaderTest, UnreadableFilesAreRefusedWithAReason) {
   struct Case {
     const char* name;
     const char* reason;
-  } cases[] = {{"cut.png", "truncated"},
-               {"text.png", "not a PNG"},
-               {"tiny.png", "not a PNG"},
-               {"missing.png", "No such file"},
-               {"", "Is a directory"}};
+    int error;  // the system's error number, 0 when the file itself is refused
+  } cases[] = {{"cut.png", "truncated", 0},
+               {"text.png", "not a PNG", 0},
+               {"tiny.png", "not a PNG", 0},
+               {"missing.png", "No such file", ENOENT},
+               {"", "Is a directory", EISDIR}};
   for (const Case& c : cases) {
     fs::path path = dir_ / c.name;
-    EXPECT_FALSE(ReadPictureFile(path.string(), load_, *picture_, error_)) << c.name;
-    EXPECT_NE(error_.find(c.reason), std::string::npos) << c.name << ": " << error_;
+    const Status read = ReadPictureFile(path.string(), load_, *picture_);
+    EXPECT_FALSE(read.Ok()) << c.name;
+    EXPECT_EQ(read.error, c.error) << c.name;
+    EXPECT_NE(read.cause.find(c.reason), std::string::npos) << c.name << ": " << read.cause;
   }
 }
 

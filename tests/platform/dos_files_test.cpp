@@ -31,17 +31,9 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // A fresh directory that is also the current one while the test runs.
-class InTempDirectory : public ::testing::Test {
+class InTempDirectory : public InTempDirectoryTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(temp_.path().empty());
-    dir_ = temp_.path();
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-  }
+  InTempDirectory() : InTempDirectoryTest("files") {}
   void Touch(const fs::path& path, const std::string& text = "old") { std::ofstream(dir_ / path) << text; }
   // An executable shell script `name` in the directory; its path.
   std::string Script(const std::string& name, const std::string& body) {
@@ -50,8 +42,6 @@ class InTempDirectory : public ::testing::Test {
     fs::permissions(path, fs::perms::owner_all);
     return path.string();
   }
-  TempDir temp_{"files"};
-  fs::path dir_, old_;
   FakeEnvironment environment_;
 };
 
@@ -158,7 +148,7 @@ TEST_F(PosixFilesTest, ACommandThatQuitsEarlyIsAWriteFailure) {
   int handle = -1;
   ASSERT_EQ(0, files_.Create("PRN", handle));
   std::string chunk(65536, 'x');
-  platform::IoResult result;
+  platform::Status result;
   // Once `true` has gone, the pipe has no reader; a pipe holds far less than this.
   for (int i = 0; i < 64 && result == 0; ++i)
     result = files_.Write(handle, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
@@ -214,10 +204,10 @@ class StallingPrinterTest : public PosixFilesTest {
     PosixFilesTest::TearDown();
   }
   // Writes far more than a pipe holds, until a write fails; that write's result.
-  platform::IoResult WriteUntilFailure(int handle) {
+  platform::Status WriteUntilFailure(int handle) {
     std::string chunk(65536, 'x');
     for (int i = 0; i < 64; ++i)
-      if (platform::IoResult r =
+      if (platform::Status r =
               files_.Write(handle, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
           !r.Ok())
         return r;
@@ -234,7 +224,7 @@ TEST_F(StallingPrinterTest, ACommandThatNeverReadsFailsTheWriteAndIsStopped) {
   environment_.Set("PIXSPOOL_PRINTER", "|" + Script("stall", "echo $$ > stall.pid\nexec sleep 1000\n"));
   int handle = -1;
   ASSERT_EQ(0, files_.Create("PRN", handle));
-  const platform::IoResult failure = WriteUntilFailure(handle);
+  const platform::Status failure = WriteUntilFailure(handle);
   EXPECT_EQ(ETIMEDOUT, failure);
   EXPECT_EQ("printer command \"" + (dir_ / "stall").string() + "\" took no data for 1 second",
             failure.cause);
@@ -276,7 +266,7 @@ TEST_F(StallingPrinterTest, AWatchGivesUpTheWaitAndTheCommandIsStopped) {
   int handle = -1;
   ASSERT_EQ(0, files_.Create("PRN", handle));
   const auto started = std::chrono::steady_clock::now();
-  const platform::IoResult failure = WriteUntilFailure(handle);
+  const platform::Status failure = WriteUntilFailure(handle);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(ECANCELED, failure);
   EXPECT_EQ("printer command \"" + (dir_ / "stall").string() + "\" was given up while it took no data",
@@ -298,7 +288,7 @@ TEST_F(StallingPrinterTest, AWatchGivesUpTheCloseThatWaitsForTheCommandToEnd) {
   ASSERT_TRUE(files_.Write(handle, reinterpret_cast<const uint8_t*>(line.data()), line.size()).Ok());
   watch.Send("!");
   const auto started = std::chrono::steady_clock::now();
-  const platform::IoResult closed = files_.Close(handle);
+  const platform::Status closed = files_.Close(handle);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(ECANCELED, closed);
   EXPECT_EQ("printer command \"" + (dir_ / "stall").string() + "\" was given up before it ended",
@@ -316,7 +306,7 @@ TEST_F(StallingPrinterTest, AFifoWhoseReaderNeverReadsFailsTheWrite) {
   environment_.Set("PIXSPOOL_PRINTER", fifo);
   int handle = -1;
   ASSERT_EQ(0, files_.Create("PRN", handle));
-  const platform::IoResult failure = WriteUntilFailure(handle);
+  const platform::Status failure = WriteUntilFailure(handle);
   EXPECT_EQ(ETIMEDOUT, failure);
   EXPECT_EQ("printer \"" + fifo + "\" took no data for 2 seconds", failure.cause);
   files_.Close(handle);
@@ -329,7 +319,7 @@ TEST_F(StallingPrinterTest, AFifoWithNoReaderIsAnOpenFailure) {
   for (const char* name : {"OUT.SIX", "PRN"}) {
     SCOPED_TRACE(name);
     int handle = -1;
-    const platform::IoResult failure = files_.Create(name, handle);
+    const platform::Status failure = files_.Create(name, handle);
     EXPECT_EQ(ENXIO, failure);
     EXPECT_NE(std::string::npos, failure.cause.find("(a FIFO that nothing reads)"))
         << failure.cause;
@@ -342,7 +332,7 @@ TEST_F(StallingPrinterTest, TheCloseWaitsForTheCommandOnlyAsLongAsTheTimeout) {
   int handle = -1;
   ASSERT_EQ(0, files_.Create("PRN", handle));
   ASSERT_EQ(0, files_.Write(handle, reinterpret_cast<const uint8_t*>("\x1bPq\x1b\\"), 5));
-  const platform::IoResult failure = files_.Close(handle);
+  const platform::Status failure = files_.Close(handle);
   EXPECT_EQ(ETIMEDOUT, failure);
   EXPECT_EQ("printer command \"" + (dir_ / "linger").string() + "\" did not end within 1 second",
             failure.cause);
@@ -406,14 +396,14 @@ TEST_F(PosixFilesTest, TheCauseOfAFailure) {
     if (!c.setting.empty()) environment_.Set("PIXSPOOL_PRINTER", c.setting);
     int handle = -1;
     char stage = '-';
-    platform::IoResult failure = files_.Create(c.name, handle);
+    platform::Status failure = files_.Create(c.name, handle);
     if (!failure.Ok()) {
       stage = 'o';
     } else {
       std::string data(c.bytes, 'x');
       failure = files_.Write(handle, reinterpret_cast<const uint8_t*>(data.data()), data.size());
       if (!failure.Ok()) stage = 'w';
-      platform::IoResult closed = files_.Close(handle);
+      platform::Status closed = files_.Close(handle);
       if (!closed.Ok() && stage == '-') {
         stage = 'c';
         failure = closed;

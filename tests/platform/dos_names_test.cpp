@@ -16,18 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh directory that is also the current one while the test runs.
-class ResolveDosNameTest : public ::testing::Test {
+class ResolveDosNameTest : public InTempDirectoryTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(temp_.path().empty());
-    dir_ = temp_.path();
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override { fs::current_path(old_); }
+  ResolveDosNameTest() : InTempDirectoryTest("names") {}
   void Touch(const fs::path& path) { std::ofstream(dir_ / path) << "old"; }
-  TempDir temp_{"names"};
-  fs::path dir_, old_;
 };
 
 TEST_F(ResolveDosNameTest, MatchesExistingComponentsWithoutCase) {

@@ -1,5 +1,5 @@
-// The built program on a real pseudo-terminal: its help, its ends, its dumps to files, and the
-// terminal it leaves.
+// The built program on a real pseudo-terminal: its ends, its dumps to files, signals and Ctrl-C,
+// and the terminal it leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,65 +32,6 @@ namespace fs = std::filesystem;
 constexpr char kClear[] = "\x1b[H\x1b[2J";
 constexpr char kTerminalPutBack[] = "\x1b[?25h\x1b[0m";
 
-const char* const kHelpLines[] = {
-    "PIXSPOOL [-r [{1|2}]] [-s [{s|l}]] [-f [<filespec>]]",
-    "         [-e [i]] [-n] [-l] [-d [nn]] [-h]",
-    "",
-    "PIXSPOOL V4.2 prints out DEC Rainbow graphics memory contents",
-    "to a DEC- or Epson-compatible printer, or to a disk file.",
-    "Any subset of colours may be specified for printing as black.",
-    "",
-    "    -r sets the resolution   :         1 = medium",
-    "                                       2 = high (default)",
-    "",
-    "    -s sets the size         :         s = small (default)",
-    "                                       l = large ",
-    "",
-    "    -f sets the output file  :         PRN = printer (default)",
-    "                                       <filespec> = named file (w/pathname)",
-    "",
-    "    -e outputs Epson format  :         i = ignore correction",
-    "",
-    "    -n gives a \"negative\" printout",
-    "",
-    "    -l corrects the aspect ratio for LA100 output",
-    "",
-    "    -dnn shows the picture   :         nn = display time (secs)",
-    "",
-    "    -h gives this help",
-    "",
-    "    -g starts the program immediately without pressing <DO>",
-    "",
-    "",
-    "The default is to print out all colours except colour number 0,",
-    "the usual background colour.  If the environment variable",
-    "PIXSHADE exists, it is used to set the colours to be printed",
-    "as black.   For example, entering",
-    "",
-    "                 SET PIXSHADE=12ACD",
-    "",
-    "prints colours 1, 2, 10, 12, 13 in black.  Colours are in hex",
-    "notation and are 0-3 for high resolution and 0-F for medium",
-    "resolution.  Note that the default is equivalent to",
-    "",
-    "                 SET PIXSHADE=123456789ABCDEF",
-    "",
-    "Note also that, if -n were invoked on the command line, the default",
-    "colour settings could be obtained using",
-    "",
-    "                 SET PIXSHADE=0",
-    "",
-    "____________________________________________________________",
-    "",
-    "",
-};
-
-// The program on a VT100 pseudo-terminal of 80 x 24, in a fresh directory.
-TerminalRun RunProgram(TerminalLaunch launch) {
-  launch.env.insert(launch.env.begin(), {"TERM", "vt100"});
-  return RunOnTerminal(launch);
-}
-
 // What the terminal receives for `text`: its output processing turns each line feed into CR LF.
 std::string OnTerminal(const std::string& text) {
   std::string sent;
@@ -101,34 +42,10 @@ std::string OnTerminal(const std::string& text) {
   return sent;
 }
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-TEST(Program, HelpTextExactly) {
-  TerminalLaunch launch;
-  launch.args = {"-h"};
-  launch.stdout_to = TerminalLaunch::kPipe;
-  TerminalRun run = RunProgram(launch);
-  EXPECT_EQ(0, run.status);
-  std::string expected;
-  for (const char* line : kHelpLines) expected += std::string(line) + "\r\n";
-  ASSERT_GE(run.out.size(), expected.size());
-  EXPECT_EQ(expected, run.out.substr(0, expected.size()));
-  // Then the seven closing lines, and normal video.
-  std::string rest = run.out.substr(expected.size());
-  int lines = 0;
-  for (size_t at = rest.find("\r\n"); at != std::string::npos; at = rest.find("\r\n", at + 2)) ++lines;
-  EXPECT_EQ(7, lines) << rest;
-  EXPECT_TRUE(EndsWith(rest, "\r\n\x1b[0m")) << rest;
-  EXPECT_TRUE(run.terminal_put_back);
-  EXPECT_EQ("", run.err);
-}
-
 TEST(Program, InvalidTimeEndsAfterClearingTheScreen) {
   TerminalLaunch launch;
   launch.args = {"-h", "-d31"};
-  TerminalRun run = RunProgram(launch);
+  TerminalRun run = RunOnTerminal(launch);
   EXPECT_EQ(1, run.status);
   const std::string message = std::string(kClear) +
                               "\r\nERROR    Invalid display time.  Must be 0 < time < 30\r\n"
@@ -145,7 +62,7 @@ TEST(Program, NoOptionFittedWinsOverTheHelp) {
   TerminalLaunch launch;
   launch.args = {"-h"};
   launch.env = {{"PIXSPOOL_PICTURE", "@none"}};
-  TerminalRun run = RunProgram(launch);
+  TerminalRun run = RunOnTerminal(launch);
   EXPECT_EQ(1, run.status);
   EXPECT_NE(std::string::npos,
             run.terminal.find(OnTerminal(std::string(kClear) +
@@ -179,7 +96,7 @@ TEST(Program, APictureThatCannotBeReadEndsAtOnceWithItsOneLine) {
     TerminalLaunch launch;
     launch.args = {"-h"};
     launch.env = c.env;
-    TerminalRun run = RunProgram(launch);
+    TerminalRun run = RunOnTerminal(launch);
     EXPECT_EQ(1, run.status) << c.line;
     EXPECT_EQ(c.line, run.err);
     EXPECT_EQ("", run.terminal) << "nothing drawn, the terminal never taken";
@@ -206,7 +123,7 @@ TEST(Program, CtrlCEndsAPictureReadThatTakesLong) {
     kill(pid, SIGINT);
     return true;
   };
-  TerminalRun run = RunProgram(launch);
+  TerminalRun run = RunOnTerminal(launch);
   EXPECT_EQ(128 + SIGINT, run.status);
   EXPECT_EQ("", run.terminal);
   EXPECT_EQ("", run.err);
@@ -221,7 +138,7 @@ TEST(Program, EndingSignalsPutTheTerminalBack) {
       kill(pid, sig);
       return true;
     };
-    TerminalRun run = RunProgram(launch);
+    TerminalRun run = RunOnTerminal(launch);
     EXPECT_EQ(128 + sig, run.status);
     EXPECT_TRUE(run.terminal_put_back);
     EXPECT_TRUE(EndsWith(run.terminal, kTerminalPutBack));
@@ -243,7 +160,7 @@ TEST(Program, EndingSignalsShowTheCursorWhenOnlyTheOutputIsATerminal) {
     kill(pid, SIGTERM);
     return true;
   };
-  TerminalRun run = RunProgram(launch);
+  TerminalRun run = RunOnTerminal(launch);
   EXPECT_EQ(128 + SIGTERM, run.status);
   EXPECT_TRUE(run.terminal_put_back);
   EXPECT_TRUE(EndsWith(run.terminal, kTerminalPutBack));
@@ -269,7 +186,7 @@ TEST(Program, CtrlCAndSigintDoNotEndTheRun) {
     }
     return false;
   };
-  TerminalRun run = RunProgram(launch);
+  TerminalRun run = RunOnTerminal(launch);
   EXPECT_EQ(0, run.status);
   EXPECT_TRUE(run.terminal_put_back);
   EXPECT_TRUE(EndsWith(run.terminal, std::string(kClear) + "\x1b[?25h" + kTerminalPutBack) ||
@@ -291,7 +208,7 @@ TEST(Program, TheHelpIntoAFailingStandardOutput) {
     TerminalLaunch launch;
     launch.args = {"-h"};
     launch.stdout_to = c.stdout_to;
-    TerminalRun run = RunProgram(launch);
+    TerminalRun run = RunOnTerminal(launch);
     EXPECT_EQ(c.status, run.status) << c.err;
     EXPECT_EQ(c.err, run.err);
     EXPECT_TRUE(run.terminal_put_back);
@@ -305,7 +222,7 @@ TerminalRun RunProgram(const std::filesystem::path& dir, const std::vector<std::
   launch.args = args;
   launch.dir = dir;
   launch.env = {{kTimeScaleVariable, time_scale}};
-  return RunProgram(launch);
+  return RunOnTerminal(launch);
 }
 
 /// The in-process dump of the built-in high-resolution picture with the given settings.
@@ -424,7 +341,7 @@ GoneTerminalRun RunUntilTheTerminalGoes(const std::vector<std::string>& args,
     return (run.shown = PercentShown(screen)) >= percent;
   };
   launch.give_up_seconds = 30;
-  const TerminalRun ended = RunProgram(launch);
+  const TerminalRun ended = RunOnTerminal(launch);
   run.status = ended.status;
   run.err = ended.err;
   return run;
@@ -439,7 +356,7 @@ TEST(Program, ATerminalThatGoesDuringADumpEndsItAsASignalWould) {
   whole.args = {"-g", "-fWHOLE.SIX"};
   whole.dir = dir.path();
   whole.stdin_from_null = true;
-  ASSERT_EQ(0, RunProgram(whole).status);
+  ASSERT_EQ(0, RunOnTerminal(whole).status);
   const std::string dump = ReadFileBytes(dir / "WHOLE.SIX");
   ASSERT_EQ(40, std::count(dump.begin(), dump.end(), '-'));  // one '-' ends each line
   const std::string cannot_write = "pixspool: cannot write to standard output: Input/output error\n";

@@ -53,11 +53,11 @@ class LoggingConsole : public platform::FirmwareConsole {
 class LoggingFiles : public MemoryFiles {
  public:
   explicit LoggingFiles(std::string& log) : log_(log) {}
-  platform::IoResult Create(const std::string& name, int& handle) override {
+  platform::Status Create(const std::string& name, int& handle) override {
     log_ += "create ";
     return MemoryFiles::Create(name, handle);
   }
-  platform::IoResult Close(int handle) override {
+  platform::Status Close(int handle) override {
     log_ += "close ";
     return MemoryFiles::Close(handle);
   }

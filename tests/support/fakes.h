@@ -114,7 +114,7 @@ class ScriptedKeyboard : public platform::Keyboard {
 /// Files kept in memory, by the name the program gave. Any operation can be made to fail.
 class MemoryFiles : public platform::DosFiles {
  public:
-  platform::IoResult Create(const std::string& name, int& handle) override {
+  platform::Status Create(const std::string& name, int& handle) override {
     creations.push_back(name);
     if (!fail_create.Ok()) return fail_create;
     contents[name].clear();
@@ -122,7 +122,7 @@ class MemoryFiles : public platform::DosFiles {
     handle = next_handle_++;
     return 0;
   }
-  platform::IoResult Write(int handle, const uint8_t* bytes, size_t count) override {
+  platform::Status Write(int handle, const uint8_t* bytes, size_t count) override {
     auto it = open_.find(handle);
     if (it == open_.end()) return 6;  // EBADF-like
     std::string& data = contents[it->second];
@@ -132,7 +132,7 @@ class MemoryFiles : public platform::DosFiles {
     }
     return 0;
   }
-  platform::IoResult Close(int handle) override {
+  platform::Status Close(int handle) override {
     closes++;
     if (open_.erase(handle) == 0) return 6;
     return fail_close;
@@ -150,8 +150,8 @@ class MemoryFiles : public platform::DosFiles {
   std::vector<std::string> creations;
   std::vector<std::string> free_queries;
   int closes = 0;
-  platform::IoResult fail_create = 0;
-  platform::IoResult fail_close = 0;
+  platform::Status fail_create = 0;
+  platform::Status fail_close = 0;
   long write_limit = -1;  // bytes a file may hold before writes fail; -1: no limit
   int limit_error = 28;   // what a write beyond the limit fails with (ENOSPC)
   double free_kilobytes = 1e9;

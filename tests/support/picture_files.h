@@ -141,7 +141,13 @@ class PictureFileTest : public ::testing::Test {
   }
   bool Load(const PngFixture& fixture, const std::string& name = "p.png") {
     WritePng(dir_ / name, fixture);
-    return platform::ReadPictureFile((dir_ / name).string(), load_, *picture_, error_);
+    return ReadFile(dir_ / name);
+  }
+  // Reads the picture file at `path` into picture_; the cause of a refusal in error_.
+  bool ReadFile(const fs::path& path) {
+    const platform::Status read = platform::ReadPictureFile(path.string(), load_, *picture_);
+    error_ = read.cause;
+    return read.Ok();
   }
   TempDir temp_{"picture"};
   fs::path dir_;

@@ -28,8 +28,8 @@ namespace pixspool::testing {
 struct TerminalLaunch {
   std::string binary = PIXSPOOL_BINARY;
   std::vector<std::string> args;  // after the program's name
-  // Set in the program's environment after PIXSHADE and PIXSPOOL_PICTURE are unset and the time
-  // scale is set to kUnwatchedTimeScale; an empty value unsets.
+  // Set in the program's environment after PIXSHADE and PIXSPOOL_PICTURE are unset, TERM set to
+  // vt100 and the time scale to kUnwatchedTimeScale; an empty value unsets.
   std::vector<std::pair<std::string, std::string>> env;
   std::filesystem::path dir;  // the working directory; "" a fresh one, removed after
   enum { kTerminal, kPipe, kDevFull, kClosedPipe } stdout_to = kTerminal;
@@ -121,6 +121,7 @@ inline TerminalRun RunOnTerminal(const TerminalLaunch& launch) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     unsetenv("PIXSHADE");
     unsetenv("PIXSPOOL_PICTURE");
+    setenv("TERM", "vt100", 1);
     setenv(kTimeScaleVariable, kUnwatchedTimeScale, 1);
     for (const auto& [name, value] : launch.env) {
       if (value.empty())
@@ -183,6 +184,12 @@ inline TerminalRun RunOnTerminal(const TerminalLaunch& launch) {
   if (out_pipe[0] >= 0) close(out_pipe[0]);
   close(err_pipe[0]);
   return outcome;
+}
+
+/// Whether `text` ends with `tail`.
+inline bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 /// True once the program has taken the terminal for its run.

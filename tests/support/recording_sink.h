@@ -23,27 +23,27 @@ class RecordingSink : public platform::PictureRowSink {
     EXPECT_FALSE(begun) << "Shrink after Begin";
     return shrink_;
   }
-  bool Begin(const platform::PictureShape& s, std::string&) override {
+  platform::Status Begin(const platform::PictureShape& s) override {
     EXPECT_FALSE(begun);
     EXPECT_FALSE(s.passes) << "passes to a sink that does not take them";
     begun = true;
     shape = s;
-    return true;
+    return {};
   }
-  bool AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count, const uint8_t* samples,
-              std::string&) override {
+  platform::Status AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+                          const uint8_t* samples) override {
     EXPECT_TRUE(begun);
     EXPECT_EQ(y, rows.size()) << "rows out of order";
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(step, 1u);
     EXPECT_EQ(count, shape.width);
     rows.emplace_back(samples, samples + count);
-    return true;
+    return {};
   }
-  bool Finish(std::string&) override {
+  platform::Status Finish() override {
     EXPECT_EQ(rows.size(), shape.height);
     finished = true;
-    return true;
+    return {};
   }
 
   mutable std::vector<std::pair<uint32_t, uint32_t>> asked;
@@ -55,13 +55,14 @@ class RecordingSink : public platform::PictureRowSink {
   double shrink_;
 };
 
-/// Reads the picture file at `path` into `sink`; the reader's answer.
+/// Reads the picture file at `path` into `sink`; the reader's answer, its cause in `error`.
 inline bool ReadRows(const std::filesystem::path& path, RecordingSink& sink, std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   EXPECT_NE(file, nullptr);
-  const bool read = platform::ReadPictureRows(file, sink, error);
+  const platform::Status read = platform::ReadPictureRows(file, sink);
   std::fclose(file);
-  return read;
+  error = read.cause;
+  return read.Ok();
 }
 
 }  // namespace pixspool::testing

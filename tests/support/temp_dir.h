@@ -1,5 +1,6 @@
 #pragma once
-// A fresh directory under the system's temporary directory (TMPDIR), removed with the object.
+// A fresh directory under the system's temporary directory (TMPDIR), removed with the object; and
+// a test that runs in one.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -35,6 +36,25 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+/// A test whose current directory is a fresh TempDir while it runs.
+class InTempDirectoryTest : public ::testing::Test {
+ protected:
+  explicit InTempDirectoryTest(const std::string& name) : temp_(name) {}
+  void SetUp() override {
+    ASSERT_FALSE(temp_.path().empty());
+    dir_ = temp_.path();
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override { std::filesystem::current_path(old_); }
+
+  TempDir temp_;
+  std::filesystem::path dir_;  // the directory, current while the test runs
+
+ private:
+  std::filesystem::path old_;
 };
 
 }  // namespace pixspool::testing

@@ -1,11 +1,11 @@
-// How an I/O result prints.
-#include "platform/io_result.h"
+// How a status prints.
+#include "platform/status.h"
 
 #include <ostream>
 
 namespace pixspool::platform {
 
-std::ostream& operator<<(std::ostream& out, const IoResult& result) {
+std::ostream& operator<<(std::ostream& out, const Status& result) {
   out << result.error;
   if (!result.cause.empty()) out << " (" << result.cause << ")";
   return out;
