@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"  // Quote, ReadFile
 
@@ -162,6 +164,9 @@ class PrinterAppServer {
     // PAPPL's main loop puts the socket of a server run by root in /run, shared by every such
     // server, unless SNAP_COMMON names a directory: root's servers here use their own.
     if (geteuid() == 0) env_.push_back("SNAP_COMMON=" + (dir_ / "tmp").string());
+    // Under the sanitizers: what PAPPL and libcups leave unfreed at exit is theirs.
+    env_.push_back("LSAN_OPTIONS=suppressions=" + std::string(PIXSPOOL_SOURCE_DIR) +
+                   "/tests/support/pappl_leaks.supp:print_suppressions=0");
     for (const std::string& setting : environment) env_.push_back(setting);
     Start();
   }
@@ -227,6 +232,7 @@ class PrinterAppServer {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     pid_ = -1;
+    CheckSanitizerReports();
   }
   /// Waits (at most `seconds`) for the server to end by itself; true when it has.
   bool WaitForExit(int seconds) {
@@ -235,6 +241,7 @@ class PrinterAppServer {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
+        CheckSanitizerReports();
         break;
       }
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -294,6 +301,12 @@ class PrinterAppServer {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+  }
+  /// A server built with the sanitizers reports a fault on its standard error: a test failure.
+  void CheckSanitizerReports() const {
+    const std::string out = ReadFile(dir_ / "server.out");
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+      if (out.find(report) != std::string::npos) ADD_FAILURE() << "the server reported:\n" << out;
   }
   bool Answers() const {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
