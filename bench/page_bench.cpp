@@ -16,9 +16,9 @@ using namespace pixspool;
 // Counts the stream's bytes.
 class CountingSink final : public ByteSink {
  public:
-  int Write(const uint8_t*, size_t count) override {
+  pixspool::platform::Status Write(const uint8_t*, size_t count) override {
     bytes += count;
-    return 0;
+    return {};
   }
   size_t bytes = 0;
 };

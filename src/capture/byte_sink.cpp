@@ -3,9 +3,9 @@
 
 namespace pixspool {
 
-int MemorySink::Write(const uint8_t* bytes, size_t count) {
+platform::Status MemorySink::Write(const uint8_t* bytes, size_t count) {
   bytes_.insert(bytes_.end(), bytes, bytes + count);
-  return 0;
+  return {};
 }
 
 }  // namespace pixspool

@@ -4,19 +4,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace pixspool {
 
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
-  /// Writes `count` bytes; 0 on success, otherwise the error number of the failed write.
-  virtual int Write(const uint8_t* bytes, size_t count) = 0;
+  /// Writes `count` bytes; success, or the failed write's error number and cause.
+  virtual platform::Status Write(const uint8_t* bytes, size_t count) = 0;
 };
 
 /// Keeps every byte written, in order. Never fails.
 class MemorySink final : public ByteSink {
  public:
-  int Write(const uint8_t* bytes, size_t count) override;
+  platform::Status Write(const uint8_t* bytes, size_t count) override;
   /// Everything written so far.
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
   /// Makes room for `count` bytes in all, so that writes up to that size do not allocate.

@@ -1,6 +1,8 @@
 // The whole dump: the protocol's encoder, the scan of the chosen size, prologue and epilogue.
 #include "capture/dump.h"
 
+#include <utility>
+
 #include "capture/epson_encoder.h"
 #include "capture/large_scan.h"
 #include "capture/line_builders.h"
@@ -13,13 +15,15 @@ namespace {
 DumpOutcome WriteWith(LineEncoder& encoder, const DumpPlan& plan, PlaneSource& planes,
                       DumpObserver& observer) {
   observer.DumpBegins();
-  if (int result = encoder.BeginGraphics(); result != 0) return {DumpEnd::kWriteFailed, result};
+  if (platform::Status result = encoder.BeginGraphics(); !result.Ok())
+    return {DumpEnd::kWriteFailed, std::move(result)};
   LineBuilder lines(plan.high_resolution, encoder);
   const DumpOutcome scanned = plan.small_size ? ScanSmall(plan, planes, lines, observer)
                                               : ScanLarge(plan, planes, lines, observer);
   if (scanned.end == DumpEnd::kWriteFailed) return scanned;
   // After the last band and after a stop alike, so that the stream is always well formed.
-  if (int result = encoder.EndGraphics(); result != 0) return {DumpEnd::kWriteFailed, result};
+  if (platform::Status result = encoder.EndGraphics(); !result.Ok())
+    return {DumpEnd::kWriteFailed, std::move(result)};
   return scanned;
 }
 

@@ -49,7 +49,7 @@ enum class DumpEnd : uint8_t { kCompleted, kAborted, kWriteFailed };
 
 struct DumpOutcome {
   DumpEnd end = DumpEnd::kCompleted;
-  int error = 0;  // kWriteFailed: the error number of the write that failed
+  platform::Status status;  // kWriteFailed: the failure of the write that failed
 };
 
 /// Writes the whole dump of `planes` under `plan` to `sink`: the prologue, every line, the

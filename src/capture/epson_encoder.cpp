@@ -20,13 +20,13 @@ EpsonEncoder::EpsonEncoder(ByteSink& sink, bool corrected) : sink_(sink), correc
     code_table_[code] = EpsonPinByte(static_cast<uint8_t>(code));
 }
 
-int EpsonEncoder::BeginGraphics() {
+platform::Status EpsonEncoder::BeginGraphics() {
   // ESC @: initialise the printer.
   static constexpr uint8_t kEpsonInitialise[] = {0x1B, '@'};
   return sink_.Write(kEpsonInitialise, sizeof kEpsonInitialise);
 }
 
-int EpsonEncoder::EncodeLine(const PrinterLine& line) {
+platform::Status EpsonEncoder::EncodeLine(const PrinterLine& line) {
   uint8_t* pins = record_ + 4;
   uint16_t count = 0;
   const uint8_t* codes = line.LineBuffer;

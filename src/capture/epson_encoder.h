@@ -18,11 +18,11 @@ class EpsonEncoder final : public LineEncoder {
   /// Fills the code table; `corrected` merges every sixth column into the fifth.
   EpsonEncoder(ByteSink& sink, bool corrected);
   /// ESC @ (initialise the printer).
-  int BeginGraphics() override;
+  platform::Status BeginGraphics() override;
   /// ESC L, the count, the pin bytes, ESC J 18 and CR, in one write.
-  int EncodeLine(const PrinterLine& line) override;
+  platform::Status EncodeLine(const PrinterLine& line) override;
   /// An Epson dump has no epilogue: writes nothing.
-  int EndGraphics() override { return 0; }
+  platform::Status EndGraphics() override { return {}; }
   /// The pin byte of each column code; entries 63 to 126 are filled.
   const uint8_t* EpsonCodeTable() const { return code_table_; }
 

@@ -1,6 +1,8 @@
 // The large turned scan in bands of three byte columns, right to left.
 #include "capture/large_scan.h"
 
+#include <utility>
+
 #include "capture/small_scan.h"
 
 namespace pixspool {
@@ -21,15 +23,15 @@ DumpOutcome ScanLarge(const DumpPlan& plan, PlaneSource& planes, LineBuilder& li
     // Row `column` of BandBuffer: 0 is the band's rightmost byte column.
     for (int column = 0; column < 3; ++column) {
       ReadLowByte = !ReadLowByte;
-      if (observer.StopRequested()) return {DumpEnd::kAborted, 0};
+      if (observer.StopRequested()) return {DumpEnd::kAborted, {}};
       observer.ShowPercent(static_cast<double>(BandTotal - BandIndex) / BandTotal * 100);
       const int c = 3 * BandIndex - 1 - column;
       for (int plane = 0; plane < PlaneCount; ++plane)
         planes.ReadByteColumn(plane, c, ReadLowByte, std::span<uint8_t>(PlaneBuffer[plane], 240));
       ComposePixelRow(PlaneBuffer, 240, PlaneCount - 1, plan, BandBuffer[column]);
     }
-    if (int result = lines.BuildLargeLines(BandBuffer); result != 0)
-      return {DumpEnd::kWriteFailed, result};
+    if (platform::Status result = lines.BuildLargeLines(BandBuffer); !result.Ok())
+      return {DumpEnd::kWriteFailed, std::move(result)};
   }
   return {};
 }

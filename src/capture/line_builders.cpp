@@ -42,7 +42,7 @@ void LineBuilder::ClearLine() {
   std::memset(line_.LineBuffer, 0, sizeof line_.LineBuffer);
 }
 
-int LineBuilder::BuildSmallLine(const BandRows& BandBuffer, int read_count) {
+platform::Status LineBuilder::BuildSmallLine(const BandRows& BandBuffer, int read_count) {
   ClearLine();
   uint8_t* codes = line_.LineBuffer;
   uint16_t length = 0;
@@ -66,7 +66,7 @@ int LineBuilder::BuildSmallLine(const BandRows& BandBuffer, int read_count) {
   return encoder_.EncodeLine(line_);
 }
 
-int LineBuilder::BuildLargeLines(const BandRows& BandBuffer) {
+platform::Status LineBuilder::BuildLargeLines(const BandRows& BandBuffer) {
   // The band's three byte columns as one 24-pixel column per scan line, cut into four groups of
   // six pixels, lowest bits first.
   for (int i = 0; i < 240; ++i) {
@@ -80,17 +80,17 @@ int LineBuilder::BuildLargeLines(const BandRows& BandBuffer) {
   }
   for (int k = 0; k < 4; ++k) {
     if (high_resolution_) {
-      if (int result = EmitLargeLine(GroupRows[k]); result != 0) return result;
+      if (platform::Status result = EmitLargeLine(GroupRows[k]); !result.Ok()) return result;
       continue;
     }
     DoubleVertically(GroupRows[k]);
-    if (int result = EmitLargeLine(DoubledUpper); result != 0) return result;
-    if (int result = EmitLargeLine(DoubledLower); result != 0) return result;
+    if (platform::Status result = EmitLargeLine(DoubledUpper); !result.Ok()) return result;
+    if (platform::Status result = EmitLargeLine(DoubledLower); !result.Ok()) return result;
   }
-  return 0;
+  return {};
 }
 
-int LineBuilder::EmitLargeLine(const uint8_t (&values)[240]) {
+platform::Status LineBuilder::EmitLargeLine(const uint8_t (&values)[240]) {
   ClearLine();
   uint8_t* codes = line_.LineBuffer;
   uint16_t length = 0;

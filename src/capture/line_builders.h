@@ -15,14 +15,14 @@ class LineBuilder {
   /// Lines at `high_resolution` (false: medium, whose pixels are two dots), for `encoder`.
   LineBuilder(bool high_resolution, LineEncoder& encoder);
   /// One small line from band rows 0 to 5, positions 0 to 2 * read_count - 1; encodes it.
-  int BuildSmallLine(const BandRows& BandBuffer, int read_count);
+  platform::Status BuildSmallLine(const BandRows& BandBuffer, int read_count);
   /// The large lines of a band of three byte columns (rows 0 to 2, positions 0 to 239): four at
   /// high resolution, eight at medium (each row of dots twice); encodes each.
-  int BuildLargeLines(const BandRows& BandBuffer);
+  platform::Status BuildLargeLines(const BandRows& BandBuffer);
 
  private:
   void ClearLine();
-  int EmitLargeLine(const uint8_t (&values)[240]);
+  platform::Status EmitLargeLine(const uint8_t (&values)[240]);
   void DoubleVertically(const uint8_t (&values)[240]);
 
   bool high_resolution_;

@@ -1,7 +1,9 @@
 #pragma once
 // A printer protocol as the dump drives it: a prologue, one printer line of six-dot column codes
-// at a time, an epilogue. Every call returns the I/O result of its writes (0 for success).
+// at a time, an epilogue. Every call returns the I/O result of its writes.
 #include <cstdint>
+
+#include "platform/status.h"
 
 namespace pixspool {
 
@@ -20,11 +22,11 @@ class LineEncoder {
  public:
   virtual ~LineEncoder() = default;
   /// Writes the protocol's prologue.
-  virtual int BeginGraphics() = 0;
+  virtual platform::Status BeginGraphics() = 0;
   /// Writes one line; `line` is left as it was.
-  virtual int EncodeLine(const PrinterLine& line) = 0;
+  virtual platform::Status EncodeLine(const PrinterLine& line) = 0;
   /// Writes the protocol's epilogue, if it has one.
-  virtual int EndGraphics() = 0;
+  virtual platform::Status EndGraphics() = 0;
 };
 
 }  // namespace pixspool

@@ -22,11 +22,12 @@ PageStream::PageStream(ByteSink& sink, PagePrinter printer)
       encoder_(printer == PagePrinter::kEpson ? static_cast<LineEncoder&>(epson_)
                                               : static_cast<LineEncoder&>(sixel_)) {}
 
-int PageStream::BeginStream() {
-  return printer_ == PagePrinter::kEpson ? encoder_.BeginGraphics() : 0;
+platform::Status PageStream::BeginStream() {
+  if (printer_ != PagePrinter::kEpson) return {};
+  return encoder_.BeginGraphics();
 }
 
-int PageStream::BeginPage(int width, int left) {
+platform::Status PageStream::BeginPage(int width, int left) {
   const int line = LineDots(printer_);
   left_ = std::clamp(left, 0, line);
   width_ = std::clamp(width, 0, line - left_);
@@ -35,10 +36,11 @@ int PageStream::BeginPage(int width, int left) {
   std::memset(bits_, 0, sizeof bits_);
   band_inked_ = false;
   page_open_ = true;
-  return printer_ == PagePrinter::kEpson ? 0 : encoder_.BeginGraphics();
+  if (printer_ == PagePrinter::kEpson) return {};
+  return encoder_.BeginGraphics();
 }
 
-int PageStream::AddRow(const uint8_t* dots) {
+platform::Status PageStream::AddRow(const uint8_t* dots) {
   const int row = band_row_;
   unsigned inked = 0;
   for (int x = 0; x < width_; ++x) {
@@ -47,10 +49,11 @@ int PageStream::AddRow(const uint8_t* dots) {
     inked |= dot;
   }
   band_inked_ = band_inked_ || inked != 0;
-  return ++band_row_ == kPageBandRows ? FinishBand() : 0;
+  if (++band_row_ < kPageBandRows) return {};
+  return FinishBand();
 }
 
-int PageStream::AddPackedRow(const uint8_t* bits, bool one_is_black, int first_bit) {
+platform::Status PageStream::AddPackedRow(const uint8_t* bits, bool one_is_black, int first_bit) {
   // Each byte of eight dots spread to eight bytes of 0 or 1 in memory order, the first dot first.
   static const auto kSpread = [] {
     struct Table {
@@ -79,7 +82,7 @@ int PageStream::AddPackedRow(const uint8_t* bits, bool one_is_black, int first_b
   }
   if (scanned + 8 > row_bytes) {
     while (scanned < row_bytes && from[scanned] == static_cast<uint8_t>(blank_word)) ++scanned;
-    if (scanned == row_bytes) return ++band_row_ == kPageBandRows ? FinishBand() : 0;
+    if (scanned == row_bytes) return ++band_row_ < kPageBandRows ? platform::Status() : FinishBand();
   }
   band_inked_ = true;
   auto add = [&](int x, unsigned group) {
@@ -103,18 +106,19 @@ int PageStream::AddPackedRow(const uint8_t* bits, bool one_is_black, int first_b
     if (shift != 0 && whole + 1 < row_bytes) group |= from[whole + 1] >> (8 - shift);
     add(8 * whole, (group ^ flip) & (0xFF00u >> rest) & 0xFF);
   }
-  return ++band_row_ == kPageBandRows ? FinishBand() : 0;
+  if (++band_row_ < kPageBandRows) return {};
+  return FinishBand();
 }
 
-int PageStream::AddBlankRows(int count) {
+platform::Status PageStream::AddBlankRows(int count) {
   for (; count > 0; --count) {
     if (++band_row_ == kPageBandRows)
-      if (int result = FinishBand(); result != 0) return result;
+      if (platform::Status result = FinishBand(); !result.Ok()) return result;
   }
-  return 0;
+  return {};
 }
 
-int PageStream::FinishBand() {
+platform::Status PageStream::FinishBand() {
   band_row_ = 0;
   int last = band_inked_ ? width_ : 0;
   band_inked_ = false;
@@ -128,10 +132,10 @@ int PageStream::FinishBand() {
   while (last > 0 && bits_[last - 1] == 0) --last;
   if (last == 0) {
     ++held_blank_;
-    return 0;
+    return {};
   }
   for (; held_blank_ > 0; --held_blank_)
-    if (int result = encoder_.EncodeLine(blank_line_); result != 0) return result;
+    if (platform::Status result = encoder_.EncodeLine(blank_line_); !result.Ok()) return result;
   uint8_t* __restrict codes = &line_.LineBuffer[1];
   const uint8_t* __restrict bits = bits_;
   std::memset(codes, kBlankCode, static_cast<size_t>(left_));
@@ -142,16 +146,16 @@ int PageStream::FinishBand() {
   return encoder_.EncodeLine(line_);
 }
 
-int PageStream::EndPage() {
-  if (!page_open_) return 0;
+platform::Status PageStream::EndPage() {
+  if (!page_open_) return {};
   page_open_ = false;
   if (band_row_ > 0)
-    if (int result = FinishBand(); result != 0) return result;
+    if (platform::Status result = FinishBand(); !result.Ok()) return result;
   held_blank_ = 0;  // the form feed passes over them
-  if (int result = encoder_.EndGraphics(); result != 0) return result;
+  if (platform::Status result = encoder_.EndGraphics(); !result.Ok()) return result;
   return sink_.Write(kFormFeed, sizeof kFormFeed);
 }
 
-int PageStream::EndStream() { return EndPage(); }
+platform::Status PageStream::EndStream() { return EndPage(); }
 
 }  // namespace pixspool

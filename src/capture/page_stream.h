@@ -15,7 +15,7 @@ namespace pixspool {
 inline constexpr int kPageBandRows = 6;
 
 /// A stream of pages: BeginStream, then for each page BeginPage, its rows, EndPage; then EndStream.
-/// Holds one band and nothing else; every call returns 0 or the error number of the failed write,
+/// Holds one band and nothing else; every call returns success or the failed write's status,
 /// after which the stream is to be given up.
 ///
 /// Sixel (LA50, LA100): each page is ESC P q, one line a band ("-" after each), ESC \ and FF.
@@ -26,32 +26,32 @@ class PageStream {
   /// Pages for `printer`, written to `sink`.
   PageStream(ByteSink& sink, PagePrinter printer);
   /// Writes the stream's start (Epson: ESC @; Sixel: nothing). Once, before the first page.
-  int BeginStream();
+  platform::Status BeginStream();
   /// Starts a page of rows `width` dots wide whose first dot is `left` dots into the printer's
   /// line; both are clipped to the line. Sixel: writes ESC P q.
-  int BeginPage(int width, int left);
+  platform::Status BeginPage(int width, int left);
   /// Adds the page's next dot row (between BeginPage and EndPage): `width` bytes, nonzero printing black. Each sixth row writes
   /// a band; blank bands are held back and dropped at the end of the page.
-  int AddRow(const uint8_t* dots);
+  platform::Status AddRow(const uint8_t* dots);
   /// Adds a row of `width` dots packed eight to a byte, the first in bit 7 of `bits[0]`, or
   /// `first_bit` bits on (a raster line cut at its left margin); a 1 bit prints black when
   /// `one_is_black`, else a 0 bit does (as in a white-is-1 grey raster). Reads no byte past
   /// the row's last dot.
-  int AddPackedRow(const uint8_t* bits, bool one_is_black, int first_bit = 0);
+  platform::Status AddPackedRow(const uint8_t* bits, bool one_is_black, int first_bit = 0);
   /// Adds `count` blank rows.
-  int AddBlankRows(int count);
+  platform::Status AddBlankRows(int count);
   /// Writes the band begun (its missing rows blank), leaves graphics (Sixel: ESC \) and feeds
   /// to the next page (FF). Also the way to stop a page early: the stream stays well formed.
-  int EndPage();
+  platform::Status EndPage();
   /// Ends the stream: ends a page still open; afterwards the printer is in text mode.
-  int EndStream();
+  platform::Status EndStream();
   /// True between BeginPage and EndPage.
   bool PageOpen() const { return page_open_; }
   /// The page's width in dots, after clipping.
   int Width() const { return width_; }
 
  private:
-  int FinishBand();
+  platform::Status FinishBand();
 
   ByteSink& sink_;
   PagePrinter printer_;

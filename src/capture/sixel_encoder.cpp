@@ -53,19 +53,19 @@ SixelEncoder::SixelEncoder(ByteSink& sink, bool small_size, bool la100)
 
 SixelEncoder::SixelEncoder(ByteSink& sink) : sink_(sink), margin_prefix_(""), la100_(false) {}
 
-int SixelEncoder::BeginGraphics() {
+platform::Status SixelEncoder::BeginGraphics() {
   // ESC P q: device control string, Sixel graphics, no parameters.
   static constexpr uint8_t kSixelIntroducer[] = {0x1B, 'P', 'q'};
   return sink_.Write(kSixelIntroducer, sizeof kSixelIntroducer);
 }
 
-int SixelEncoder::EndGraphics() {
+platform::Status SixelEncoder::EndGraphics() {
   // ESC \: string terminator, ends the Sixel device control string.
   static constexpr uint8_t kStringTerminator[] = {0x1B, '\\'};
   return sink_.Write(kStringTerminator, sizeof kStringTerminator);
 }
 
-int SixelEncoder::EncodeLine(const PrinterLine& line) {
+platform::Status SixelEncoder::EncodeLine(const PrinterLine& line) {
   const PrinterLine* codes = &line;
   if (la100_) {
     std::memcpy(stretched_.LineBuffer, line.LineBuffer, line.LineLength + 1u);

@@ -18,11 +18,11 @@ class SixelEncoder final : public LineEncoder {
   /// Lines at the printer's own dot grid, as a page has them: no margin, no stretch.
   explicit SixelEncoder(ByteSink& sink);
   /// ESC P q, in one write.
-  int BeginGraphics() override;
+  platform::Status BeginGraphics() override;
   /// The margin, the run-length-encoded codes and "-", in one write.
-  int EncodeLine(const PrinterLine& line) override;
+  platform::Status EncodeLine(const PrinterLine& line) override;
   /// ESC \, in one write.
-  int EndGraphics() override;
+  platform::Status EndGraphics() override;
   /// The left margin written before every line: a repeat of blank columns.
   const char* MarginPrefix() const { return margin_prefix_; }
 

@@ -2,6 +2,7 @@
 #include "capture/small_scan.h"
 
 #include <cstring>
+#include <utility>
 
 namespace pixspool {
 namespace {
@@ -52,7 +53,7 @@ DumpOutcome ScanSmall(const DumpPlan& plan, PlaneSource& planes, LineBuilder& li
   const int PlaneCount = plan.high_resolution ? 2 : 4;
   const int line_bytes = 2 * ReadCount;
   for (int BandIndex = 0; BandIndex < kBands; ++BandIndex) {
-    if (observer.StopRequested()) return {DumpEnd::kAborted, 0};
+    if (observer.StopRequested()) return {DumpEnd::kAborted, {}};
     observer.ShowPercent(static_cast<double>(BandIndex) / kBands * 100);
     for (int row = 0; row < 6; ++row) {
       const int y = 6 * BandIndex + row;
@@ -60,8 +61,8 @@ DumpOutcome ScanSmall(const DumpPlan& plan, PlaneSource& planes, LineBuilder& li
         planes.ReadScanLine(plane, y, std::span<uint8_t>(PlaneBuffer[plane], line_bytes));
       ComposePixelRow(PlaneBuffer, line_bytes, PlaneCount - 1, plan, BandBuffer[row]);
     }
-    if (int result = lines.BuildSmallLine(BandBuffer, ReadCount); result != 0)
-      return {DumpEnd::kWriteFailed, result};
+    if (platform::Status result = lines.BuildSmallLine(BandBuffer, ReadCount); !result.Ok())
+      return {DumpEnd::kWriteFailed, std::move(result)};
   }
   return {};
 }

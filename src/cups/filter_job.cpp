@@ -76,8 +76,8 @@ bool ParseCopies(const char* argument, long& copies, std::string& error) {
   return false;
 }
 
-int WriteStream(const void* bytes, size_t count) {
-  return pixspool::platform::WriteAll(STDOUT_FILENO, bytes, count);
+platform::Status WriteStream(const void* bytes, size_t count) {
+  return platform::Status::FromErrno(platform::WriteAll(STDOUT_FILENO, bytes, count));
 }
 
 std::string ShownLine(std::string_view text, size_t limit) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace pixspool::cups {
 
 /// The largest PPD a filter reads (the printers' own are a few kilobytes).
@@ -24,8 +26,8 @@ bool ReadJobPpd(std::string& text, std::string& error);
 bool ParseCopies(const char* argument, long& copies, std::string& error);
 
 /// Writes all `count` bytes of `bytes` to standard output, the printer stream (a write cut
-/// short is continued). 0, or the error number of the write that failed.
-int WriteStream(const void* bytes, size_t count);
+/// short is continued). Success, or the failed write's error number and the system's text.
+platform::Status WriteStream(const void* bytes, size_t count);
 
 /// `text` as one line of at most `limit` bytes: control characters and DEL shown as C escapes
 /// (\n, \t, \x1b ...), a longer text cut at a character's start and ended with "...".

@@ -61,8 +61,10 @@ int Filter(int argc, char** argv) {
 
   std::fprintf(stderr, "INFO: Printing\n");
   for (long copy = 0; copy < copies; ++copy) {
-    if (int failed = pixspool::cups::WriteStream(stream.Bytes().data(), stream.Bytes().size()); failed != 0)
-      return ReportError(std::string("cannot write the printer stream: ") + std::strerror(failed));
+    if (pixspool::platform::Status written =
+            pixspool::cups::WriteStream(stream.Bytes().data(), stream.Bytes().size());
+        !written.Ok())
+      return ReportError("cannot write the printer stream: " + written.cause);
   }
   std::fprintf(stderr, "PAGE: 1 %ld\n", copies);
   return 0;

@@ -36,19 +36,19 @@ void Cancel(int) { cancelled = 1; }
 // The stream, written to standard output as it is made, through a fixed buffer.
 class StandardOutputSink final : public ByteSink {
  public:
-  int Write(const uint8_t* bytes, size_t count) override {
+  platform::Status Write(const uint8_t* bytes, size_t count) override {
     if (held_ + count > sizeof buffer_)
-      if (int error = Flush(); error != 0) return error;
+      if (platform::Status flushed = Flush(); !flushed.Ok()) return flushed;
     if (count > sizeof buffer_) return cups::WriteStream(bytes, count);
     std::memcpy(buffer_ + held_, bytes, count);
     held_ += count;
-    return 0;
+    return {};
   }
-  /// Writes what is held; 0 or the error number.
-  int Flush() {
+  /// Writes what is held; the write's result.
+  platform::Status Flush() {
     const size_t held = held_;
     held_ = 0;
-    return held == 0 ? 0 : cups::WriteStream(buffer_, held);
+    return held == 0 ? platform::Status() : cups::WriteStream(buffer_, held);
   }
 
  private:
@@ -60,18 +60,18 @@ class StandardOutputSink final : public ByteSink {
 class JobObserver final : public cups::RasterObserver {
  public:
   explicit JobObserver(StandardOutputSink& out) : out_(out) {}
-  bool StopRequested() override { return cancelled != 0 || write_error_ != 0; }
+  bool StopRequested() override { return cancelled != 0 || !write_failure_.Ok(); }
   void PageDone(int) override {
-    write_error_ = out_.Flush();
-    if (write_error_ == 0) std::fprintf(stderr, "PAGE: %d 1\n", ++pages_);
+    write_failure_ = out_.Flush();
+    if (write_failure_.Ok()) std::fprintf(stderr, "PAGE: %d 1\n", ++pages_);
   }
-  /// 0, or the error number of the write that stopped the job.
-  int WriteError() const { return write_error_; }
+  /// Success, or the failure of the write that stopped the job.
+  const platform::Status& WriteFailure() const { return write_failure_; }
 
  private:
   StandardOutputSink& out_;
   int pages_ = 0;
-  int write_error_ = 0;
+  platform::Status write_failure_;
 };
 
 int Filter(int argc, char** argv) {
@@ -91,8 +91,8 @@ int Filter(int argc, char** argv) {
   StandardOutputSink out;
   PageStream pages(out, printer);
   JobObserver observer(out);
-  if (int begun = pages.BeginStream(); begun != 0)
-    return ReportError(std::string("cannot write the printer stream: ") + std::strerror(begun));
+  if (platform::Status begun = pages.BeginStream(); !begun.Ok())
+    return ReportError("cannot write the printer stream: " + begun.cause);
   std::fprintf(stderr, "INFO: Printing\n");
   int printed = 0;
   for (long copy = 0; copy < copies && !observer.StopRequested(); ++copy) {
@@ -116,15 +116,15 @@ int Filter(int argc, char** argv) {
       case cups::RasterEnd::kRefused:
         pages.EndStream();
         out.Flush();
-        return ReportError(result.error);
+        return ReportError(result.status.cause);
       case cups::RasterEnd::kWriteFailed:
-        return ReportError(std::string("cannot write the printer stream: ") + std::strerror(result.write_error));
+        return ReportError("cannot write the printer stream: " + result.status.cause);
     }
   }
-  int failed = observer.WriteError();
-  if (failed == 0) failed = pages.EndStream();
-  if (failed == 0) failed = out.Flush();
-  if (failed != 0) return ReportError(std::string("cannot write the printer stream: ") + std::strerror(failed));
+  platform::Status failed = observer.WriteFailure();
+  if (failed.Ok()) failed = pages.EndStream();
+  if (failed.Ok()) failed = out.Flush();
+  if (!failed.Ok()) return ReportError("cannot write the printer stream: " + failed.cause);
   if (cancelled != 0) {
     std::fprintf(stderr, "INFO: Cancelled; the stream ended after the last band\n");
     return 0;

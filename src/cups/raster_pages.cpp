@@ -66,9 +66,9 @@ RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platfo
   RasterResult result;
   auto buffers = std::make_unique<LineBuffers>(halftone);
   const DotGrid grid = PrinterGrid(printer);
-  auto failed = [&](int error) {
+  auto failed = [&](platform::Status error) {
     result.end = RasterEnd::kWriteFailed;
-    result.write_error = error;
+    result.status = std::move(error);
     return result;
   };
   cups_page_header2_t header;
@@ -76,7 +76,7 @@ RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platfo
     const int number = result.pages + 1;
     if (std::string refusal = PageRefusal(header, printer, number); !refusal.empty()) {
       result.end = RasterEnd::kRefused;
-      result.error = refusal;
+      result.status = platform::Status::Failure(refusal);
       return result;
     }
     // A raster of the whole paper is cut to the printable area; a smaller one is that area.
@@ -90,23 +90,24 @@ RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platfo
     const int height = static_cast<int>(std::min<uint32_t>(area.height, header.cupsHeight - std::min(top, header.cupsHeight)));
     const bool white_is_one = header.cupsColorSpace != CUPS_CSPACE_K;
     buffers->halftoner.Restart(width);
-    if (int error = pages.BeginPage(width, 0); error != 0) return failed(error);
+    if (platform::Status error = pages.BeginPage(width, 0); !error.Ok()) return failed(std::move(error));
     for (uint32_t y = 0; y < header.cupsHeight; ++y) {
       const int64_t row = int64_t{y} - top;  // the printed row, or outside the area
       if ((row <= 0 || row >= height || row % kPageBandRows == 0) && observer.StopRequested()) {
-        if (int error = pages.EndPage(); error != 0) return failed(error);
+        if (platform::Status error = pages.EndPage(); !error.Ok()) return failed(std::move(error));
         result.end = RasterEnd::kStopped;
         return result;
       }
       if (cupsRasterReadPixels(raster, buffers->line, header.cupsBytesPerLine) != header.cupsBytesPerLine) {
-        if (int error = pages.EndPage(); error != 0) return failed(error);
+        if (platform::Status error = pages.EndPage(); !error.Ok()) return failed(std::move(error));
         result.end = observer.StopRequested() ? RasterEnd::kStopped : RasterEnd::kRefused;
-        result.error = "page " + std::to_string(number) + ": the raster ends after " + std::to_string(y) + " of its " +
-                       std::to_string(header.cupsHeight) + " lines";
+        result.status = platform::Status::Failure("page " + std::to_string(number) + ": the raster ends after " +
+                                                  std::to_string(y) + " of its " +
+                                                  std::to_string(header.cupsHeight) + " lines");
         return result;
       }
       if (row < 0 || row >= height) continue;
-      int written;
+      platform::Status written;
       if (header.cupsBitsPerColor == 8) {
         const uint8_t* grey = buffers->line + left;
         if (!white_is_one) {
@@ -118,9 +119,9 @@ RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platfo
       } else {
         written = pages.AddPackedRow(buffers->line, !white_is_one, static_cast<int>(left));
       }
-      if (written != 0) return failed(written);
+      if (!written.Ok()) return failed(std::move(written));
     }
-    if (int error = pages.EndPage(); error != 0) return failed(error);
+    if (platform::Status error = pages.EndPage(); !error.Ok()) return failed(std::move(error));
     result.pages = number;
     observer.PageDone(number);
   }

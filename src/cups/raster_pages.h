@@ -30,15 +30,14 @@ class RasterObserver {
 enum class RasterEnd : uint8_t {
   kDone,         // every page written
   kStopped,      // a stop was asked for: the page ended at a band boundary
-  kRefused,      // a page the printer cannot print (its cause in `error`); pages before it written
-  kWriteFailed,  // a write failed (its error number in `write_error`)
+  kRefused,      // a page the printer cannot print (its cause in `status`); pages before it written
+  kWriteFailed,  // a write failed (its error number and cause in `status`)
 };
 
 struct RasterResult {
   RasterEnd end = RasterEnd::kDone;
-  int pages = 0;        // pages written whole
-  int write_error = 0;
-  std::string error;    // kRefused: the cause, as one line's text
+  int pages = 0;            // pages written whole
+  platform::Status status;  // kRefused, kWriteFailed: the failure
 };
 
 /// Reads the pages of `raster` and writes each to `pages` (whose BeginStream and EndStream are

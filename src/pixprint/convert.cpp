@@ -38,7 +38,7 @@ ConvertResult ConvertPicture(std::FILE* in, const ConvertSettings& settings, Byt
   const DumpOutcome outcome = PrintPicture(*picture, settings.plan, out);
   if (outcome.end == DumpEnd::kWriteFailed) {
     result.end = ConvertEnd::kWriteFailed;
-    result.error = std::strerror(outcome.error);
+    result.error = outcome.status.cause;
   }
   return result;
 }
@@ -71,10 +71,9 @@ class PageRowsToStream final : public platform::PageDotRows {
   bool write_failed() const { return write_failed_; }
 
  private:
-  platform::Status Written(int result) {
-    if (result == 0) return {};
-    write_failed_ = true;
-    return platform::Status(result, std::strerror(result));
+  platform::Status Written(platform::Status result) {
+    if (!result.Ok()) write_failed_ = true;
+    return result;
   }
   PageStream& pages_;
   bool write_failed_ = false;
@@ -93,10 +92,10 @@ ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings, PageSt
   ConvertResult result;
   const platform::Status read = platform::ReadPictureRows(in, *fit);
   if (pages.PageOpen() && !rows.write_failed()) {
-    const int ended = pages.EndPage();
-    if (read.Ok() && ended != 0) {
+    const platform::Status ended = pages.EndPage();
+    if (read.Ok() && !ended.Ok()) {
       result.end = ConvertEnd::kWriteFailed;
-      result.error = std::strerror(ended);
+      result.error = ended.cause;
       return result;
     }
   }

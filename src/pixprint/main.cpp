@@ -56,16 +56,16 @@ int Render(const CommandLine& line, std::FILE* in) {
   const bool to_standard_output = line.output.empty() || line.output == "-";
   bool more_than_one = false;
   std::string failed_output;
-  int write_error = 0;
+  platform::Status write_failure;
   auto write_page = [&](int number, bool last, const std::vector<uint8_t>& png) {
     if (to_standard_output && !(number == 1 && last)) {
       more_than_one = true;
       return false;
     }
     const std::string name = number == 1 && last ? line.output : PageFileName(line.output, number);
-    write_error = WriteOutput(name, png);
-    if (write_error != 0) failed_output = name;
-    return write_error == 0;
+    write_failure = WriteOutput(name, png);
+    if (!write_failure.Ok()) failed_output = name;
+    return write_failure.Ok();
   };
   std::string error;
   switch (RenderPages(in, line.settings.plan.protocol, write_page, error)) {
@@ -76,7 +76,7 @@ int Render(const CommandLine& line, std::FILE* in) {
         return Fail(InputName(line.input),
                     "more than one page, and standard output takes one: give -o NAME.png to "
                     "write NAME-1.png, NAME-2.png ...");
-      return Fail(OutputName(failed_output), OutputFailure(failed_output, write_error));
+      return Fail(OutputName(failed_output), write_failure.cause);
     default:
       return Fail(InputName(line.input), error);
   }
@@ -85,13 +85,13 @@ int Render(const CommandLine& line, std::FILE* in) {
 // -s page: each picture a page, the stream written band by band as it is made.
 int RunPages(const CommandLine& line) {
   StreamedOutput out;
-  if (int error = out.Open(line.output); error != 0)
-    return Fail(OutputName(line.output), OutputFailure(line.output, error));
+  if (platform::Status opened = out.Open(line.output); !opened.Ok())
+    return Fail(OutputName(line.output), opened.cause);
   PageStream pages(out, PagePrinterOf(line.settings.plan.protocol));
   const std::vector<std::string> inputs = line.inputs.empty() ? std::vector<std::string>{"-"} : line.inputs;
-  int written = pages.BeginStream();
+  platform::Status written = pages.BeginStream();
   for (const std::string& input : inputs) {
-    if (written != 0) break;
+    if (!written.Ok()) break;
     std::string error;
     std::FILE* in = OpenInput(input, error);
     if (in == nullptr) return Fail(InputName(input), error);
@@ -104,9 +104,9 @@ int RunPages(const CommandLine& line) {
       return Fail(InputName(input), result.error);
     }
   }
-  if (written == 0) written = pages.EndStream();
-  if (written == 0) written = out.Commit();
-  if (written != 0) return Fail(OutputName(line.output), OutputFailure(line.output, written));
+  if (written.Ok()) written = pages.EndStream();
+  if (written.Ok()) written = out.Commit();
+  if (!written.Ok()) return Fail(OutputName(line.output), written.cause);
   return kWritten;
 }
 
@@ -126,8 +126,8 @@ int Run(const CommandLine& line) {
   if (in != stdin) std::fclose(in);
   // Memory never fails a write.
   if (result.end != ConvertEnd::kDone) return Fail(InputName(line.input), result.error);
-  const int write_error = WriteOutput(line.output, out.Bytes());
-  if (write_error != 0) return Fail(OutputName(line.output), OutputFailure(line.output, write_error));
+  const platform::Status written = WriteOutput(line.output, out.Bytes());
+  if (!written.Ok()) return Fail(OutputName(line.output), written.cause);
   return kWritten;
 }
 

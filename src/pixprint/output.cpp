@@ -14,10 +14,10 @@
 
 namespace pixspool::pixprint {
 
-int WriteOutput(const std::string& named, const std::vector<uint8_t>& bytes) {
+platform::Status WriteOutput(const std::string& named, const std::vector<uint8_t>& bytes) {
   StreamedOutput out;
-  if (int error = out.Open(named); error != 0) return error;
-  if (int error = out.Write(bytes.data(), bytes.size()); error != 0) return error;
+  if (platform::Status opened = out.Open(named); !opened.Ok()) return opened;
+  if (platform::Status written = out.Write(bytes.data(), bytes.size()); !written.Ok()) return written;
   return out.Commit();
 }
 
@@ -59,7 +59,23 @@ std::string OutputFailure(const std::string& named, int error) {
   return cause;
 }
 
-int StreamedOutput::Open(const std::string& named) {
+platform::Status StreamedOutput::Open(const std::string& named) {
+  named_ = named;
+  return Result(OpenPath(named));
+}
+
+platform::Status StreamedOutput::Write(const uint8_t* bytes, size_t count) {
+  return Result(WriteBytes(bytes, count));
+}
+
+platform::Status StreamedOutput::Commit() { return Result(CommitFile()); }
+
+platform::Status StreamedOutput::Result(int error) const {
+  if (error == 0) return {};
+  return platform::Status(error, OutputFailure(named_, error));
+}
+
+int StreamedOutput::OpenPath(const std::string& named) {
   if (named.empty() || named == "-") {
     fd_ = STDOUT_FILENO;
     return 0;
@@ -115,7 +131,7 @@ int StreamedOutput::Flush() {
   return platform::WriteAll(fd_, buffer_, held);
 }
 
-int StreamedOutput::Write(const uint8_t* bytes, size_t count) {
+int StreamedOutput::WriteBytes(const uint8_t* bytes, size_t count) {
   if (held_ + count > sizeof buffer_)
     if (int error = Flush(); error != 0) return error;
   if (count > sizeof buffer_) return platform::WriteAll(fd_, bytes, count);
@@ -124,7 +140,7 @@ int StreamedOutput::Write(const uint8_t* bytes, size_t count) {
   return 0;
 }
 
-int StreamedOutput::Commit() {
+int StreamedOutput::CommitFile() {
   int error = Flush();
   if (owns_fd_) {
     if (close(fd_) != 0 && error == 0) error = errno;

@@ -12,9 +12,9 @@ namespace pixspool::pixprint {
 /// Writes `bytes` to `path` ("-" or "": standard output). A regular file (or a new one) is
 /// written beside its place under a temporary name and renamed over it once written; a device
 /// or a FIFO is written directly (a FIFO that nothing reads fails at once, ENXIO); a symbolic
-/// link stays one, the file it leads to replaced or made. 0, or the error number of the failing
-/// call (nothing left behind under the temporary name).
-int WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes);
+/// link stays one, the file it leads to replaced or made. Success, or the failing call's error
+/// number with OutputFailure's cause (nothing left behind under the temporary name).
+platform::Status WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes);
 
 /// The cause of the failure `error` of writing to `path`, as one phrase: its error text, with
 /// the FIFO that nothing reads named as such.
@@ -29,19 +29,25 @@ class StreamedOutput final : public ByteSink {
   StreamedOutput(const StreamedOutput&) = delete;
   StreamedOutput& operator=(const StreamedOutput&) = delete;
   ~StreamedOutput() override;
-  /// Opens `path` as WriteOutput would write it; 0 or the error number.
-  int Open(const std::string& path);
-  /// Buffers `bytes`, writing the buffer out when full; 0 or the error number of the write.
-  int Write(const uint8_t* bytes, size_t count) override;
-  /// Writes what is buffered, closes, and puts a file in its place; 0 or the error number
-  /// (a file then left nowhere).
-  int Commit();
+  /// Opens `path` as WriteOutput would write it. Every failure of the output from here on
+  /// carries its error number and OutputFailure's cause for `path`.
+  platform::Status Open(const std::string& path);
+  /// Buffers `bytes`, writing the buffer out when full; the write's result.
+  platform::Status Write(const uint8_t* bytes, size_t count) override;
+  /// Writes what is buffered, closes, and puts a file in its place; the result (on failure a
+  /// file is left nowhere).
+  platform::Status Commit();
   /// Removes the temporary file, if any; a device or a pipe is sent what is buffered (so that
   /// a stream ended before it is sent ended), then closed.
   void Abandon();
 
  private:
+  int OpenPath(const std::string& path);  // Open's work: 0 or the error number
+  int WriteBytes(const uint8_t* bytes, size_t count);
+  int CommitFile();
   int Flush();
+  platform::Status Result(int error) const;  // success for 0, else the failure for named_
+  std::string named_;  // the path given to Open
   int fd_ = -1;
   bool owns_fd_ = false;
   std::string temporary_;  // "" unless writing a regular file under its temporary name

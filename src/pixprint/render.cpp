@@ -399,7 +399,7 @@ struct PngWriteContext {
 
 void PngWriteBytes(png_structp png, png_bytep data, png_size_t length) {
   auto* ctx = static_cast<PngWriteContext*>(png_get_io_ptr(png));
-  ctx->write_error = ctx->out->Write(data, length);
+  ctx->write_error = ctx->out->Write(data, length).error;
   if (ctx->write_error != 0) png_error(png, "write failed");
 }
 void PngFlush(png_structp) {}

@@ -25,6 +25,9 @@ class Status {
     return failure;
   }
 
+  /// Success for 0; otherwise a failure with error number `error` and the system's text for it.
+  static Status FromErrno(int error);
+
   /// True for success.
   bool Ok() const { return !failed_; }
   /// This status with `prefix` put before its cause; a success stays one, a failure keeps its number.

@@ -79,13 +79,13 @@ DeviceSink::DeviceSink(pappl_job_t* job, pappl_device_t* device, std::chrono::se
       device_(device),
       watch_(limit, [job, limit](bool stalled) { ReportStall(job, stalled, limit); }) {}
 
-int DeviceSink::Write(const uint8_t* bytes, size_t count) {
+platform::Status DeviceSink::Write(const uint8_t* bytes, size_t count) {
   watch_.WriteBegins();
   const ssize_t written = papplDeviceWrite(device_, bytes, count);
   watch_.WriteEnds();
-  if (written >= 0 && static_cast<size_t>(written) == count) return 0;
+  if (written >= 0 && static_cast<size_t>(written) == count) return {};
   papplPrinterSetReasons(papplJobGetPrinter(job_), PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
-  return EIO;
+  return platform::Status::FromErrno(EIO);
 }
 
 void DeviceSink::Flush() {

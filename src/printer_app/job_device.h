@@ -39,7 +39,7 @@ class DeviceSink final : public ByteSink {
  public:
   DeviceSink(pappl_job_t* job, pappl_device_t* device, std::chrono::seconds limit);
   /// 0, or EIO when the device refused the bytes.
-  int Write(const uint8_t* bytes, size_t count) override;
+  platform::Status Write(const uint8_t* bytes, size_t count) override;
   /// Sends what the device holds back.
   void Flush();
 

@@ -14,7 +14,10 @@ int main(int argc, char* argv[]) {
   printer_app::AppContext context{environment, printer_app::Drivers(), {}, {}};
   context.raster.printer_timeout =
       std::chrono::seconds(platform::PrinterTimeoutSeconds(environment));
-  return papplMainloop(argc, argv, PIXSPOOL_VERSION, /*footer_html=*/nullptr,
+  // A footer is needed: PAPPL 1.3 looks a missing one up as a string and crashes on each page.
+  return papplMainloop(argc, argv, PIXSPOOL_VERSION,
+                       "PIXSPOOL " PIXSPOOL_VERSION
+                       ": DEC LA50, LA100 and Epson 9-pin printers for every client.",
                        printer_app::kModelCount, context.drivers.data(),
                        printer_app::DriverForDevice, printer_app::FillDriverData,
                        /*subcmd_name=*/nullptr, /*subcmd_cb=*/nullptr, printer_app::CreateSystem,

@@ -38,10 +38,9 @@ class JobRows final : public platform::PageDotRows {
   bool write_failed() const { return write_failed_; }
 
  private:
-  platform::Status Written(int result) {
-    if (result == 0) return {};
-    write_failed_ = true;
-    return platform::Status(result, std::strerror(result));
+  platform::Status Written(platform::Status result) {
+    if (!result.Ok()) write_failed_ = true;
+    return result;
   }
   pappl_job_t* job_;
   PageStream& pages_;
@@ -80,21 +79,21 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
   PageStream pages(sink, model->printer);
   papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
   papplJobSetImpressions(job, options->copies);
-  bool ok = pages.BeginStream() == 0;
+  bool ok = pages.BeginStream().Ok();
   for (int copy = 0; ok && copy < options->copies && !papplJobIsCanceled(job); ++copy) {
     std::rewind(in.get());
     JobRows rows(job, pages);
     auto fitter = std::make_unique<platform::PageFit>(
         frame, fit, HalftoneFor(options->print_quality), /*negative=*/false, rows);
     const platform::Status read = platform::ReadPictureRows(in.get(), *fitter);
-    if (pages.PageOpen() && !rows.write_failed()) ok = pages.EndPage() == 0;
+    if (pages.PageOpen() && !rows.write_failed()) ok = pages.EndPage().Ok();
     if (!read.Ok() && !rows.canceled()) {
       papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to print the picture: %s", read.cause.c_str());
       ok = false;
     }
     if (ok && !rows.canceled()) papplJobSetImpressionsCompleted(job, 1);
   }
-  ok = ok && pages.EndStream() == 0;
+  ok = ok && pages.EndStream().Ok();
   sink.Flush();
   return ok;
 }
@@ -116,7 +115,7 @@ bool PrintStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* 
   ssize_t n;
   bool ok = true;
   while (ok && !papplJobIsCanceled(job) && (n = read(fd, chunk, sizeof chunk)) > 0)
-    ok = sink.Write(chunk, static_cast<size_t>(n)) == 0;
+    ok = sink.Write(chunk, static_cast<size_t>(n)).Ok();
   close(fd);
   sink.Flush();
   if (ok) papplJobSetImpressionsCompleted(job, 1);

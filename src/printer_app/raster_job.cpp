@@ -21,18 +21,18 @@ class PageWriter {
  public:
   PageWriter(ByteSink& sink, PagePrinter printer, platform::Halftone halftone)
       : stream_(sink, printer), halftone_(halftone) {}
-  int BeginStream() { return stream_.BeginStream(); }
+  platform::Status BeginStream() { return stream_.BeginStream(); }
   /// A page whose rows are `width` dots, the first at the start of the printer's line.
-  int BeginPage(int width) {
+  platform::Status BeginPage(int width) {
     halftoner_.emplace(halftone_, width);
     return stream_.BeginPage(width, 0);
   }
-  int Row(const uint8_t* grey) {
+  platform::Status Row(const uint8_t* grey) {
     halftoner_->Row(grey, dots_);
     return stream_.AddRow(dots_);
   }
-  int EndPage() { return stream_.PageOpen() ? stream_.EndPage() : 0; }
-  int EndStream() { return stream_.EndStream(); }
+  platform::Status EndPage() { return stream_.PageOpen() ? stream_.EndPage() : platform::Status(); }
+  platform::Status EndStream() { return stream_.EndStream(); }
 
  private:
   PageStream stream_;
@@ -67,8 +67,8 @@ class GridRows {
   /// The printer dots across.
   int Width() const { return width_; }
   /// The page's next raster row (from the printable area's first column); writes the printer
-  /// rows it completes. 0 or the error number of a failed write.
-  int SourceRow(const uint8_t* raster, PageWriter& writer) {
+  /// rows it completes; the result of the writes.
+  platform::Status SourceRow(const uint8_t* raster, PageWriter& writer) {
     const int s = source_row_++;
     for (int c = 0; c < width_; ++c) {
       unsigned sum = 0;
@@ -82,14 +82,14 @@ class GridRows {
       const int to = std::max(Source(row_ + 1, source_down_, grid_down_), from + 1);
       if (to > s + 1) break;  // the printer row takes raster rows still to come
       for (int c = 0; c < width_; ++c) grey_[c] = static_cast<uint8_t>(sums_[c] / rows_in_sum_);
-      if (int error = writer.Row(grey_); error != 0) return error;
+      if (platform::Status written = writer.Row(grey_); !written.Ok()) return written;
       ++row_;
       // Where the raster is coarser, the next printer row lies in this same raster row.
       const bool again = Source(row_, source_down_, grid_down_) <= s;
       for (int c = 0; c < width_; ++c) sums_[c] = again ? across_[c] : 0;
       rows_in_sum_ = again ? 1 : 0;
     }
-    return 0;
+    return {};
   }
 
  private:
@@ -131,10 +131,10 @@ struct JobStream {
 JobStream* StreamOf(pappl_job_t* job) { return static_cast<JobStream*>(papplJobGetData(job)); }
 
 /// Notes a failed write on the job; false, for the callback to return.
-bool Failed(pappl_job_t* job, JobStream& stream, int error) {
+bool Failed(pappl_job_t* job, JobStream& stream, const platform::Status& failure) {
   if (!stream.failed)
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to write to the printer: %s",
-                std::strerror(error));
+                failure.cause.c_str());
   stream.failed = true;
   return false;
 }
@@ -148,7 +148,7 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
   auto stream = std::make_unique<JobStream>(job, device, *model, options->print_quality,
                                             settings->printer_timeout);
   papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
-  if (int error = stream->writer.BeginStream(); error != 0) {
+  if (platform::Status error = stream->writer.BeginStream(); !error.Ok()) {
     Failed(job, *stream, error);
     return false;
   }
@@ -165,7 +165,7 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   stream->area = AreaOf(*options, stream->model.printer);
   stream->rows.BeginPage(stream->area, options->header.HWResolution[0],
                          options->header.HWResolution[1], stream->model.printer);
-  if (int error = stream->writer.BeginPage(stream->rows.Width()); error != 0)
+  if (platform::Status error = stream->writer.BeginPage(stream->rows.Width()); !error.Ok())
     return Failed(job, *stream, error);
   return true;
 }
@@ -178,7 +178,7 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   if (stream == nullptr || stream->failed) return false;
   const int row = static_cast<int>(y) - stream->area.top;
   if (row < 0 || row >= stream->area.height) return true;
-  if (int error = stream->rows.SourceRow(line + stream->area.left, stream->writer); error != 0)
+  if (platform::Status error = stream->rows.SourceRow(line + stream->area.left, stream->writer); !error.Ok())
     return Failed(job, *stream, error);
   return true;
 }
@@ -190,7 +190,7 @@ bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* devi
   (void)page;
   JobStream* stream = StreamOf(job);
   if (stream == nullptr || stream->failed) return false;
-  if (int error = stream->writer.EndPage(); error != 0) return Failed(job, *stream, error);
+  if (platform::Status error = stream->writer.EndPage(); !error.Ok()) return Failed(job, *stream, error);
   stream->sink.Flush();
   return true;
 }
@@ -202,7 +202,7 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* devic
   papplJobSetData(job, nullptr);
   if (stream == nullptr) return false;
   if (!stream->failed) {
-    if (int error = stream->writer.EndStream(); error != 0) return Failed(job, *stream, error);
+    if (platform::Status error = stream->writer.EndStream(); !error.Ok()) return Failed(job, *stream, error);
     stream->sink.Flush();
   }
   return !stream->failed;

@@ -19,12 +19,9 @@ platform::Status OutputFile::Create() {
   return result;
 }
 
-int OutputFile::Write(const uint8_t* bytes, size_t count) {
+platform::Status OutputFile::Write(const uint8_t* bytes, size_t count) {
   if (!open_) return EBADF;
-  platform::Status result = files_.Write(handle_, bytes, count);
-  if (result.Ok()) return 0;
-  write_failure_ = std::move(result);
-  return write_failure_.error;
+  return files_.Write(handle_, bytes, count);
 }
 
 platform::Status OutputFile::Close() {

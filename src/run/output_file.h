@@ -23,21 +23,17 @@ class OutputFile final : public ByteSink {
 
   /// Creates the bound file (an existing file is emptied); a stream still open is closed first.
   platform::Status Create();
-  /// Writes `count` bytes to the open stream (EBADF when none is open); 0 or the error number.
-  /// The whole result of a failed write is kept for WriteFailure.
-  int Write(const uint8_t* bytes, size_t count) override;
+  /// Writes `count` bytes to the open stream (EBADF when none is open); the write's result.
+  platform::Status Write(const uint8_t* bytes, size_t count) override;
   /// Hands on what is buffered and closes the stream (EBADF when none is open).
   platform::Status Close();
   const std::string& Name() const { return name_; }
-  /// The result of the write that failed, status and cause; success while none has.
-  const platform::Status& WriteFailure() const { return write_failure_; }
 
  private:
   platform::DosFiles& files_;
   std::string name_;
   int handle_ = 0;
   bool open_ = false;
-  platform::Status write_failure_;
 };
 
 }  // namespace pixspool

@@ -184,17 +184,17 @@ void PixspoolRun::Run() {
   // command has been stopped, so what was written is never printed; the output ends as an abort
   // does.
   bool aborted = outcome.end == DumpEnd::kAborted ||
-                 (outcome.end == DumpEnd::kWriteFailed && output.WriteFailure() == ECANCELED);
+                 (outcome.end == DumpEnd::kWriteFailed && outcome.status.error == ECANCELED);
   if (outcome.end == DumpEnd::kWriteFailed && !aborted) {
     services_.files.WatchDuringWaits(nullptr);
-    FatalWriteError(output.Name(), output.WriteFailure());
+    FatalWriteError(output.Name(), outcome.status);
   }
 
   firmware_.CursorOn();
   const platform::Status closed = output.Close();
   services_.files.WatchDuringWaits(nullptr);
   firmware_.CursorOff();
-  aborted = aborted || closed == ECANCELED;
+  aborted = aborted || closed.error == ECANCELED;
   if (!closed.Ok() && !aborted) EndCloseFailure(output.Name(), closed);
 
   if (aborted)

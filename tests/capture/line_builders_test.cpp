@@ -16,12 +16,12 @@ namespace {
 /// Keeps the codes of every line it is handed.
 class RecordingEncoder : public LineEncoder {
  public:
-  int BeginGraphics() override { return 0; }
-  int EncodeLine(const PrinterLine& line) override {
+  platform::Status BeginGraphics() override { return {}; }
+  platform::Status EncodeLine(const PrinterLine& line) override {
     lines.emplace_back(reinterpret_cast<const char*>(&line.LineBuffer[1]), line.LineLength);
-    return 0;
+    return {};
   }
-  int EndGraphics() override { return 0; }
+  platform::Status EndGraphics() override { return {}; }
   std::vector<std::string> lines;
 };
 

@@ -185,7 +185,7 @@ TEST(PageStreamTest, RowsClippedToThePrinterLine) {
 
 class FailingSink final : public ByteSink {
  public:
-  int Write(const uint8_t*, size_t) override { return ENOSPC; }
+  platform::Status Write(const uint8_t*, size_t) override { return platform::Status::FromErrno(ENOSPC); }
 };
 
 TEST(PageStreamTest, AFailedWriteIsReturned) {

@@ -94,13 +94,13 @@ TEST_F(SixelEncoderTest, PrologueAndEpilogue) {
 class FillingSink : public ByteSink {
  public:
   explicit FillingSink(size_t room) : room_(room) {}
-  int Write(const uint8_t* bytes, size_t count) override {
+  platform::Status Write(const uint8_t* bytes, size_t count) override {
     ++writes;
     for (size_t i = 0; i < count; ++i) {
-      if (kept.size() >= room_) return 28;
+      if (kept.size() >= room_) return platform::Status::FromErrno(28);
       kept.push_back(static_cast<char>(bytes[i]));
     }
-    return 0;
+    return {};
   }
   std::string kept;
   int writes = 0;

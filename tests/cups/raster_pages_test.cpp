@@ -78,7 +78,7 @@ TEST(RasterPagesTest, EveryGreyFormPrintsTheSameDots) {
         for (cups_mode_t mode : {CUPS_RASTER_WRITE, CUPS_RASTER_WRITE_COMPRESSED, CUPS_RASTER_WRITE_PWG}) {
           Observer observer;
           const Printed printed = Print(testing::RasterBytes({page}, mode), printer, observer);
-          ASSERT_EQ(printed.result.end, RasterEnd::kDone) << printed.result.error;
+          ASSERT_EQ(printed.result.end, RasterEnd::kDone) << printed.result.status.cause;
           EXPECT_EQ(printed.result.pages, 1);
           if (first.empty()) first = printed.stream;
           EXPECT_EQ(printed.stream, first) << bits << " bits, space " << space << ", mode " << mode;
@@ -136,7 +136,7 @@ TEST(RasterPagesTest, PagesThePrinterCannotPrintAreRefused) {
     const Printed printed =
         Print(testing::RasterBytes({BoxPage(144, 100, 40, 300, 90), bad}), PagePrinter::kLa50, observer);
     EXPECT_EQ(printed.result.end, RasterEnd::kRefused) << c.what;
-    EXPECT_EQ(printed.result.error, c.error) << c.what;
+    EXPECT_EQ(printed.result.status.cause, c.error) << c.what;
     EXPECT_EQ(printed.result.pages, 1) << c.what << ": the page before it printed";
     EXPECT_EQ(testing::SplitPages(printed.stream, true).size(), 1u) << c.what;
   }
@@ -162,7 +162,8 @@ TEST(RasterPagesTest, AStopEndsThePageAtABandAndARasterCutShortEndsIt) {
   const Printed cut = Print(raster.substr(0, raster.size() * 3 / 4), PagePrinter::kEpson, observer);
   EXPECT_EQ(cut.result.end, RasterEnd::kRefused);
   EXPECT_EQ(cut.result.pages, 1);
-  EXPECT_NE(cut.result.error.find("page 2: the raster ends after"), std::string::npos) << cut.result.error;
+  EXPECT_NE(cut.result.status.cause.find("page 2: the raster ends after"), std::string::npos)
+      << cut.result.status.cause;
   EXPECT_EQ(testing::SplitPages(cut.stream, false).size(), 2u) << "the cut page ended too";
 }
 

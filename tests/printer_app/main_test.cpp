@@ -114,6 +114,42 @@ TEST(PrinterAppCommandsTest, IdentifyRingsTheBellAndShutdownStopsTheServer) {
   EXPECT_EQ(out, "Server is not running.\n");
 }
 
+/// The response to an HTTP GET of `path` from the server: status line, fields and body.
+std::string HttpGet(int port, const std::string& path) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  std::string response;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request =
+        "GET " + path + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+    (void)!write(fd, request.data(), request.size());
+    timeval limit{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char chunk[8192];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) response.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  return response;
+}
+
+TEST(PrinterAppServerTest, ServesItsWebPages) {
+  PrinterAppServer app;
+  ASSERT_TRUE(app.Ok()) << app.Error();
+  PrinterListener printer;
+  ASSERT_EQ(app.AddPrinter("dec", "la50", printer.DeviceUri()), "");
+  for (const char* path : {"/", "/dec/", "/dec/media", "/dec/printing", "/"}) {
+    const std::string page = HttpGet(app.Port(), path);
+    EXPECT_EQ(page.substr(0, 15), "HTTP/1.1 200 OK") << path << ":\n" << page.substr(0, 300);
+    EXPECT_TRUE(Contains(page, "DEC LA50")) << path;
+  }
+  std::string out;
+  EXPECT_EQ(app.Command("printers", &out), 0) << "the server still runs";
+}
+
 /// The local addresses of the TCP sockets listening on `port`, from /proc/net/tcp and tcp6.
 std::vector<std::string> ListeningAddresses(int port) {
   std::vector<std::string> found;
