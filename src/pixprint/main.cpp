@@ -67,8 +67,8 @@ int Render(const CommandLine& line, std::FILE* in) {
     if (!write_failure.Ok()) failed_output = name;
     return write_failure.Ok();
   };
-  std::string error;
-  switch (RenderPages(in, line.settings.plan.protocol, write_page, error)) {
+  const RenderResult rendered = RenderPages(in, line.settings.plan.protocol, write_page);
+  switch (rendered.end) {
     case RenderEnd::kDone:
       return kWritten;
     case RenderEnd::kStopped:
@@ -78,7 +78,7 @@ int Render(const CommandLine& line, std::FILE* in) {
                     "write NAME-1.png, NAME-2.png ...");
       return Fail(OutputName(failed_output), write_failure.cause);
     default:
-      return Fail(InputName(line.input), error);
+      return Fail(InputName(line.input), rendered.status.cause);
   }
 }
 

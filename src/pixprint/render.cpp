@@ -77,12 +77,12 @@ StreamDecoder::StreamDecoder(bool sixel, PageDone page_done)
 }
 
 bool StreamDecoder::Refuse(const std::string& why) {
-  error_ = why;
+  failure_ = platform::Status::Failure(why);
   return false;
 }
 
-bool StreamDecoder::Feed(const uint8_t* bytes, size_t count, std::string& error) {
-  if (error_.empty()) {
+platform::Status StreamDecoder::Feed(const uint8_t* bytes, size_t count) {
+  if (failure_.Ok()) {
     // What is held is at most a command cut short by the last piece's end.
     held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(at_));
     held_offset_ += at_;
@@ -92,12 +92,11 @@ bool StreamDecoder::Feed(const uint8_t* bytes, size_t count, std::string& error)
       Refuse("a command longer than " + std::to_string(kMaxCommandBytes) + " bytes at offset " +
              std::to_string(held_offset_ + at_));
   }
-  error = error_;
-  return error_.empty();
+  return failure_;
 }
 
-bool StreamDecoder::Finish(std::string& error) {
-  if (error_.empty() && Decode(true)) {
+platform::Status StreamDecoder::Finish() {
+  if (failure_.Ok() && Decode(true)) {
     if (!begun_)
       Refuse(sixel_ ? "not a Sixel stream: no ESC P q"
                     : "not an Epson stream as pixprint writes it: no ESC @ at offset " +
@@ -105,8 +104,7 @@ bool StreamDecoder::Finish(std::string& error) {
     else if (pages_ == 0 || page_prints_)
       EndPage();
   }
-  error = error_;
-  return error_.empty();
+  return failure_;
 }
 
 bool StreamDecoder::Decode(bool at_end) {
@@ -119,8 +117,10 @@ bool StreamDecoder::Decode(bool at_end) {
 
 bool StreamDecoder::EndPage() {
   if (!sixel_ && y216_ >= 3 && !canvas_.Reach(0, (y216_ + 1) / 3 - 1)) return Refuse(kTooLarge);
-  std::string error;
-  if (!page_done_(canvas_, error)) return Refuse(error);
+  if (platform::Status done = page_done_(canvas_); !done.Ok()) {
+    failure_ = std::move(done);
+    return false;
+  }
   ++pages_;
   canvas_.Clear();
   page_prints_ = false;
@@ -346,25 +346,25 @@ bool StreamDecoder::DecodeEpson(bool at_end) {
 namespace {
 
 // The first page of the whole stream `bytes` into `page`.
-bool DecodeFirstPage(bool sixel, const uint8_t* bytes, size_t count, DotPage& page,
-                     std::string& error) {
+platform::Status DecodeFirstPage(bool sixel, const uint8_t* bytes, size_t count, DotPage& page) {
   bool have_page = false;
-  StreamDecoder decoder(sixel, [&](const DotCanvas& canvas, std::string&) {
+  StreamDecoder decoder(sixel, [&](const DotCanvas& canvas) {
     if (!have_page) page = canvas.ToPage();
     have_page = true;
-    return true;
+    return platform::Status();
   });
-  return decoder.Feed(bytes, count, error) && decoder.Finish(error);
+  if (platform::Status fed = decoder.Feed(bytes, count); !fed.Ok()) return fed;
+  return decoder.Finish();
 }
 
 }  // namespace
 
-bool DecodeSixel(const uint8_t* bytes, size_t count, DotPage& page, std::string& error) {
-  return DecodeFirstPage(true, bytes, count, page, error);
+platform::Status DecodeSixel(const uint8_t* bytes, size_t count, DotPage& page) {
+  return DecodeFirstPage(true, bytes, count, page);
 }
 
-bool DecodeEpson(const uint8_t* bytes, size_t count, DotPage& page, std::string& error) {
-  return DecodeFirstPage(false, bytes, count, page, error);
+platform::Status DecodeEpson(const uint8_t* bytes, size_t count, DotPage& page) {
+  return DecodeFirstPage(false, bytes, count, page);
 }
 
 namespace {
@@ -451,59 +451,62 @@ bool WritePng(PngWriteContext& ctx, const PageRows& page, const DotShape& dot) {
   return true;
 }
 
-int WriteRowsPng(const PageRows& rows, const DotShape& dot, ByteSink& out) {
+platform::Status WriteRowsPng(const PageRows& rows, const DotShape& dot, ByteSink& out) {
   PngWriteContext ctx;
   ctx.out = &out;
   const bool written = WritePng(ctx, rows, dot);
   png_destroy_write_struct(&ctx.png, &ctx.info);
   std::free(ctx.row);
-  if (written) return 0;
-  return ctx.write_error != 0 ? ctx.write_error : EIO;
+  if (written) return {};
+  return platform::Status::FromErrno(ctx.write_error != 0 ? ctx.write_error : EIO);
 }
 
 }  // namespace
 
-int WritePagePng(const DotPage& page, const DotShape& dot, ByteSink& out) {
+platform::Status WritePagePng(const DotPage& page, const DotShape& dot, ByteSink& out) {
   return WriteRowsPng({page.width, page.height, &page, DotPageRow}, dot, out);
 }
 
-int WritePagePng(const DotCanvas& page, const DotShape& dot, ByteSink& out) {
+platform::Status WritePagePng(const DotCanvas& page, const DotShape& dot, ByteSink& out) {
   return WriteRowsPng({page.Width(), page.Height(), &page, CanvasRow}, dot, out);
 }
 
-RenderEnd RenderPages(std::FILE* in, Protocol protocol, const PagePng& page_png, std::string& error) {
+RenderResult RenderPages(std::FILE* in, Protocol protocol, const PagePng& page_png) {
   const DotShape dot = PrinterDot(protocol);
   // Each page's PNG waits for the next page, so that its call knows whether it is the last.
   MemorySink held;
   int number = 0;
   bool stopped = false;
-  StreamDecoder decoder(IsSixel(protocol), [&](const DotCanvas& page, std::string& why) {
+  StreamDecoder decoder(IsSixel(protocol), [&](const DotCanvas& page) {
     if (number > 0 && !page_png(number, false, held.Bytes())) {
       stopped = true;
-      why = "stopped";
-      return false;
+      return platform::Status::Failure("stopped");
     }
     held.Clear();
-    if (const int failed = WritePagePng(page, dot, held); failed != 0) {
-      why = std::string("the page's picture: ") + std::strerror(failed);
-      return false;
-    }
+    if (platform::Status written = WritePagePng(page, dot, held); !written.Ok())
+      return written.Prefixed("the page's picture: ");
     ++number;
-    return true;
+    return platform::Status();
   });
+  // A failure of the decoder: a refusal, or the stop a page's call asked for.
+  auto ended = [&](platform::Status failure) {
+    return RenderResult{stopped ? RenderEnd::kStopped : RenderEnd::kRefused, std::move(failure)};
+  };
   static_assert(kReadPiece <= 65536);
   uint8_t piece[kReadPiece];
   for (;;) {
     const size_t got = std::fread(piece, 1, sizeof piece, in);
-    if (got > 0 && !decoder.Feed(piece, got, error)) return stopped ? RenderEnd::kStopped : RenderEnd::kRefused;
+    if (got > 0)
+      if (platform::Status fed = decoder.Feed(piece, got); !fed.Ok()) return ended(std::move(fed));
     if (got < sizeof piece) break;
   }
   if (std::ferror(in)) {
-    error = std::strerror(errno);
-    return RenderEnd::kReadFailed;
+    const int error = errno;
+    return {RenderEnd::kReadFailed, platform::Status(error, std::strerror(error))};
   }
-  if (!decoder.Finish(error)) return stopped ? RenderEnd::kStopped : RenderEnd::kRefused;
-  return page_png(number, true, held.Bytes()) ? RenderEnd::kDone : RenderEnd::kStopped;
+  if (platform::Status finished = decoder.Finish(); !finished.Ok()) return ended(std::move(finished));
+  if (!page_png(number, true, held.Bytes())) return {RenderEnd::kStopped, {}};
+  return {};
 }
 
 std::string PageFileName(const std::string& name, int number) {

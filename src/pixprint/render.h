@@ -67,19 +67,18 @@ class DotCanvas {
 /// blanks, with ESC @, and holds ESC L records, ESC J, ESC @, CR and FF as pixprint writes them.
 class StreamDecoder {
  public:
-  /// Called with each page as it ends; false stops the decoding (Feed and Finish return false
-  /// with the error the call gave).
-  using PageDone = std::function<bool(const DotCanvas& page, std::string& error)>;
+  /// Called with each page as it ends; a failure stops the decoding (Feed and Finish return it).
+  using PageDone = std::function<platform::Status(const DotCanvas& page)>;
 
   StreamDecoder(bool sixel, PageDone page_done);
-  /// Decodes the next `count` bytes of the stream. False with `error` when the stream is
+  /// Decodes the next `count` bytes of the stream. A failure naming why when the stream is
   /// refused (not this printer's, a page beyond the largest) or a page's call stopped it.
-  bool Feed(const uint8_t* bytes, size_t count, std::string& error);
-  /// The stream's end: the last page handed on. False with `error` as Feed.
-  bool Finish(std::string& error);
+  platform::Status Feed(const uint8_t* bytes, size_t count);
+  /// The stream's end: the last page handed on. A failure as Feed's.
+  platform::Status Finish();
 
  private:
-  // Decodes what is held; `at_end` when no more bytes follow. False with error_ set.
+  // Decodes what is held; `at_end` when no more bytes follow. False with failure_ set.
   bool Decode(bool at_end);
   bool DecodeSixel(bool at_end);
   bool DecodeEpson(bool at_end);
@@ -92,7 +91,7 @@ class StreamDecoder {
   uint64_t held_offset_ = 0;   // the stream offset of held_[0]
   uint64_t page_start_ = 0;    // the stream offset where the page being decoded began
   size_t at_ = 0;              // the next byte of held_ to decode
-  std::string error_;
+  platform::Status failure_;
   DotCanvas canvas_;
   bool begun_ = false;        // the stream's first graphics (Sixel) or ESC @ (Epson) seen
   bool page_prints_ = false;  // the page being decoded has graphics or feeds paper
@@ -107,19 +106,19 @@ class StreamDecoder {
 
 /// The dots a Sixel stream's first page prints: every dot of its graphics (ESC P ... q up to
 /// ESC \), with or without raster attributes, whatever its colours (the printers have one ink).
-/// False with `error` when the stream is refused or holds no Sixel graphics.
-bool DecodeSixel(const uint8_t* bytes, size_t count, DotPage& page, std::string& error);
+/// A failure naming why when the stream is refused or holds no Sixel graphics.
+platform::Status DecodeSixel(const uint8_t* bytes, size_t count, DotPage& page);
 
 /// The dots an Epson bit-image stream's first page prints: ESC @, then records of ESC L with its
 /// count and pin bytes (bit 7 the top needle), ESC J n (n/216 inch down), CR and FF.
-/// False with `error` naming the first byte that is none of these.
-bool DecodeEpson(const uint8_t* bytes, size_t count, DotPage& page, std::string& error);
+/// A failure naming the first byte that is none of these.
+platform::Status DecodeEpson(const uint8_t* bytes, size_t count, DotPage& page);
 
 /// Writes `page` to `out` as a black-on-white PNG, each dot `dot.width` x `dot.height` pixels,
-/// at `dot.pixels_per_inch`. 0, or the error number of the write that failed.
-int WritePagePng(const DotPage& page, const DotShape& dot, ByteSink& out);
+/// at `dot.pixels_per_inch`. Success, or the failed write's error number and the system's text.
+platform::Status WritePagePng(const DotPage& page, const DotShape& dot, ByteSink& out);
 /// The same for a page being decoded.
-int WritePagePng(const DotCanvas& page, const DotShape& dot, ByteSink& out);
+platform::Status WritePagePng(const DotCanvas& page, const DotShape& dot, ByteSink& out);
 
 /// Called with each rendered page's PNG, numbered from 1; `last` when no page follows. False
 /// stops the render.
@@ -127,10 +126,16 @@ using PagePng = std::function<bool(int number, bool last, const std::vector<uint
 
 enum class RenderEnd { kDone, kRefused, kReadFailed, kStopped };
 
+/// How a render ended, and for kRefused and kReadFailed the failure.
+struct RenderResult {
+  RenderEnd end = RenderEnd::kDone;
+  platform::Status status;
+};
+
 /// Renders the stream of the printer of `protocol` read from `in`, in pieces, page by page:
 /// each page's PNG goes to `page_png` once the next page has ended or the stream has (so that
-/// `last` is known). kRefused or kReadFailed with `error`; kStopped when `page_png` stopped it.
-RenderEnd RenderPages(std::FILE* in, Protocol protocol, const PagePng& page_png, std::string& error);
+/// `last` is known). kRefused or kReadFailed with the failure; kStopped when `page_png` stopped it.
+RenderResult RenderPages(std::FILE* in, Protocol protocol, const PagePng& page_png);
 
 /// The file for page `number` of a rendering to `name`: "-N" put before a ".png" ending (or
 /// after the name without one).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pixprint/render.h"
+#include "support/status_answer.h"
 
 namespace pixspool::testing {
 namespace {
@@ -78,8 +79,8 @@ TEST(PageStreamTest, PagesDecodeBackDotForDot) {
     pixprint::DotPage decoded;
     std::string error;
     const bool ok = printer == PagePrinter::kEpson
-                        ? pixprint::DecodeEpson(stream.data(), stream.size(), decoded, error)
-                        : pixprint::DecodeSixel(stream.data(), stream.size(), decoded, error);
+                        ? pixspool::testing::Answer(pixprint::DecodeEpson(stream.data(), stream.size(), decoded), error)
+                        : pixspool::testing::Answer(pixprint::DecodeSixel(stream.data(), stream.size(), decoded), error);
     ASSERT_TRUE(ok) << error;
     ASSERT_GE(decoded.width, left + width - 1);
     ASSERT_GE(decoded.height, height - 1);

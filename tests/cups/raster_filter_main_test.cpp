@@ -15,6 +15,7 @@
 #include "support/raster_files.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"  // Quote, ReadFile, Run
+#include "support/status_answer.h"
 
 namespace pixspool {
 namespace {
@@ -121,7 +122,9 @@ TEST_F(RasterFilterTest, ACancelInTheMiddleOfAPageEndsTheStreamAtABand) {
   ASSERT_EQ(pages.size(), 1u);
   pixprint::DotPage dots;
   std::string error;
-  ASSERT_TRUE(pixprint::DecodeEpson(reinterpret_cast<const uint8_t*>(pages[0].data()), pages[0].size(), dots, error))
+  ASSERT_TRUE(pixspool::testing::Answer(
+      pixprint::DecodeEpson(reinterpret_cast<const uint8_t*>(pages[0].data()), pages[0].size(), dots),
+      error))
       << error;
   EXPECT_EQ(dots.height % 6, 0) << "whole bands only";
   EXPECT_LE(dots.height, 100 - 18 + 6) << "stopped at the first band after the cancel";

@@ -11,6 +11,7 @@
 #include "pixprint/render.h"
 #include "support/page_split.h"
 #include "support/raster_files.h"
+#include "support/status_answer.h"
 
 namespace pixspool::cups {
 namespace {
@@ -61,8 +62,8 @@ pixprint::DotPage Decoded(const std::string& page, bool sixel) {
   pixprint::DotPage dots;
   std::string error;
   const auto* bytes = reinterpret_cast<const uint8_t*>(page.data());
-  EXPECT_TRUE(sixel ? pixprint::DecodeSixel(bytes, page.size(), dots, error)
-                    : pixprint::DecodeEpson(bytes, page.size(), dots, error))
+  EXPECT_TRUE(sixel ? pixspool::testing::Answer(pixprint::DecodeSixel(bytes, page.size(), dots), error)
+                    : pixspool::testing::Answer(pixprint::DecodeEpson(bytes, page.size(), dots), error))
       << error;
   return dots;
 }

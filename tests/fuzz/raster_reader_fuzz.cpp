@@ -12,6 +12,7 @@
 #include "pixprint/render.h"
 #include "support/page_split.h"
 #include "support/raster_files.h"
+#include "support/status_answer.h"
 
 namespace {
 
@@ -70,10 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& page : pages) {
     pixprint::DotPage dots;
     std::string error;
-    const bool decoded = sixel ? pixprint::DecodeSixel(reinterpret_cast<const uint8_t*>(page.data()), page.size(),
-                                                       dots, error)
-                               : pixprint::DecodeEpson(reinterpret_cast<const uint8_t*>(page.data()), page.size(),
-                                                       dots, error);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(page.data());
+    const bool decoded = pixspool::testing::Answer(sixel ? pixprint::DecodeSixel(bytes, page.size(), dots)
+                                                     : pixprint::DecodeEpson(bytes, page.size(), dots),
+                                               error);
     FUZZ_CHECK(decoded, "each page decodes");
     FUZZ_CHECK(dots.width <= std::max(letter_width.width, LineDots(printer)), "within the printer's line");
     FUZZ_CHECK(dots.height <= static_cast<int>(cups::kMaxRasterHeight) + 6, "within the longest page");

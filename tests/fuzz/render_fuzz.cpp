@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "pixprint/render.h"
+#include "support/status_answer.h"
 
 namespace {
 
@@ -67,8 +68,9 @@ void CheckSixelRoundTrip(const uint8_t* data, size_t size) {
   stream += "\x1b\\";
   DotPage page;
   std::string error;
-  const bool decoded = pixspool::pixprint::DecodeSixel(
-      reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), page, error);
+  const bool decoded = pixspool::testing::Answer(
+      pixspool::pixprint::DecodeSixel(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), page),
+      error);
   FUZZ_CHECK(decoded, "a plain Sixel stream decodes");
   CheckPage(decoded, page, error);
   FUZZ_CHECK(page.width == width && page.height == 6 * bands, "the bitmap's size");
@@ -84,15 +86,15 @@ void CheckPiecesAgree(bool sixel, const uint8_t* data, size_t size, size_t piece
   auto pages = [&](size_t step, std::string& error) {
     std::vector<std::vector<uint8_t>> seen;
     pixspool::pixprint::StreamDecoder decoder(
-        sixel, [&](const pixspool::pixprint::DotCanvas& page, std::string&) {
+        sixel, [&](const pixspool::pixprint::DotCanvas& page) {
           seen.push_back(page.ToPage().dots);
           seen.back().push_back(static_cast<uint8_t>(page.Width()));
-          return true;
+          return pixspool::platform::Status();
         });
     bool fed = true;
     for (size_t at = 0; fed && at < size; at += step)
-      fed = decoder.Feed(data + at, std::min(step, size - at), error);
-    if (fed) decoder.Finish(error);
+      fed = pixspool::testing::Answer(decoder.Feed(data + at, std::min(step, size - at)), error);
+    if (fed) pixspool::testing::Answer(decoder.Finish(), error);
     return seen;
   };
   std::string whole_error, piece_error;
@@ -111,11 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   switch (data[0] % 3) {
     case 0:
-      CheckPage(pixspool::pixprint::DecodeSixel(data + 1, size - 1, page, error), page, error);
+      CheckPage(pixspool::testing::Answer(pixspool::pixprint::DecodeSixel(data + 1, size - 1, page), error), page, error);
       if (size < 4096) CheckPiecesAgree(true, data + 1, size - 1, 1 + data[0] % 7);
       break;
     case 1:
-      CheckPage(pixspool::pixprint::DecodeEpson(data + 1, size - 1, page, error), page, error);
+      CheckPage(pixspool::testing::Answer(pixspool::pixprint::DecodeEpson(data + 1, size - 1, page), error), page, error);
       if (size < 4096) CheckPiecesAgree(false, data + 1, size - 1, 1 + data[0] % 7);
       break;
     default:

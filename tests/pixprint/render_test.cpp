@@ -20,13 +20,15 @@
 
 #include "pixprint_support.h"
 #include "support/memory_limits.h"  // kUnderAddressSanitizer
+#include "support/status_answer.h"
 
 namespace pixspool::pixprint {
 namespace {
 
 DotPage Sixel(const std::string& stream, std::string& error, bool& decoded) {
   DotPage page;
-  decoded = DecodeSixel(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), page, error);
+  decoded = testing::Answer(DecodeSixel(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), page),
+                            error);
   return page;
 }
 
@@ -94,8 +96,8 @@ TEST(RenderTest, StreamsThatAreNotWhatTheySayAreRefused) {
     DotPage page;
     std::string error;
     const auto* bytes = reinterpret_cast<const uint8_t*>(c.stream.data());
-    const bool decoded = c.sixel ? DecodeSixel(bytes, c.stream.size(), page, error)
-                                 : DecodeEpson(bytes, c.stream.size(), page, error);
+    const bool decoded = c.sixel ? pixspool::testing::Answer(DecodeSixel(bytes, c.stream.size(), page), error)
+                                 : pixspool::testing::Answer(DecodeEpson(bytes, c.stream.size(), page), error);
     EXPECT_FALSE(decoded) << c.stream;
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
@@ -106,7 +108,9 @@ TEST(RenderTest, EpsonRecordsPlaceTheirPins) {
   const std::string stream("\x1b@\x1bL\x02\x00\x84\x00\x1bJ\x12\r\x1bL\x01\x00\x80\x1bJ\x12\r", 21);
   DotPage page;
   std::string error;
-  ASSERT_TRUE(DecodeEpson(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), page, error)) << error;
+  ASSERT_TRUE(testing::Answer(
+      DecodeEpson(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), page), error))
+      << error;
   EXPECT_EQ(page.width, 2);
   EXPECT_EQ(Rows(page).substr(0, 21), "#.\n..\n..\n..\n..\n#.\n#.\n");
 }
@@ -115,16 +119,17 @@ TEST(RenderTest, EpsonRecordsPlaceTheirPins) {
 // "refused: " and the error.
 std::vector<std::string> Pages(bool sixel, const std::string& stream, size_t piece) {
   std::vector<std::string> pages;
-  StreamDecoder decoder(sixel, [&](const DotCanvas& page, std::string&) {
+  StreamDecoder decoder(sixel, [&](const DotCanvas& page) {
     pages.push_back(Rows(page.ToPage()));
-    return true;
+    return platform::Status();
   });
   std::string error;
   bool decoded = true;
   for (size_t at = 0; decoded && at < stream.size(); at += piece)
-    decoded = decoder.Feed(reinterpret_cast<const uint8_t*>(stream.data()) + at,
-                           std::min(piece, stream.size() - at), error);
-  if (decoded) decoded = decoder.Finish(error);
+    decoded = testing::Answer(decoder.Feed(reinterpret_cast<const uint8_t*>(stream.data()) + at,
+                                           std::min(piece, stream.size() - at)),
+                              error);
+  if (decoded) decoded = testing::Answer(decoder.Finish(), error);
   if (!decoded) pages.push_back("refused: " + error);
   return pages;
 }
@@ -165,14 +170,18 @@ TEST(StreamDecoderTest, AFormFeedEndsAPageAndPiecesDecodeAsTheWhole) {
 
 TEST(StreamDecoderTest, APageLongerThanTheLargestIsRefusedAsItPasses) {
   bool page_seen = false;
-  StreamDecoder decoder(true, [&](const DotCanvas&, std::string&) { return page_seen = true; });
+  StreamDecoder decoder(true, [&](const DotCanvas&) {
+    page_seen = true;
+    return platform::Status();
+  });
   std::string error;
   const std::string introducer = "\x1bPq";
-  ASSERT_TRUE(decoder.Feed(reinterpret_cast<const uint8_t*>(introducer.data()), 3, error));
+  ASSERT_TRUE(testing::Answer(decoder.Feed(reinterpret_cast<const uint8_t*>(introducer.data()), 3), error));
   // Carriage returns print nothing and never make the page grow.
   const std::vector<uint8_t> returns(1 << 20, '$');
   uint64_t fed = 3;
-  while (fed <= kMaxPageStreamBytes + returns.size() && decoder.Feed(returns.data(), returns.size(), error))
+  while (fed <= kMaxPageStreamBytes + returns.size() &&
+         testing::Answer(decoder.Feed(returns.data(), returns.size()), error))
     fed += returns.size();
   EXPECT_EQ(error, "a page of the stream is longer than 67108864 bytes, more than the largest page takes");
   EXPECT_GT(fed, kMaxPageStreamBytes - returns.size());

@@ -26,6 +26,7 @@
 #include "picture/picture.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
+#include "support/status_answer.h"
 
 namespace pixspool::testing {
 
@@ -106,7 +107,7 @@ inline std::optional<DotImage> DecodeSixel(const std::string& stream) {
 inline std::optional<DotImage> DecodeEpson(const std::string& stream, std::string& fault) {
   DotImage page;
   const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
-  if (!pixprint::DecodeEpson(bytes, stream.size(), page, fault)) return std::nullopt;
+  if (!pixspool::testing::Answer(pixprint::DecodeEpson(bytes, stream.size(), page), fault)) return std::nullopt;
   return page;
 }
 
