@@ -102,7 +102,7 @@ void Convert(benchmark::State& state, const std::string& file) {
     sink.Clear();
     const pixprint::ConvertResult result = pixprint::ConvertPicture(in, settings, sink);
     std::fclose(in);
-    if (result.end != pixprint::ConvertEnd::kDone) state.SkipWithError(result.error.c_str());
+    if (result.end != pixprint::ConvertEnd::kDone) state.SkipWithError(result.status.cause.c_str());
   }
   state.SetLabel(std::to_string(sink.Bytes().size()) + " bytes");
 }

@@ -23,16 +23,16 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
-bool ReadJobPpd(std::string& text, std::string& error) {
+platform::Status ReadJobPpd(std::string& text) {
   text.clear();
   const char* path = std::getenv("PPD");
-  if (path == nullptr || *path == '\0') return true;
+  if (path == nullptr || *path == '\0') return {};
   const std::string cannot = "cannot read the PPD file " + ShownLine(path, kShownValueLimit) + ": ";
   // Not blocking on a FIFO with no writer; the reads below block as a file's do.
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    error = cannot + std::strerror(errno);
-    return false;
+    const int error = errno;
+    return platform::Status(error, cannot + std::strerror(error));
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   char buffer[16384];
@@ -50,14 +50,14 @@ bool ReadJobPpd(std::string& text, std::string& error) {
     text.append(buffer, static_cast<size_t>(got));
   }
   close(fd);
-  if (failed == 0 && !too_large) return true;
+  if (failed == 0 && !too_large) return {};
   text.clear();
-  error = cannot + (too_large ? "larger than " + std::to_string(kPpdLimit >> 20) + " MB"
-                              : std::string(std::strerror(failed)));
-  return false;
+  if (too_large)
+    return platform::Status::Failure(cannot + "larger than " + std::to_string(kPpdLimit >> 20) + " MB");
+  return platform::Status(failed, cannot + std::strerror(failed));
 }
 
-bool ParseCopies(const char* argument, long& copies, std::string& error) {
+platform::Status ParseCopies(const char* argument, long& copies) {
   std::string_view text(argument);
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
@@ -69,11 +69,10 @@ bool ParseCopies(const char* argument, long& copies, std::string& error) {
   }
   if (number && value >= 1 && value <= kMaxCopies) {
     copies = value;
-    return true;
+    return {};
   }
-  error = "copies: '" + ShownLine(argument, kShownValueLimit) + "' is not a number from 1 to " +
-          std::to_string(kMaxCopies);
-  return false;
+  return platform::Status::Failure("copies: '" + ShownLine(argument, kShownValueLimit) +
+                                   "' is not a number from 1 to " + std::to_string(kMaxCopies));
 }
 
 platform::Status WriteStream(const void* bytes, size_t count) {

@@ -17,13 +17,14 @@ inline constexpr long kMaxCopies = 9999;
 inline constexpr size_t kErrorLineLimit = 300;
 
 /// The PPD named by the environment's PPD variable into `text` (unset or empty: `text` empty).
-/// False with `error` ("cannot read the PPD file NAME: CAUSE") when it cannot be read whole or
-/// is larger than `kPpdLimit`; never reads more than `kPpdLimit` + 1 bytes of it.
-bool ReadJobPpd(std::string& text, std::string& error);
+/// A failure ("cannot read the PPD file NAME: CAUSE", with the system's error number where there
+/// is one) when it cannot be read whole or is larger than `kPpdLimit`; never reads more than
+/// `kPpdLimit` + 1 bytes of it.
+platform::Status ReadJobPpd(std::string& text);
 
 /// The filter's copies argument as a number from 1 to `kMaxCopies`, blanks around it allowed.
-/// False with `error` naming the value when it is not one.
-bool ParseCopies(const char* argument, long& copies, std::string& error);
+/// A failure naming the value when it is not one (`copies` then unchanged).
+platform::Status ParseCopies(const char* argument, long& copies);
 
 /// Writes all `count` bytes of `bytes` to standard output, the printer stream (a write cut
 /// short is continued). Success, or the failed write's error number and the system's text.

@@ -33,12 +33,13 @@ int Filter(int argc, char** argv) {
   if (argc != 6 && argc != 7)
     return ReportError("usage: imagetopixprint job-id user title copies options [file]");
   long copies = 1;
-  std::string error;
-  if (!pixspool::cups::ParseCopies(argv[4], copies, error)) return ReportError(error);
+  if (pixspool::platform::Status parsed = pixspool::cups::ParseCopies(argv[4], copies); !parsed.Ok())
+    return ReportError(parsed.cause);
   std::string ppd;
-  if (!pixspool::cups::ReadJobPpd(ppd, error)) return ReportError(error);
+  if (pixspool::platform::Status read = pixspool::cups::ReadJobPpd(ppd); !read.Ok()) return ReportError(read.cause);
   ConvertSettings settings;
-  if (!pixspool::cups::JobSettings(ppd, argv[5], settings, error)) return ReportError(error);
+  if (pixspool::platform::Status set = pixspool::cups::JobSettings(ppd, argv[5], settings); !set.Ok())
+    return ReportError(set.cause);
 
   std::FILE* in = stdin;
   const std::string name = argc == 7 ? argv[6] : "standard input";
@@ -57,7 +58,7 @@ int Filter(int argc, char** argv) {
     result = ConvertPicture(in, settings, stream);
   }
   if (in != stdin) std::fclose(in);
-  if (result.end != ConvertEnd::kDone) return ReportError("picture " + name + ": " + result.error);
+  if (result.end != ConvertEnd::kDone) return ReportError("picture " + name + ": " + result.status.cause);
 
   std::fprintf(stderr, "INFO: Printing\n");
   for (long copy = 0; copy < copies; ++copy) {

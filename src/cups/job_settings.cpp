@@ -87,9 +87,9 @@ bool ParseBoolean(const std::string& value, bool& on) {
 
 }  // namespace
 
-bool JobSettings(const std::string& ppd, const std::string& options,
-                 pixprint::ConvertSettings& settings, std::string& error) {
-  error.clear();
+platform::Status JobSettings(const std::string& ppd, const std::string& options,
+                             pixprint::ConvertSettings& settings) {
+  std::string error;  // a job option that is not ours
   Values values;
   ReadPpdDefaults(ppd, values);
   cups_option_t* job_options = nullptr;
@@ -107,12 +107,12 @@ bool JobSettings(const std::string& ppd, const std::string& options,
               "PixColours, PixNegative, PixDither, PixFit and PixCorrection)";
   }
   cupsFreeOptions(count, job_options);
-  if (!error.empty()) return false;
+  if (!error.empty()) return platform::Status::Failure(error);
 
   settings = pixprint::ConvertSettings{};
   auto refuse = [&](int choice, const char* what) {
-    error = std::string(kOptionNames[choice]) + ": '" + values.choice[choice] + "' is not " + what;
-    return false;
+    return platform::Status::Failure(std::string(kOptionNames[choice]) + ": '" +
+                                     values.choice[choice] + "' is not " + what);
   };
   const std::string printer = Lower(values.printer);
   if (printer == "la100") {
@@ -122,9 +122,8 @@ bool JobSettings(const std::string& ppd, const std::string& options,
   } else if (printer.empty() || printer == "la50") {
     settings.plan.protocol = Protocol::kSixelLa50;
   } else {
-    error = std::string("PPD: *") + kPrinterKeyword + " '" + values.printer +
-            "' is not la50, la100 or epson";
-    return false;
+    return platform::Status::Failure(std::string("PPD: *") + kPrinterKeyword + " '" +
+                                     values.printer + "' is not la50, la100 or epson");
   }
 
   const std::string* v = values.choice;
@@ -160,7 +159,7 @@ bool JobSettings(const std::string& ppd, const std::string& options,
   // user's options for every printer.
   if (settings.plan.protocol == Protocol::kEpsonCorrected && !corrected)
     settings.plan.protocol = Protocol::kEpsonUncorrected;
-  return true;
+  return {};
 }
 
 }  // namespace pixspool::cups

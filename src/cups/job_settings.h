@@ -4,15 +4,16 @@
 #include <string>
 
 #include "pixprint/convert.h"
+#include "platform/status.h"
 
 namespace pixspool::cups {
 
 /// The settings of the defaults in the PPD text `ppd` (its `*PixPrinter`, `*DefaultPix...` and
 /// `*DefaultPageSize` lines; empty text: pixprint's own defaults) under the job's `options` (the
 /// filter's fifth argument, "name=value ..."; the paper from PageSize, PageRegion or media, Letter
-/// for a size not laid out). False with `error` naming the option and its value when one is not
+/// for a size not laid out). A failure naming the option and its value when one is not
 /// understood.
-bool JobSettings(const std::string& ppd, const std::string& options,
-                 pixprint::ConvertSettings& settings, std::string& error);
+platform::Status JobSettings(const std::string& ppd, const std::string& options,
+                             pixprint::ConvertSettings& settings);
 
 }  // namespace pixspool::cups

@@ -78,12 +78,13 @@ int Filter(int argc, char** argv) {
   if (argc != 6 && argc != 7)
     return ReportError("usage: rastertopixprint job-id user title copies options [file]");
   long copies = 1;
-  std::string error;
-  if (!cups::ParseCopies(argv[4], copies, error)) return ReportError(error);
+  if (platform::Status parsed = cups::ParseCopies(argv[4], copies); !parsed.Ok())
+    return ReportError(parsed.cause);
   std::string ppd;
-  if (!cups::ReadJobPpd(ppd, error)) return ReportError(error);
+  if (platform::Status read = cups::ReadJobPpd(ppd); !read.Ok()) return ReportError(read.cause);
   pixprint::ConvertSettings settings;
-  if (!cups::JobSettings(ppd, argv[5], settings, error)) return ReportError(error);
+  if (platform::Status set = cups::JobSettings(ppd, argv[5], settings); !set.Ok())
+    return ReportError(set.cause);
   const PagePrinter printer = PagePrinterOf(settings.plan.protocol);
   const platform::Halftone halftone = pixprint::PageHalftone(settings.dither);
   if (argc == 6) copies = 1;  // the filters before this one made them

@@ -32,13 +32,13 @@ ConvertResult ConvertPicture(std::FILE* in, const ConvertSettings& settings, Byt
   if (platform::Status read = platform::ReadPicture(in, PictureLoadFor(settings), *picture);
       !read.Ok()) {
     result.end = ConvertEnd::kPictureRefused;
-    result.error = read.cause;
+    result.status = read;
     return result;
   }
   const DumpOutcome outcome = PrintPicture(*picture, settings.plan, out);
   if (outcome.end == DumpEnd::kWriteFailed) {
     result.end = ConvertEnd::kWriteFailed;
-    result.error = outcome.status.cause;
+    result.status = outcome.status;
   }
   return result;
 }
@@ -95,13 +95,13 @@ ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings, PageSt
     const platform::Status ended = pages.EndPage();
     if (read.Ok() && !ended.Ok()) {
       result.end = ConvertEnd::kWriteFailed;
-      result.error = ended.cause;
+      result.status = ended;
       return result;
     }
   }
   if (!read.Ok()) {
     result.end = rows.write_failed() ? ConvertEnd::kWriteFailed : ConvertEnd::kPictureRefused;
-    result.error = read.cause;
+    result.status = read;
   }
   return result;
 }

@@ -31,7 +31,7 @@ enum class ConvertEnd {
 
 struct ConvertResult {
   ConvertEnd end = ConvertEnd::kDone;
-  std::string error;  // the cause, as one line's text
+  platform::Status status;  // kPictureRefused, kWriteFailed: the failure and its one-line cause
 };
 
 /// How a picture file is read for `settings`: its layout, dither, fit, and the printed pixel's

@@ -97,11 +97,11 @@ int RunPages(const CommandLine& line) {
     if (in == nullptr) return Fail(InputName(input), error);
     const ConvertResult result = ConvertPage(in, line.settings, pages);
     if (in != stdin) std::fclose(in);
-    if (result.end == ConvertEnd::kWriteFailed) return Fail(OutputName(line.output), result.error);
+    if (result.end == ConvertEnd::kWriteFailed) return Fail(OutputName(line.output), result.status.cause);
     if (result.end == ConvertEnd::kPictureRefused) {
       pages.EndStream();  // what a device or a pipe was sent ends well formed; a file is removed
       out.Abandon();
-      return Fail(InputName(input), result.error);
+      return Fail(InputName(input), result.status.cause);
     }
   }
   if (written.Ok()) written = pages.EndStream();
@@ -125,7 +125,7 @@ int Run(const CommandLine& line) {
   const ConvertResult result = ConvertPicture(in, line.settings, out);
   if (in != stdin) std::fclose(in);
   // Memory never fails a write.
-  if (result.end != ConvertEnd::kDone) return Fail(InputName(line.input), result.error);
+  if (result.end != ConvertEnd::kDone) return Fail(InputName(line.input), result.status.cause);
   const platform::Status written = WriteOutput(line.output, out.Bytes());
   if (!written.Ok()) return Fail(OutputName(line.output), written.cause);
   return kWritten;

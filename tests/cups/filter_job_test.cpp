@@ -8,8 +8,13 @@
 #include <filesystem>
 #include <string>
 
+#include "support/status_answer.h"
+
 namespace pixspool::cups {
 namespace {
+
+using testing::Answer;
+
 
 // PPD set to `path` for the life of the object (unset for nullptr), as it was before after.
 class PpdVariable {
@@ -29,13 +34,13 @@ TEST(ReadJobPpdTest, ReadsThePpdWholeOrNothingAtAll) {
   std::string text = "left over", error;
   {
     PpdVariable unset(nullptr);
-    EXPECT_TRUE(ReadJobPpd(text, error));
+    EXPECT_TRUE(Answer(ReadJobPpd(text), error));
     EXPECT_EQ(text, "");
   }
   {
     const std::string ppd = std::string(PIXSPOOL_PPD_DIR) + "/pixla50.ppd";
     PpdVariable set(ppd.c_str());
-    ASSERT_TRUE(ReadJobPpd(text, error)) << error;
+    ASSERT_TRUE(Answer(ReadJobPpd(text), error)) << error;
     EXPECT_EQ(text.substr(0, 11), "*PPD-Adobe:");
     EXPECT_EQ(text.size(), std::filesystem::file_size(ppd));
   }
@@ -53,7 +58,7 @@ TEST(ReadJobPpdTest, ReadsThePpdWholeOrNothingAtAll) {
     SCOPED_TRACE(c.path);
     PpdVariable set(c.path);
     text = "left over";
-    EXPECT_FALSE(ReadJobPpd(text, error));
+    EXPECT_FALSE(Answer(ReadJobPpd(text), error));
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(text, "");
   }
@@ -72,7 +77,7 @@ TEST(ParseCopiesTest, TakesOneToTheLimitWithBlanksAroundIt) {
     SCOPED_TRACE(std::string("'") + c.argument + "'");
     long copies = -1;
     std::string error;
-    EXPECT_EQ(ParseCopies(c.argument, copies, error), c.copies != 0);
+    EXPECT_EQ(Answer(ParseCopies(c.argument, copies), error), c.copies != 0);
     if (c.copies != 0) {
       EXPECT_EQ(copies, c.copies);
     } else {

@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "support/tmux_session.h"  // ReadFile
+#include "support/status_answer.h"
 
 namespace pixspool::cups {
 namespace {
+
+using testing::Answer;
+
 
 using pixprint::ConvertSettings;
 
@@ -25,7 +29,7 @@ std::string Ppd(const char* name) {
 ConvertSettings Settings(const std::string& ppd, const std::string& options) {
   ConvertSettings settings;
   std::string error;
-  EXPECT_TRUE(JobSettings(ppd, options, settings, error)) << options << ": " << error;
+  EXPECT_TRUE(Answer(JobSettings(ppd, options, settings), error)) << options << ": " << error;
   return settings;
 }
 
@@ -67,7 +71,7 @@ TEST(JobSettingsTest, EveryChoiceEachPpdOffersIsUnderstood) {
       ++choices;
       ConvertSettings settings;
       std::string error;
-      EXPECT_TRUE(JobSettings(Ppd(name), match[1].str() + "=" + match[2].str(), settings, error))
+      EXPECT_TRUE(Answer(JobSettings(Ppd(name), match[1].str() + "=" + match[2].str(), settings), error))
           << name << ": " << line << ": " << error;
     }
     EXPECT_GE(choices, 16) << name;
@@ -146,7 +150,7 @@ TEST(JobSettingsTest, AValueNotUnderstoodIsRefusedWithTheOptionNamed) {
     SCOPED_TRACE(c.options);
     ConvertSettings settings;
     std::string error;
-    EXPECT_FALSE(JobSettings(Ppd(c.ppd), c.options, settings, error));
+    EXPECT_FALSE(Answer(JobSettings(Ppd(c.ppd), c.options, settings), error));
     EXPECT_EQ(error, c.error);
   }
   // A queue's PPD default that is not understood is refused the same way.
@@ -154,9 +158,9 @@ TEST(JobSettingsTest, AValueNotUnderstoodIsRefusedWithTheOptionNamed) {
   ppd.replace(ppd.find("*DefaultPixFit: fit"), 19, "*DefaultPixFit: wide");
   ConvertSettings settings;
   std::string error;
-  EXPECT_FALSE(JobSettings(ppd, "", settings, error));
+  EXPECT_FALSE(Answer(JobSettings(ppd, "", settings), error));
   EXPECT_EQ(error, "PixFit: 'wide' is not fit, fill or stretch");
-  EXPECT_FALSE(JobSettings("*PixPrinter: \"la75\"\n", "", settings, error));
+  EXPECT_FALSE(Answer(JobSettings("*PixPrinter: \"la75\"\n", "", settings), error));
   EXPECT_EQ(error, "PPD: *PixPrinter 'la75' is not la50, la100 or epson");
 }
 
