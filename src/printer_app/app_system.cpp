@@ -168,7 +168,8 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
   // JPEG and PNG pictures are read and fitted by the application itself, at each printer's own
   // dot grid; PAPPL's own filters would take every dot for a square one.
   for (const char* format : {"image/jpeg", "image/png"})
-    papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, PrintPicture, nullptr);
+    papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, JobCallback<PrintPicture>::Run,
+                             nullptr);
   papplSystemSetPrinterDrivers(system, kModelCount, context.drivers.data(), DriverForDevice,
                                /*create_cb=*/nullptr, FillDriverData, data);
   context.state_file = places.state_file;

@@ -69,15 +69,15 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
     return false;
   }
   data->extension = &static_cast<AppContext*>(context)->raster;
-  data->rstartjob_cb = StartJob;
-  data->rstartpage_cb = StartPage;
-  data->rwriteline_cb = WriteLine;
-  data->rendpage_cb = EndPage;
-  data->rendjob_cb = EndJob;
+  data->rstartjob_cb = JobCallback<StartJob>::Run;
+  data->rstartpage_cb = JobCallback<StartPage>::Run;
+  data->rwriteline_cb = JobCallback<WriteLine>::Run;
+  data->rendpage_cb = JobCallback<EndPage>::Run;
+  data->rendjob_cb = JobCallback<EndJob>::Run;
   data->identify_cb = Identify;
   // The printer's own stream, which JPEG and PNG pictures are made into by PrintPicture.
   data->format = kPrinterStreamFormat;
-  data->printfile_cb = PrintStream;
+  data->printfile_cb = JobCallback<PrintStream>::Run;
   data->identify_supported = PAPPL_IDENTIFY_ACTIONS_SOUND;
   data->identify_default = PAPPL_IDENTIFY_ACTIONS_SOUND;
   std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s", model->make_and_model);

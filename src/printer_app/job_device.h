@@ -4,6 +4,8 @@
 #include <pappl/pappl.h>
 
 #include <chrono>
+#include <exception>
+#include <new>
 
 #include "capture/byte_sink.h"
 #include "capture/page_geometry.h"
@@ -47,6 +49,27 @@ class DeviceSink final : public ByteSink {
   pappl_job_t* job_;
   pappl_device_t* device_;
   StallWatch watch_;
+};
+
+/// A job callback made safe for PAPPL, which is C: an exception the callback throws (running out
+/// of memory above all) is logged on the job and the callback fails, instead of unwinding
+/// through the library.
+template <auto callback>
+struct JobCallback;
+template <typename... Rest, bool (*callback)(pappl_job_t*, Rest...)>
+struct JobCallback<callback> {
+  static bool Run(pappl_job_t* job, Rest... rest) noexcept {
+    try {
+      return callback(job, rest...);
+    } catch (const std::bad_alloc&) {
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Out of memory.");
+    } catch (const std::exception& e) {
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Internal failure: %s", e.what());
+    } catch (...) {
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Internal failure.");
+    }
+    return false;
+  }
 };
 
 }  // namespace pixspool::printer_app

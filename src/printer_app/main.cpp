@@ -2,13 +2,19 @@
 #include <pappl/pappl.h>
 
 #include <chrono>
+#include <cstdio>
+#include <exception>
+#include <new>
 
 #include "platform/dos_files.h"
 #include "platform/environment.h"
 #include "printer_app/app_system.h"
 #include "printer_app/drivers.h"
 
-int main(int argc, char* argv[]) {
+namespace {
+
+// The main loop with the application's drivers and system.
+int Run(int argc, char* argv[]) {
   using namespace pixspool;
   platform::ProcessEnvironment environment;
   printer_app::AppContext context{environment, printer_app::Drivers(), {}, {}};
@@ -22,4 +28,28 @@ int main(int argc, char* argv[]) {
                        printer_app::DriverForDevice, printer_app::FillDriverData,
                        /*subcmd_name=*/nullptr, /*subcmd_cb=*/nullptr, printer_app::CreateSystem,
                        /*usage_cb=*/nullptr, &context);
+}
+
+// The exception being handled as the program's one line on standard error; the failure status.
+int ReportCurrentException() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    std::fputs("pixspool-printer-app: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "pixspool-printer-app: internal failure: %s\n", e.what());
+  } catch (...) {
+    std::fputs("pixspool-printer-app: internal failure\n", stderr);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  try {
+    return Run(argc, argv);
+  } catch (...) {
+    return ReportCurrentException();
+  }
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 #include "picture/picture.h"
 #include "support/capture_fakes.h"
+#include "support/temp_dir.h"
 
 namespace pixspool::testing {
 
@@ -129,5 +131,31 @@ inline DotImage ReadDarkPixels(const std::string& png) {
   png_image_free(&image);
   return dots;
 }
+
+/// The built pixprint run in a fresh directory holding a 400 x 300 grey `picture.png`; the
+/// files left in that directory.
+class PixprintRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    picture_ = (dir_.path() / "picture.png").string();
+    WriteGreyPng(400, 300, [](int x, int y) { return (x * 3 + y) % 256; }, picture_);
+  }
+  ToolRun Run(std::vector<std::string> args, const std::string& stdin_path = "/dev/null") {
+    ToolLaunch launch;
+    launch.args = std::move(args);
+    launch.stdin_path = stdin_path;
+    launch.dir = dir_.path();
+    return RunTool(launch, scratch_.path());
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  TempDir dir_, scratch_;
+  std::string picture_;
+};
+
 
 }  // namespace pixspool::testing
