@@ -42,12 +42,14 @@ std::string OutputName(const std::string& output) {
   return output.empty() || output == "-" ? "standard output" : output;
 }
 
-// Opens the input; nullptr with `error` when it cannot be.
-std::FILE* OpenInput(const std::string& input, std::string& error) {
-  if (input.empty() || input == "-") return stdin;
-  std::FILE* file = std::fopen(input.c_str(), "rb");
-  if (file == nullptr) error = std::strerror(errno);
-  return file;
+// Opens the input into `file`; the system's error and text when it cannot be opened.
+platform::Status OpenInput(const std::string& input, std::FILE*& file) {
+  file = stdin;
+  if (input.empty() || input == "-") return {};
+  file = std::fopen(input.c_str(), "rb");
+  if (file != nullptr) return {};
+  const int error = errno;
+  return platform::Status(error, std::strerror(error));
 }
 
 // --render: the stream read from `in` piece by piece, each page's PNG written as the page ends;
@@ -92,9 +94,9 @@ int RunPages(const CommandLine& line) {
   platform::Status written = pages.BeginStream();
   for (const std::string& input : inputs) {
     if (!written.Ok()) break;
-    std::string error;
-    std::FILE* in = OpenInput(input, error);
-    if (in == nullptr) return Fail(InputName(input), error);
+    std::FILE* in = nullptr;
+    if (platform::Status opened = OpenInput(input, in); !opened.Ok())
+      return Fail(InputName(input), opened.cause);
     const ConvertResult result = ConvertPage(in, line.settings, pages);
     if (in != stdin) std::fclose(in);
     if (result.end == ConvertEnd::kWriteFailed) return Fail(OutputName(line.output), result.status.cause);
@@ -112,9 +114,9 @@ int RunPages(const CommandLine& line) {
 
 int Run(const CommandLine& line) {
   if (line.settings.page) return RunPages(line);
-  std::string error;
-  std::FILE* in = OpenInput(line.input, error);
-  if (in == nullptr) return Fail(InputName(line.input), error);
+  std::FILE* in = nullptr;
+  if (platform::Status opened = OpenInput(line.input, in); !opened.Ok())
+    return Fail(InputName(line.input), opened.cause);
   if (line.action == CommandLine::Action::kRender) {
     const int status = Render(line, in);
     if (in != stdin) std::fclose(in);
@@ -163,7 +165,7 @@ int Main(int argc, char** argv) {
     line.settings.paper = PaperOrLetter(SystemPaperName(std::getenv("PAPERSIZE"), std::getenv("PAPERCONF")));
   switch (line.action) {
     case CommandLine::Action::kUsageError:
-      std::fprintf(stderr, "pixprint: %s (see pixprint --help)\n", line.error.c_str());
+      std::fprintf(stderr, "pixprint: %s (see pixprint --help)\n", line.status.cause.c_str());
       return kBadUsage;
     case CommandLine::Action::kHelp:
       std::fputs(HelpText(), stdout);

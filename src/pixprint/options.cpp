@@ -63,7 +63,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   bool picture_options = false;  // options that only a conversion takes
   auto usage = [&](const std::string& what) {
     line.action = CommandLine::Action::kUsageError;
-    line.error = what;
+    line.status = platform::Status::Failure(what);
     return line;
   };
   optind = 0;  // a fresh scan

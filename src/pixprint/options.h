@@ -15,7 +15,7 @@ struct CommandLine {
   std::vector<std::string> inputs;  // every picture named (-s page takes several, one a page)
   bool paper_given = false;  // --paper given; else the system's paper applies
   std::string output;        // "" or "-": standard output
-  std::string error;         // kUsageError: what is wrong, as one line's text
+  platform::Status status;   // kUsageError: the failure, what is wrong as one line's text
 };
 
 /// Reads pixprint's arguments with getopt_long; later options override earlier ones.

@@ -32,7 +32,7 @@ bool ParseLogLevel(const char* name, pappl_loglevel_t& level) {
 }
 
 /// The comma-separated server-options: no-tls, raw-socket, no-web-interface.
-bool ParseServerOptions(const std::string& list, ServerSettings& settings, std::string& error) {
+platform::Status ParseServerOptions(const std::string& list, ServerSettings& settings) {
   size_t start = 0;
   while (start <= list.size()) {
     const size_t comma = std::min(list.find(',', start), list.size());
@@ -43,13 +43,11 @@ bool ParseServerOptions(const std::string& list, ServerSettings& settings, std::
       settings.raw_socket = true;
     else if (name == "no-web-interface")
       settings.web_interface = false;
-    else if (!name.empty()) {
-      error = "unknown server option '" + name + "'";
-      return false;
-    }
+    else if (!name.empty())
+      return platform::Status::Failure("unknown server option '" + name + "'");
     start = comma + 1;
   }
-  return true;
+  return {};
 }
 
 bool SaveState(pappl_system_t* system, void* data) {
@@ -72,38 +70,34 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
-bool ReadServerSettings(int num_options, cups_option_t* options, ServerSettings& settings,
-                        std::string& error) {
+platform::Status ReadServerSettings(int num_options, cups_option_t* options,
+                                    ServerSettings& settings) {
   auto option = [&](const char* name) { return cupsGetOption(name, num_options, options); };
   if (const char* value = option("listen-hostname")) settings.listen_hostname = value;
   if (const char* value = option("server-port")) {
     char* end = nullptr;
     errno = 0;
     const long port = std::strtol(value, &end, 10);
-    if (*value == '\0' || *end != '\0' || errno != 0 || port < 1 || port > 65535) {
-      error = "bad server-port '" + std::string(value) + "' (1 to 65535)";
-      return false;
-    }
+    if (*value == '\0' || *end != '\0' || errno != 0 || port < 1 || port > 65535)
+      return platform::Status::Failure("bad server-port '" + std::string(value) + "' (1 to 65535)");
     settings.port = static_cast<int>(port);
   }
   if (const char* value = option("log-file")) settings.log_file = value;
-  if (const char* value = option("log-level"); value && !ParseLogLevel(value, settings.log_level)) {
-    error = "bad log-level '" + std::string(value) + "' (debug, info, warn, error or fatal)";
-    return false;
-  }
+  if (const char* value = option("log-level"); value && !ParseLogLevel(value, settings.log_level))
+    return platform::Status::Failure("bad log-level '" + std::string(value) +
+                                     "' (debug, info, warn, error or fatal)");
   if (const char* value = option("spool-directory")) settings.spool_directory = value;
   if (const char* value = option("server-hostname")) settings.server_hostname = value;
   if (const char* value = option("auth-service")) settings.auth_service = value;
   if (const char* value = option("admin-group")) settings.admin_group = value;
   settings.private_server = option("private-server") != nullptr;
-  if (const char* value = option("server-options");
-      value != nullptr && !ParseServerOptions(value, settings, error))
-    return false;
+  if (const char* value = option("server-options"); value != nullptr)
+    if (platform::Status parsed = ParseServerOptions(value, settings); !parsed.Ok()) return parsed;
   // On loopback only, TLS protects nothing: and PAPPL would offer it for loopback addresses
   // without an ipps URI to go with it.
   if (settings.private_server || ListenNames(settings.listen_hostname).size() > 1)
     settings.tls = false;
-  return true;
+  return {};
 }
 
 std::vector<std::string> ListenNames(const std::string& listen_hostname) {
@@ -117,9 +111,8 @@ std::vector<std::string> ListenNames(const std::string& listen_hostname) {
 pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data) {
   AppContext& context = *static_cast<AppContext*>(data);
   ServerSettings settings;
-  std::string error;
-  if (!ReadServerSettings(num_options, options, settings, error)) {
-    std::fprintf(stderr, "%s: %s\n", kAppName, error.c_str());
+  if (platform::Status read = ReadServerSettings(num_options, options, settings); !read.Ok()) {
+    std::fprintf(stderr, "%s: %s\n", kAppName, read.cause.c_str());
     return nullptr;
   }
   const AppPlaces places = ChoosePlaces(context.environment, geteuid() == 0);

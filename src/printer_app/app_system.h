@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/status.h"
 #include "printer_app/drivers.h"
 #include "printer_app/raster_job.h"
 
@@ -38,9 +39,9 @@ struct ServerSettings {
 
 /// Reads the server's options (listen-hostname, server-port, log-file, log-level,
 /// spool-directory, server-hostname, auth-service, admin-group, private-server, server-options:
-/// no-tls, raw-socket, no-web-interface); false with `error` naming the bad option.
-bool ReadServerSettings(int num_options, cups_option_t* options, ServerSettings& settings,
-                        std::string& error);
+/// no-tls, raw-socket, no-web-interface); a failure naming the bad option.
+platform::Status ReadServerSettings(int num_options, cups_option_t* options,
+                                    ServerSettings& settings);
 
 /// The listener names for a listen-hostname: "localhost" (and the loopback addresses) become
 /// "127.0.0.1" and "::1", so no name resolution can widen them; "" and "*" become "" (every

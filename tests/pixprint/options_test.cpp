@@ -52,7 +52,7 @@ TEST(ParseCommandLineTest, EveryOptionInBothFormsAndTheLaterOneWins) {
       Parse({"-p", "epson", "--printer=la100", "-s", "large", "--size", "page", "-r", "high",
              "--resolution=medium", "-c", "0", "--colours=1aF", "-n", "--paper", "a4", "-o", "first",
              "--output=out.six", "one.png", "two.png"});
-  ASSERT_EQ(line.action, CommandLine::Action::kConvert) << line.error;
+  ASSERT_EQ(line.action, CommandLine::Action::kConvert) << line.status.cause;
   EXPECT_EQ(line.settings.plan.protocol, Protocol::kSixelLa100);
   EXPECT_TRUE(line.settings.page);
   EXPECT_FALSE(line.settings.plan.small_size);
@@ -70,7 +70,7 @@ TEST(ParseCommandLineTest, EachReadIsAFreshScan) {
   // A second read in the same process starts again at the first argument.
   ASSERT_EQ(Parse({"-p", "epson", "in.png"}).input, "in.png");
   const CommandLine again = Parse({"-r", "medium", "other.png"});
-  EXPECT_EQ(again.action, CommandLine::Action::kConvert) << again.error;
+  EXPECT_EQ(again.action, CommandLine::Action::kConvert) << again.status.cause;
   EXPECT_EQ(again.input, "other.png");
   EXPECT_EQ(again.settings.plan.protocol, Protocol::kSixelLa50) << "nothing kept from the last read";
   EXPECT_FALSE(again.settings.plan.high_resolution);
@@ -78,7 +78,7 @@ TEST(ParseCommandLineTest, EachReadIsAFreshScan) {
 
 TEST(ParseCommandLineTest, RenderHelpAndVersionAsActions) {
   const CommandLine render = Parse({"--render", "-p", "epson-uncorrected", "-o", "page.png", "-"});
-  EXPECT_EQ(render.action, CommandLine::Action::kRender) << render.error;
+  EXPECT_EQ(render.action, CommandLine::Action::kRender) << render.status.cause;
   EXPECT_EQ(render.settings.plan.protocol, Protocol::kEpsonUncorrected);
   EXPECT_EQ(render.input, "-");
   EXPECT_EQ(render.output, "page.png");

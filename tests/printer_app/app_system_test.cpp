@@ -25,9 +25,10 @@ bool Read(std::initializer_list<const char*> options, ServerSettings& settings,
   cups_option_t* list = nullptr;
   int count = 0;
   for (const char* option : options) count = cupsParseOptions(option, count, &list);
-  const bool ok = ReadServerSettings(count, list, settings, error);
+  const platform::Status read = ReadServerSettings(count, list, settings);
   cupsFreeOptions(count, list);
-  return ok;
+  error = read.cause;
+  return read.Ok();
 }
 
 TEST(ServerSettingsTest, ReadsTheServersOptions) {
