@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <limits>
 
 namespace pixspool {
 
@@ -67,8 +69,11 @@ PrintableArea PrintableAreaOf(PagePrinter printer, const PaperSize& size) {
   PrintableArea area;
   area.left = kPageMarginPoints * grid.across / 72;
   area.top = kPageMarginPoints * grid.down / 72;
-  area.width = std::clamp((size.width_points - 2 * kPageMarginPoints) * grid.across / 72, 0, LineDots(printer));
-  area.height = std::max(0, (size.height_points - 2 * kPageMarginPoints) * grid.down / 72);
+  // In 64 bits: a paper size read from a file may be any number.
+  const int64_t width = (int64_t{size.width_points} - 2 * kPageMarginPoints) * grid.across / 72;
+  const int64_t height = (int64_t{size.height_points} - 2 * kPageMarginPoints) * grid.down / 72;
+  area.width = static_cast<int>(std::clamp<int64_t>(width, 0, LineDots(printer)));
+  area.height = static_cast<int>(std::clamp<int64_t>(height, 0, std::numeric_limits<int>::max()));
   return area;
 }
 

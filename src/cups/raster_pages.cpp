@@ -54,6 +54,9 @@ std::string PageRefusal(const cups_page_header2_t& header, PagePrinter printer, 
     return page + std::to_string(header.cupsWidth) + " pixels wide; at most " + std::to_string(kMaxRasterWidth);
   if (header.cupsHeight > kMaxRasterHeight)
     return page + std::to_string(header.cupsHeight) + " lines long; at most " + std::to_string(kMaxRasterHeight);
+  if (header.PageSize[0] > kMaxPaperPoints || header.PageSize[1] > kMaxPaperPoints)
+    return page + "paper of " + std::to_string(header.PageSize[0]) + " x " + std::to_string(header.PageSize[1]) +
+           " points; at most " + std::to_string(kMaxPaperPoints) + " a side";
   if (header.cupsBytesPerLine != (uint64_t{header.cupsWidth} * header.cupsBitsPerPixel + 7) / 8)
     return page + "its bytes a line do not match its width";
   return "";

@@ -16,6 +16,8 @@ namespace pixspool::cups {
 inline constexpr uint32_t kMaxRasterWidth = 16384;
 /// The most lines a page may have: 100 inches at the printers' 72 rows an inch (a banner).
 inline constexpr uint32_t kMaxRasterHeight = 7200;
+/// The largest paper side a page's header may give, in points: 100 inches.
+inline constexpr uint32_t kMaxPaperPoints = 7200;
 
 /// Asked between bands whether to stop (a cancelled job), told each page done.
 class RasterObserver {

@@ -33,6 +33,16 @@ TEST(PageGeometryTest, PrintableAreas) {
   EXPECT_EQ(LineDots(PagePrinter::kLa100), kMaxLineDots);
 }
 
+TEST(PageGeometryTest, PaperSizesFromAFileOfAnyNumber) {
+  // A raster header's paper size is any number; the area stays within the line and never wraps.
+  const PrintableArea huge = PrintableAreaOf(PagePrinter::kLa50, PaperSize{"", 939524059, 939524059});
+  EXPECT_EQ(huge.width, LineDots(PagePrinter::kLa50));
+  EXPECT_GT(huge.height, 0);
+  const PrintableArea tiny = PrintableAreaOf(PagePrinter::kEpson, PaperSize{"", 10, -5});
+  EXPECT_EQ(tiny.width, 0);
+  EXPECT_EQ(tiny.height, 0);
+}
+
 TEST(PageGeometryTest, NamesAndProtocols) {
   Paper paper = Paper::kLetter;
   EXPECT_TRUE(ParsePaper("A4", paper));
