@@ -34,12 +34,13 @@ AppPlaces ChoosePlaces(platform::Environment& environment, bool root) {
   return Under(value + "/" + kAppName);
 }
 
-bool MakeDirectories(const std::string& directory) {
+platform::Status MakeDirectories(const std::string& directory) {
   for (size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
     const bool last = slash == std::string::npos;
     const std::string part = last ? directory : directory.substr(0, slash);
-    if (mkdir(part.c_str(), last ? 0700 : 0755) != 0 && errno != EEXIST) return false;
-    if (last) return true;
+    if (mkdir(part.c_str(), last ? 0700 : 0755) != 0 && errno != EEXIST)
+      return platform::Status::FromErrno(errno);
+    if (last) return {};
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/status.h"
 
 namespace pixspool::printer_app {
 
@@ -22,7 +23,7 @@ struct AppPlaces {
 AppPlaces ChoosePlaces(platform::Environment& environment, bool root);
 
 /// Makes `directory` and the directories above it that are missing (mode 0700 for the last);
-/// false with errno set when one cannot be made.
-bool MakeDirectories(const std::string& directory);
+/// the system's error number and text when one cannot be made.
+platform::Status MakeDirectories(const std::string& directory);
 
 }  // namespace pixspool::printer_app

@@ -119,9 +119,9 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
   const std::string spool =
       settings.spool_directory.empty() ? places.spool_directory : settings.spool_directory;
   for (const std::string& directory : {DirectoryOf(places.state_file), DirectoryOf(spool)}) {
-    if (!MakeDirectories(directory)) {
+    if (platform::Status made = MakeDirectories(directory); !made.Ok()) {
       std::fprintf(stderr, "%s: cannot make %s: %s\n", kAppName, directory.c_str(),
-                   std::strerror(errno));
+                   made.cause.c_str());
       return nullptr;
     }
   }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <map>
 
 #include "support/fakes.h"
@@ -60,14 +61,16 @@ TEST(AppPlacesTest, ChosenFromTheEnvironment) {
 TEST(AppPlacesTest, MakesTheMissingDirectoriesPrivateAtTheEnd) {
   testing::TempDir dir("places");
   const std::string deep = (dir / "a/b/c").string();
-  ASSERT_TRUE(MakeDirectories(deep));
+  ASSERT_TRUE(MakeDirectories(deep).Ok());
   struct stat info {};
   ASSERT_EQ(stat(deep.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_TRUE(MakeDirectories(deep)) << "an existing directory is fine";
+  EXPECT_TRUE(MakeDirectories(deep).Ok()) << "an existing directory is fine";
   const std::string under_file = (dir / "a/b/c/file").string();
   ASSERT_EQ(close(creat(under_file.c_str(), 0600)), 0);
-  EXPECT_FALSE(MakeDirectories(under_file + "/d"));
+  const platform::Status under = MakeDirectories(under_file + "/d");
+  EXPECT_FALSE(under.Ok());
+  EXPECT_EQ(under.error, ENOTDIR) << under;
 }
 
 }  // namespace
