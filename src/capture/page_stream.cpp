@@ -2,6 +2,7 @@
 #include "capture/page_stream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace pixspool {
@@ -55,14 +56,16 @@ platform::Status PageStream::AddRow(const uint8_t* dots) {
 
 platform::Status PageStream::AddPackedRow(const uint8_t* bits, bool one_is_black, int first_bit) {
   // Each byte of eight dots spread to eight bytes of 0 or 1 in memory order, the first dot first.
-  static const auto kSpread = [] {
+  static constexpr auto kSpread = [] {
     struct Table {
       uint64_t bytes[256];
     } table{};
     for (int v = 0; v < 256; ++v) {
-      uint8_t spread[8];
-      for (int i = 0; i < 8; ++i) spread[i] = (v >> (7 - i)) & 1;
-      std::memcpy(&table.bytes[v], spread, sizeof spread);
+      for (int i = 0; i < 8; ++i) {
+        // Dot i goes to the i-th byte in memory, whichever end of the word that is.
+        const int byte = std::endian::native == std::endian::little ? i : 7 - i;
+        table.bytes[v] |= uint64_t((v >> (7 - i)) & 1) << (8 * byte);
+      }
     }
     return table;
   }();
