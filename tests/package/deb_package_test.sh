@@ -51,7 +51,8 @@ if git -C "$source_dir" rev-parse --show-toplevel >/dev/null 2>&1; then
 else
   tar -C "$source_dir" --exclude='./build*' --exclude='./obj-*' -cf - . | tar -C "$scratch/pixspool" -xf -
 fi
-jobs=$(nproc | awk '{print ($1 > 4) ? 4 : $1}')
+# The test runs alone (RUN_SERIAL), so the build may take every processor.
+jobs=$(nproc)
 (cd "$scratch/pixspool" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -b -us -uc) \
   >"$scratch/build.log" 2>&1 || { tail -40 "$scratch/build.log" >&2; fail "dpkg-buildpackage -b -us -uc"; }
 changes=$(ls "$scratch"/pixspool_*.changes)
