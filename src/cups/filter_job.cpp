@@ -11,6 +11,7 @@
 #include <exception>
 #include <new>
 
+#include "platform/exception_text.h"
 #include "platform/write_all.h"
 
 namespace pixspool::cups {
@@ -126,17 +127,7 @@ int ReportError(std::string_view message) {
   return 1;
 }
 
-int ReportCurrentException() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return ReportError("out of memory");
-  } catch (const std::exception& e) {
-    return ReportError(std::string("internal failure: ") + e.what());
-  } catch (...) {
-    return ReportError("internal failure");
-  }
-}
+int ReportCurrentException() { return ReportError(platform::CurrentExceptionText()); }
 
 void TerminateAsOutOfMemory() {
   if (std::current_exception() == nullptr) {

@@ -16,6 +16,7 @@
 #include "pixprint/output.h"
 #include "pixprint/render.h"
 #include "pixprint/system_paper.h"
+#include "platform/exception_text.h"
 
 #ifndef PIXSPOOL_VERSION
 #define PIXSPOOL_VERSION "unknown"
@@ -135,15 +136,7 @@ int Run(const CommandLine& line) {
 
 // Only inside a `catch`: the exception being handled as pixprint's one line; the failure status.
 int ReportCurrentException() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    std::fputs("pixprint: out of memory\n", stderr);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "pixprint: internal failure: %s\n", e.what());
-  } catch (...) {
-    std::fputs("pixprint: internal failure\n", stderr);
-  }
+  std::fprintf(stderr, "pixprint: %s\n", platform::CurrentExceptionText().c_str());
   return kFailed;
 }
 

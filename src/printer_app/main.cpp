@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <new>
 
 #include "platform/dos_files.h"
 #include "platform/environment.h"
+#include "platform/exception_text.h"
 #include "printer_app/app_system.h"
 #include "printer_app/drivers.h"
 
@@ -32,15 +32,8 @@ int Run(int argc, char* argv[]) {
 
 // The exception being handled as the program's one line on standard error; the failure status.
 int ReportCurrentException() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    std::fputs("pixspool-printer-app: out of memory\n", stderr);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "pixspool-printer-app: internal failure: %s\n", e.what());
-  } catch (...) {
-    std::fputs("pixspool-printer-app: internal failure\n", stderr);
-  }
+  std::fprintf(stderr, "pixspool-printer-app: %s\n",
+               pixspool::platform::CurrentExceptionText().c_str());
   return 1;
 }
 

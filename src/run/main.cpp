@@ -15,6 +15,7 @@
 #include "platform/ctrl_c.h"
 #include "platform/dos_files.h"
 #include "platform/environment.h"
+#include "platform/exception_text.h"
 #include "platform/process_end.h"
 #include "platform/standard_output.h"
 #include "run/run_sequence.h"
@@ -28,15 +29,7 @@ namespace {
 // Only inside a `catch`: the program's own failure end (status 2), the terminal put back first,
 // with the exception being handled named.
 [[noreturn]] void EndAtException(pixspool::platform::ProcessEnd& end) {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    end.End(2, "pixspool: out of memory");
-  } catch (const std::exception& e) {
-    end.End(2, std::string("pixspool: internal failure: ") + e.what());
-  } catch (...) {
-    end.End(2, "pixspool: internal failure");
-  }
+  end.End(2, "pixspool: " + pixspool::platform::CurrentExceptionText());
 }
 
 // std::terminate with no exception: the C++ library could not make the exception of a failed
