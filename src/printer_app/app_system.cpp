@@ -11,6 +11,7 @@
 
 #include "printer_app/app_places.h"
 #include "printer_app/picture_job.h"
+#include "printer_app/state_file.h"
 
 namespace pixspool::printer_app {
 namespace {
@@ -50,15 +51,22 @@ platform::Status ParseServerOptions(const std::string& list, ServerSettings& set
   return {};
 }
 
+/// The state saved so that a kill at any moment leaves the old file or the new one whole.
 bool SaveState(pappl_system_t* system, void* data) {
-  return papplSystemSaveState(system, static_cast<AppContext*>(data)->state_file.c_str());
+  const std::string& path = static_cast<AppContext*>(data)->state_file;
+  const platform::Status saved = ReplaceStateFile(path, [system](const std::string& temporary) {
+    return papplSystemSaveState(system, temporary.c_str());
+  });
+  if (!saved.Ok())
+    papplLog(system, PAPPL_LOGLEVEL_ERROR, "Unable to save the state: %s", saved.cause.c_str());
+  return saved.Ok();
 }
 
-/// A timer that does nothing: PAPPL 1.3's run loop sleeps until its next event, and a shutdown
-/// asked for over IPP (the shutdown sub-command) would wait for another client to come.
-bool WakeRunLoop(pappl_system_t* system, void* data) {
-  (void)system;
-  (void)data;
+/// The main loop's timer, each second: the jobs' notices shown on their printers. It also wakes
+/// PAPPL 1.3's run loop, which sleeps until its next event, so that a shutdown asked for over IPP
+/// (the shutdown sub-command) does not wait for another client to come.
+bool ShowNotices(pappl_system_t* system, void* data) {
+  static_cast<AppContext*>(data)->notices.Show(system);
   return true;
 }
 
@@ -163,11 +171,13 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
   for (const char* format : {"image/jpeg", "image/png"})
     papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, JobCallback<PrintPicture>::Run,
                              nullptr);
+  for (const char* format : {"image/pwg-raster", "image/urf"})
+    papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, FilterRaster, nullptr);
   papplSystemSetPrinterDrivers(system, kModelCount, context.drivers.data(), DriverForDevice,
                                /*create_cb=*/nullptr, FillDriverData, data);
   context.state_file = places.state_file;
   papplSystemLoadState(system, context.state_file.c_str());
-  papplSystemAddTimerCallback(system, 0, /*interval=*/1, WakeRunLoop, nullptr);
+  papplSystemAddTimerCallback(system, 0, /*interval=*/1, ShowNotices, data);
   papplSystemSetSaveCallback(system, SaveState, data);
   return system;
 }

@@ -2,6 +2,8 @@
 // printable area.
 #include "printer_app/job_device.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -18,18 +20,21 @@ int Dots(int hundredths, unsigned dpi) {
 }
 
 /// The printer's state while a write waits: offline, as for a printer that cannot be reached.
-void ReportStall(pappl_job_t* job, bool stalled, std::chrono::seconds limit) {
-  pappl_printer_t* printer = papplJobGetPrinter(job);
+void ReportStall(PrinterNotices& notices, int printer_id, pappl_job_t* job, bool stalled,
+                 std::chrono::seconds limit) {
   if (stalled) {
-    papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
-    papplJobSetMessage(job, "The printer is taking no data.");
+    notices.Post(printer_id, job, /*offline=*/true, "The printer is taking no data.");
     papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The printer has taken no data for %lld seconds.",
                 static_cast<long long>(limit.count()));
   } else {
-    papplPrinterSetReasons(printer, PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
-    papplJobSetMessage(job, "Printing.");
+    notices.Post(printer_id, job, /*offline=*/false, "Printing.");
     papplLogJob(job, PAPPL_LOGLEVEL_INFO, "The printer is taking data again.");
   }
+}
+
+/// Waits for good: the thread of a job started a second time.
+[[noreturn]] void WaitForGood() {
+  for (;;) pause();
 }
 
 }  // namespace
@@ -74,17 +79,57 @@ PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer) {
   return area;
 }
 
-DeviceSink::DeviceSink(pappl_job_t* job, pappl_device_t* device, std::chrono::seconds limit)
+DeviceTurn::DeviceTurn(pappl_job_t* job, const RasterSettings& settings)
+    : turns_(*settings.turns),
+      printer_id_(papplPrinterGetID(papplJobGetPrinter(job))),
+      job_id_(papplJobGetID(job)) {
+  if (turns_.Take(printer_id_, job_id_)) return;
+  papplLogJob(job, PAPPL_LOGLEVEL_WARN,
+              "The job was started a second time while it printed; the second start is left "
+              "waiting.");
+  WaitForGood();
+}
+
+bool FilterRaster(pappl_job_t* job, pappl_device_t* device, void* data) {
+  (void)device;
+  (void)data;
+  if (papplJobGetFilename(job) == nullptr) {
+    papplLogJob(job, PAPPL_LOGLEVEL_WARN,
+                "The job was started a second time while it streamed; the second start is left "
+                "waiting.");
+    WaitForGood();
+  }
+  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Raster is printed only as it is sent, not from a file.");
+  return false;
+}
+
+DeviceTurn::~DeviceTurn() { turns_.Give(printer_id_, job_id_); }
+
+DeviceSink::DeviceSink(pappl_job_t* job, pappl_device_t* device, const RasterSettings& settings)
     : job_(job),
       device_(device),
-      watch_(limit, [job, limit](bool stalled) { ReportStall(job, stalled, limit); }) {}
+      notices_(*settings.notices),
+      printer_id_(papplPrinterGetID(papplJobGetPrinter(job))),
+      watch_(settings.printer_timeout,
+             [this, limit = settings.printer_timeout](bool stalled) {
+               ReportStall(notices_, printer_id_, job_, stalled, limit);
+             }) {
+  notices_.Post(printer_id_, job_, /*offline=*/false, "");
+}
+
+DeviceSink::~DeviceSink() {
+  watch_.Stop();
+  notices_.Withdraw(printer_id_, job_);
+}
 
 platform::Status DeviceSink::Write(const uint8_t* bytes, size_t count) {
   watch_.WriteBegins();
   const ssize_t written = papplDeviceWrite(device_, bytes, count);
   watch_.WriteEnds();
   if (written >= 0 && static_cast<size_t>(written) == count) return {};
-  papplPrinterSetReasons(papplJobGetPrinter(job_), PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
+  // The watch is stopped first, so that no report of the stall's end comes after this one.
+  watch_.Stop();
+  notices_.Post(printer_id_, job_, /*offline=*/true, "The printer took no more data.");
   return platform::Status::FromErrno(EIO);
 }
 

@@ -10,7 +10,9 @@
 #include "capture/byte_sink.h"
 #include "capture/page_geometry.h"
 #include "picture/halftone.h"
+#include "printer_app/device_turns.h"
 #include "printer_app/models.h"
+#include "printer_app/printer_notices.h"
 #include "printer_app/stall_watch.h"
 
 namespace pixspool::printer_app {
@@ -20,6 +22,10 @@ namespace pixspool::printer_app {
 struct RasterSettings {
   /// How long a write may wait for the printer before it is shown offline.
   std::chrono::seconds printer_timeout{30};
+  /// What the jobs show on their printers, shown by the main loop.
+  PrinterNotices* notices = nullptr;
+  /// The jobs' turns at their printers' devices.
+  DeviceTurns* turns = nullptr;
 };
 
 /// The job's printer's model and the settings; false (after a log line) when the printer is not
@@ -35,11 +41,32 @@ platform::Halftone HalftoneFor(ipp_quality_t quality);
 /// line.
 PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer);
 
+/// A job's turn at its printer's device, held while it lives. A job that has had its turn
+/// already (PAPPL started it a second time) never returns from the constructor: its thread is
+/// left waiting for good, since ending it would end the job twice and close the device under
+/// the job that prints.
+class DeviceTurn {
+ public:
+  DeviceTurn(pappl_job_t* job, const RasterSettings& settings);
+  ~DeviceTurn();
+  DeviceTurn(const DeviceTurn&) = delete;
+  DeviceTurn& operator=(const DeviceTurn&) = delete;
+
+ private:
+  DeviceTurns& turns_;
+  int printer_id_;
+  int job_id_;
+};
+
 /// A job's bytes to the printer's device. A write that waits longer than the printer's time limit
-/// shows the printer offline until it ends; a failed write leaves it offline.
+/// shows the printer offline until it ends; a failed write leaves it offline. The printer's
+/// reasons and the job's message are posted to the notices, never set from here.
 class DeviceSink final : public ByteSink {
  public:
-  DeviceSink(pappl_job_t* job, pappl_device_t* device, std::chrono::seconds limit);
+  DeviceSink(pappl_job_t* job, pappl_device_t* device, const RasterSettings& settings);
+  ~DeviceSink() override;
+  DeviceSink(const DeviceSink&) = delete;
+  DeviceSink& operator=(const DeviceSink&) = delete;
   /// 0, or EIO when the device refused the bytes.
   platform::Status Write(const uint8_t* bytes, size_t count) override;
   /// Sends what the device holds back.
@@ -48,8 +75,15 @@ class DeviceSink final : public ByteSink {
  private:
   pappl_job_t* job_;
   pappl_device_t* device_;
+  PrinterNotices& notices_;
+  int printer_id_;
   StallWatch watch_;
 };
+
+/// PAPPL's filter for raster documents. Raster prints as it streams in, through the raster
+/// callbacks, so a raster job that reaches a filter has been started a second time while it
+/// streams (it has no file): that thread waits for good. Raster from a file is refused (false).
+bool FilterRaster(pappl_job_t* job, pappl_device_t* device, void* data);
 
 /// A job callback made safe for PAPPL, which is C: an exception the callback throws (running out
 /// of memory above all) is logged on the job and the callback fails, instead of unwinding

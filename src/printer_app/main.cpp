@@ -17,7 +17,9 @@ namespace {
 int Run(int argc, char* argv[]) {
   using namespace pixspool;
   platform::ProcessEnvironment environment;
-  printer_app::AppContext context{environment, printer_app::Drivers(), {}, {}};
+  printer_app::AppContext context{environment, printer_app::Drivers(), {}, {}, {}, {}};
+  context.raster.notices = &context.notices;
+  context.raster.turns = &context.turns;
   context.raster.printer_timeout =
       std::chrono::seconds(platform::PrinterTimeoutSeconds(environment));
   // A footer is needed: PAPPL 1.3 looks a missing one up as a string and crashes on each page.

@@ -75,9 +75,9 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
   const platform::PageFrame frame{area.width, area.height, double(grid.across) / grid.down};
   const platform::Fit fit =
       options->print_scaling == PAPPL_SCALING_FILL ? platform::Fit::kFill : platform::Fit::kFit;
-  DeviceSink sink(job, device, settings->printer_timeout);
+  DeviceTurn turn(job, *settings);
+  DeviceSink sink(job, device, *settings);
   PageStream pages(sink, model->printer);
-  papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
   papplJobSetImpressions(job, options->copies);
   bool ok = pages.BeginStream().Ok();
   for (int copy = 0; ok && copy < options->copies && !papplJobIsCanceled(job); ++copy) {
@@ -109,7 +109,8 @@ bool PrintStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* 
                 std::strerror(errno));
     return false;
   }
-  DeviceSink sink(job, device, settings->printer_timeout);
+  DeviceTurn turn(job, *settings);
+  DeviceSink sink(job, device, *settings);
   papplJobSetImpressions(job, 1);
   uint8_t chunk[65536];
   ssize_t n;

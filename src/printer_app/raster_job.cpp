@@ -117,9 +117,10 @@ class GridRows {
 /// What a job holds between the callbacks.
 struct JobStream {
   JobStream(pappl_job_t* job, pappl_device_t* device, const PrinterModel& model,
-            ipp_quality_t quality, std::chrono::seconds printer_timeout)
-      : sink(job, device, printer_timeout), writer(sink, model.printer, HalftoneFor(quality)), model(model) {}
+            ipp_quality_t quality, const RasterSettings& settings)
+      : turn(job, settings), sink(job, device, settings), writer(sink, model.printer, HalftoneFor(quality)), model(model) {}
 
+  DeviceTurn turn;  // first: the device is the job's before a byte is written
   DeviceSink sink;
   PageWriter writer;
   GridRows rows;
@@ -145,9 +146,7 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
   const PrinterModel* model = nullptr;
   const RasterSettings* settings = nullptr;
   if (!JobPrinter(job, model, settings)) return false;
-  auto stream = std::make_unique<JobStream>(job, device, *model, options->print_quality,
-                                            settings->printer_timeout);
-  papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
+  auto stream = std::make_unique<JobStream>(job, device, *model, options->print_quality, *settings);
   if (platform::Status error = stream->writer.BeginStream(); !error.Ok()) {
     Failed(job, *stream, error);
     return false;

@@ -8,13 +8,15 @@ namespace pixspool::printer_app {
 StallWatch::StallWatch(std::chrono::milliseconds limit, std::function<void(bool)> stalled)
     : limit_(limit), stalled_(std::move(stalled)), thread_([this] { Watch(); }) {}
 
-StallWatch::~StallWatch() {
+StallWatch::~StallWatch() { Stop(); }
+
+void StallWatch::Stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void StallWatch::WriteBegins() {

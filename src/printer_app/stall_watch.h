@@ -16,6 +16,8 @@ class StallWatch {
   StallWatch(std::chrono::milliseconds limit, std::function<void(bool)> stalled);
   /// Stops the thread; a stall still reported is reported ended.
   ~StallWatch();
+  /// The same, at once: nothing is reported after it returns; writes are no longer watched.
+  void Stop();
   StallWatch(const StallWatch&) = delete;
   StallWatch& operator=(const StallWatch&) = delete;
 
