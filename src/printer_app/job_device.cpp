@@ -2,8 +2,6 @@
 // printable area.
 #include "printer_app/job_device.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -20,22 +18,20 @@ int Dots(int hundredths, unsigned dpi) {
 }
 
 /// The printer's state while a write waits: offline, as for a printer that cannot be reached.
-void ReportStall(PrinterNotices& notices, int printer_id, pappl_job_t* job, bool stalled,
-                 std::chrono::seconds limit) {
+void ReportStall(pappl_job_t* job, bool stalled, std::chrono::seconds limit) {
+  pappl_printer_t* printer = papplJobGetPrinter(job);
   if (stalled) {
-    notices.Post(printer_id, job, /*offline=*/true, "The printer is taking no data.");
+    papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
+    papplJobSetMessage(job, "The printer is taking no data.");
     papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The printer has taken no data for %lld seconds.",
                 static_cast<long long>(limit.count()));
   } else {
-    notices.Post(printer_id, job, /*offline=*/false, "Printing.");
+    papplPrinterSetReasons(printer, PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
+    papplJobSetMessage(job, "Printing.");
     papplLogJob(job, PAPPL_LOGLEVEL_INFO, "The printer is taking data again.");
   }
 }
 
-/// Waits for good: the thread of a job started a second time.
-[[noreturn]] void WaitForGood() {
-  for (;;) pause();
-}
 
 }  // namespace
 
@@ -79,47 +75,43 @@ PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer) {
   return area;
 }
 
-DeviceTurn::DeviceTurn(pappl_job_t* job, const RasterSettings& settings)
-    : turns_(*settings.turns),
-      printer_id_(papplPrinterGetID(papplJobGetPrinter(job))),
-      job_id_(papplJobGetID(job)) {
-  if (turns_.Take(printer_id_, job_id_)) return;
-  papplLogJob(job, PAPPL_LOGLEVEL_WARN,
-              "The job was started a second time while it printed; the second start is left "
-              "waiting.");
-  WaitForGood();
-}
-
 bool FilterRaster(pappl_job_t* job, pappl_device_t* device, void* data) {
   (void)device;
   (void)data;
   if (papplJobGetFilename(job) == nullptr) {
-    papplLogJob(job, PAPPL_LOGLEVEL_WARN,
-                "The job was started a second time while it streamed; the second start is left "
-                "waiting.");
-    WaitForGood();
+    papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The job was started a second time while it streamed.");
+    const RasterSettings* settings = nullptr;
+    const PrinterModel* model = nullptr;
+    if (JobPrinter(job, model, settings))
+      settings->turns->AwaitTurnOver(papplPrinterGetID(papplJobGetPrinter(job)), papplJobGetID(job));
+    return true;
   }
   papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Raster is printed only as it is sent, not from a file.");
   return false;
 }
 
-DeviceTurn::~DeviceTurn() { turns_.Give(printer_id_, job_id_); }
+DeviceTurn::DeviceTurn(pappl_job_t* job, const RasterSettings& settings)
+    : turns_(*settings.turns),
+      printer_id_(papplPrinterGetID(papplJobGetPrinter(job))),
+      job_id_(papplJobGetID(job)) {
+  if (turns_.Take(printer_id_, job_id_)) return;
+  second_ = true;
+  papplLogJob(job, PAPPL_LOGLEVEL_WARN,
+              "The job was started a second time; it printed on its first start.");
+}
+
+DeviceTurn::~DeviceTurn() {
+  if (!second_) turns_.Give(printer_id_, job_id_);
+}
 
 DeviceSink::DeviceSink(pappl_job_t* job, pappl_device_t* device, const RasterSettings& settings)
     : job_(job),
       device_(device),
-      notices_(*settings.notices),
-      printer_id_(papplPrinterGetID(papplJobGetPrinter(job))),
-      watch_(settings.printer_timeout,
-             [this, limit = settings.printer_timeout](bool stalled) {
-               ReportStall(notices_, printer_id_, job_, stalled, limit);
-             }) {
-  notices_.Post(printer_id_, job_, /*offline=*/false, "");
-}
-
-DeviceSink::~DeviceSink() {
-  watch_.Stop();
-  notices_.Withdraw(printer_id_, job_);
+      watch_(settings.printer_timeout, [job, limit = settings.printer_timeout](bool stalled) {
+        ReportStall(job, stalled, limit);
+      }) {
+  // A new job: the printer is taken to be there until a write says otherwise.
+  papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
 }
 
 platform::Status DeviceSink::Write(const uint8_t* bytes, size_t count) {
@@ -127,9 +119,9 @@ platform::Status DeviceSink::Write(const uint8_t* bytes, size_t count) {
   const ssize_t written = papplDeviceWrite(device_, bytes, count);
   watch_.WriteEnds();
   if (written >= 0 && static_cast<size_t>(written) == count) return {};
-  // The watch is stopped first, so that no report of the stall's end comes after this one.
+  // The watch is stopped first, so that no report of a stall's end comes after this one.
   watch_.Stop();
-  notices_.Post(printer_id_, job_, /*offline=*/true, "The printer took no more data.");
+  papplPrinterSetReasons(papplJobGetPrinter(job_), PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
   return platform::Status::FromErrno(EIO);
 }
 

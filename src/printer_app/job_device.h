@@ -12,7 +12,6 @@
 #include "picture/halftone.h"
 #include "printer_app/device_turns.h"
 #include "printer_app/models.h"
-#include "printer_app/printer_notices.h"
 #include "printer_app/stall_watch.h"
 
 namespace pixspool::printer_app {
@@ -22,8 +21,6 @@ namespace pixspool::printer_app {
 struct RasterSettings {
   /// How long a write may wait for the printer before it is shown offline.
   std::chrono::seconds printer_timeout{30};
-  /// What the jobs show on their printers, shown by the main loop.
-  PrinterNotices* notices = nullptr;
   /// The jobs' turns at their printers' devices.
   DeviceTurns* turns = nullptr;
 };
@@ -41,30 +38,34 @@ platform::Halftone HalftoneFor(ipp_quality_t quality);
 /// line.
 PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer);
 
-/// A job's turn at its printer's device, held while it lives. A job that has had its turn
-/// already (PAPPL started it a second time) never returns from the constructor: its thread is
-/// left waiting for good, since ending it would end the job twice and close the device under
-/// the job that prints.
+/// A job's turn at its printer's device, held while it lives. PAPPL 1.3 can start one job on
+/// two threads at once: the second gets no turn (Second()), and is let go once the first's turn
+/// is over, to end without touching the device (its end closes the device no earlier than the
+/// first's).
 class DeviceTurn {
  public:
   DeviceTurn(pappl_job_t* job, const RasterSettings& settings);
   ~DeviceTurn();
   DeviceTurn(const DeviceTurn&) = delete;
   DeviceTurn& operator=(const DeviceTurn&) = delete;
+  /// True on the second thread of a job started twice.
+  bool Second() const { return second_; }
 
  private:
   DeviceTurns& turns_;
   int printer_id_;
   int job_id_;
+  bool second_ = false;
 };
 
 /// A job's bytes to the printer's device. A write that waits longer than the printer's time limit
 /// shows the printer offline until it ends; a failed write leaves it offline. The printer's
-/// reasons and the job's message are posted to the notices, never set from here.
+/// reasons and the job's message are set from the job's thread or the watch's, which hold none of
+/// PAPPL's locks, so that each such call takes one lock alone and can be in no cycle.
 class DeviceSink final : public ByteSink {
  public:
   DeviceSink(pappl_job_t* job, pappl_device_t* device, const RasterSettings& settings);
-  ~DeviceSink() override;
+  ~DeviceSink() override = default;
   DeviceSink(const DeviceSink&) = delete;
   DeviceSink& operator=(const DeviceSink&) = delete;
   /// 0, or EIO when the device refused the bytes.
@@ -75,14 +76,13 @@ class DeviceSink final : public ByteSink {
  private:
   pappl_job_t* job_;
   pappl_device_t* device_;
-  PrinterNotices& notices_;
-  int printer_id_;
   StallWatch watch_;
 };
 
 /// PAPPL's filter for raster documents. Raster prints as it streams in, through the raster
-/// callbacks, so a raster job that reaches a filter has been started a second time while it
-/// streams (it has no file): that thread waits for good. Raster from a file is refused (false).
+/// callbacks, so a raster job that reaches a filter with no file has been started a second time
+/// while it streams: that thread ends (true) once the job's turn is over, untouched. Raster from
+/// a file is refused (false).
 bool FilterRaster(pappl_job_t* job, pappl_device_t* device, void* data);
 
 /// A job callback made safe for PAPPL, which is C: an exception the callback throws (running out

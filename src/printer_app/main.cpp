@@ -17,8 +17,7 @@ namespace {
 int Run(int argc, char* argv[]) {
   using namespace pixspool;
   platform::ProcessEnvironment environment;
-  printer_app::AppContext context{environment, printer_app::Drivers(), {}, {}, {}, {}};
-  context.raster.notices = &context.notices;
+  printer_app::AppContext context{environment, printer_app::Drivers(), {}, {}, {}, false};
   context.raster.turns = &context.turns;
   context.raster.printer_timeout =
       std::chrono::seconds(platform::PrinterTimeoutSeconds(environment));

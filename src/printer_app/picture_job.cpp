@@ -76,6 +76,7 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
   const platform::Fit fit =
       options->print_scaling == PAPPL_SCALING_FILL ? platform::Fit::kFill : platform::Fit::kFit;
   DeviceTurn turn(job, *settings);
+  if (turn.Second()) return true;
   DeviceSink sink(job, device, *settings);
   PageStream pages(sink, model->printer);
   papplJobSetImpressions(job, options->copies);
@@ -110,6 +111,10 @@ bool PrintStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* 
     return false;
   }
   DeviceTurn turn(job, *settings);
+  if (turn.Second()) {
+    close(fd);
+    return true;
+  }
   DeviceSink sink(job, device, *settings);
   papplJobSetImpressions(job, 1);
   uint8_t chunk[65536];

@@ -147,6 +147,7 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
   const RasterSettings* settings = nullptr;
   if (!JobPrinter(job, model, settings)) return false;
   auto stream = std::make_unique<JobStream>(job, device, *model, options->print_quality, *settings);
+  if (stream->turn.Second()) return false;
   if (platform::Status error = stream->writer.BeginStream(); !error.Ok()) {
     Failed(job, *stream, error);
     return false;

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -252,16 +253,24 @@ class PrinterAppServer {
   /// Stops the server and starts it again in the same directory, on the same port.
   void Restart() {
     Stop();
-    error_.clear();
     Start();
+  }
+  /// Kills the server at once (SIGKILL), as a crash or a power cut ends it: nothing saved.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
   }
   /// Runs ipptool at printer `name` with `args` (options, then test files); its exit status.
   int Ipptool(const std::string& name, const std::string& args, std::string* output) const {
     return Shell("ipptool -T 60 " + Quote(PrinterUri(name)) + " " + args, output);
   }
 
- private:
+  /// Starts the server (again, after Kill) in its directory, on its port.
   void Start() {
+    error_.clear();
     const std::string binary = PIXSPOOL_PRINTER_APP_BINARY;
     const std::vector<std::string> args = {
         binary, "server", "-o", "listen-hostname=localhost",
@@ -302,11 +311,22 @@ class PrinterAppServer {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
-  /// A server built with the sanitizers reports a fault on its standard error: a test failure.
+ private:
+  /// A server built with the sanitizers reports a fault on its standard error: a test failure,
+  /// with the whole report (and the server's log) kept in a file that outlives the test's
+  /// directory, in the test's working directory.
   void CheckSanitizerReports() const {
     const std::string out = ReadFile(dir_ / "server.out");
-    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
-      if (out.find(report) != std::string::npos) ADD_FAILURE() << "the server reported:\n" << out;
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                               "WARNING: ThreadSanitizer"}) {
+      if (out.find(report) == std::string::npos) continue;
+      const std::string kept = "printer-app-report-" + std::to_string(getpid()) + "-" +
+                               std::to_string(port_) + ".txt";
+      std::ofstream(kept) << out << "\n---- the server's log ----\n" << ReadFile(dir_ / "server.log");
+      ADD_FAILURE() << "the server reported (" << out.size() << " bytes, kept whole with its log in "
+                    << std::filesystem::absolute(kept).string() << "):\n" << out;
+      return;
+    }
   }
   bool Answers() const {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -1,0 +1,266 @@
+// The application under load and faults: sixteen clients at once sending JPEG pictures, with
+// pollers of the printer's attributes and web pages beside them; every request answered in time,
+// every job ended and printed once, whole and apart from the others; kill -9 at any moment keeps
+// the printers. Raster (PWG, and CUPS's driverless queues) is left out here: PAPPL 1.3 refuses
+// raster as busy while another job prints, and that refusal takes the printer's lock then the
+// system's while Get-Printer-Attributes takes them the other way: PAPPL deadlocks by itself
+// (bench/printer-app-load.sh measures how often).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/printer_app_server.h"
+#include "support/private_cupsd.h"  // PrinterListener
+#include "support/test_documents.h"
+
+namespace pixspool::printer_app {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+using testing::PrinterAppServer;
+using testing::PrinterListener;
+using testing::Quote;
+
+/// How long a poller's request may take before it counts as unanswered.
+constexpr int kAnswerSeconds = 2;
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+/// An ipptool file for Print-Job that shows the new job's number.
+std::string PrintJobTest(const std::filesystem::path& dir) {
+  const auto test = dir / "print-job.test";
+  std::ofstream(test) << "{\n NAME \"Print-Job\"\n OPERATION Print-Job\n"
+                         " GROUP operation-attributes-tag\n"
+                         " ATTR charset attributes-charset utf-8\n"
+                         " ATTR naturalLanguage attributes-natural-language en\n"
+                         " ATTR uri printer-uri $uri\n ATTR name requesting-user-name $user\n"
+                         " ATTR mimeMediaType document-format $filetype\n"
+                         " GROUP job-attributes-tag\n ATTR keyword media na_letter_8.5x11in\n"
+                         " FILE $filename\n STATUS successful-ok\n"
+                         " DISPLAY job-id\n}\n";
+  return test.string();
+}
+
+/// An ipptool file that passes when the printer has no job still to end.
+std::string NoJobLeftTest(const std::filesystem::path& dir) {
+  const auto test = dir / "no-job-left.test";
+  std::ofstream(test) << "{\n NAME \"No job left\"\n OPERATION Get-Jobs\n"
+                         " GROUP operation-attributes-tag\n"
+                         " ATTR charset attributes-charset utf-8\n"
+                         " ATTR naturalLanguage attributes-natural-language en\n"
+                         " ATTR uri printer-uri $uri\n"
+                         " ATTR keyword which-jobs not-completed\n"
+                         " STATUS successful-ok\n EXPECT !job-id\n}\n";
+  return test.string();
+}
+
+/// Waits (at most `seconds`) until `done` holds.
+template <typename Done>
+bool WaitUntil(Done done, int seconds) {
+  const auto deadline = steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  return true;
+}
+
+/// The slowest answer and the unanswered requests of the pollers.
+struct PollRecord {
+  std::mutex mutex;
+  long slowest_ms = 0;
+  int requests = 0;
+  std::vector<std::string> unanswered;
+  void Add(long ms, bool answered, const std::string& what) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++requests;
+    slowest_ms = std::max(slowest_ms, ms);
+    if (!answered) unanswered.push_back(what);
+  }
+};
+
+/// The job numbers that each job's log shows started, and how often.
+std::map<int, int> StartsInLog(const std::string& log) {
+  std::map<int, int> starts;
+  const std::regex start(R"(\[Job (\d+)\] Starting print job\.)");
+  for (std::sregex_iterator it(log.begin(), log.end(), start), end; it != end; ++it)
+    ++starts[std::stoi((*it)[1])];
+  return starts;
+}
+
+TEST(LoadTest, SixteenClientsAtOnceWithPollersEachJobPrintedOnceWholeAndApart) {
+  PrinterAppServer app({"PIXSPOOL_PRINTER_TIMEOUT=5"});
+  ASSERT_TRUE(app.Ok()) << app.Error();
+  PrinterListener listener;
+  ASSERT_TRUE(listener.Ok()) << listener.Error();
+  ASSERT_EQ(app.AddPrinter("lp", "la50", listener.DeviceUri()), "");
+  // Large enough that jobs wait for one another at the printer.
+  const std::string jpeg = testing::Picture(1200, 600, 300, 150, 600, 300, true, app.Dir());
+  const std::string print = PrintJobTest(app.Dir());
+
+  constexpr int kClients = 16, kJobsEach = 4;
+  std::atomic<bool> stop_polling{false};
+  PollRecord polls;
+  std::vector<std::thread> pollers;
+  pollers.emplace_back([&] {
+    while (!stop_polling) {
+      const auto start = steady_clock::now();
+      std::string out;
+      const int status = app.Shell("ipptool -T " + std::to_string(kAnswerSeconds) + " " +
+                                       Quote(app.PrinterUri("lp")) + " get-printer-attributes.test",
+                                   &out);
+      polls.Add(std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count(),
+                status == 0, "Get-Printer-Attributes: " + out);
+    }
+  });
+  pollers.emplace_back([&] {
+    const std::string url = "http://localhost:" + std::to_string(app.Port());
+    while (!stop_polling) {
+      for (const char* page_path : {"/", "/lp", "/lp/jobs"}) {
+        const auto start = steady_clock::now();
+        std::string out;
+        const int status = app.Shell("curl -sS -o /dev/null -w '%{http_code}' --max-time " +
+                                         std::to_string(kAnswerSeconds) + " " +
+                                         Quote(url + page_path),
+                                     &out);
+        polls.Add(std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count(),
+                  status == 0 && out == "200", std::string("GET ") + page_path + ": " + out);
+      }
+    }
+  });
+
+  // Each client's job numbers, in the order it sent them; and what went wrong.
+  std::mutex mutex;
+  std::vector<std::vector<int>> client_jobs(kClients);
+  std::vector<std::string> failures;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&, c] {
+      for (int j = 0; j < kJobsEach; ++j) {
+        std::string out;
+        const int status =
+            app.Ipptool("lp", "-d filetype=image/jpeg -f " + Quote(jpeg) + " " + Quote(print), &out);
+        std::smatch id;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (status == 0 && std::regex_search(out, id, std::regex(R"(job-id\s*\n-+\s*\n\s*(\d+))")))
+          client_jobs[c].push_back(std::stoi(id[1]));
+        else
+          failures.push_back("client " + std::to_string(c) + ": " + out);
+      }
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  std::string output;
+  const bool all_ended = WaitUntil([&] {
+    return app.Ipptool("lp", Quote(NoJobLeftTest(app.Dir())), &output) == 0;
+  }, 60);
+  stop_polling = true;
+  for (std::thread& poller : pollers) poller.join();
+
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first: " << failures.front();
+  EXPECT_TRUE(all_ended) << "jobs still to end:\n" << output;
+  EXPECT_TRUE(polls.unanswered.empty())
+      << polls.unanswered.size() << " of " << polls.requests
+      << " requests unanswered in time, the first: " << polls.unanswered.front();
+  std::printf("pollers: %d requests, the slowest answered in %ld ms\n", polls.requests,
+              polls.slowest_ms);
+
+  // At the printer: one page a job, each begun and ended before the next begins.
+  const size_t jobs = kClients * kJobsEach;
+  ASSERT_TRUE(WaitUntil([&] { return listener.Accepted() == listener.Connections().size(); }, 30));
+  size_t pages = 0;
+  for (const std::string& stream : listener.Connections()) {
+    pages += Count(stream, "\033Pq");
+    EXPECT_EQ(Count(stream, "\033Pq"), Count(stream, "\033\\")) << "a page left open";
+    size_t at = 0;
+    bool open = false;
+    while ((at = stream.find('\033', at)) != std::string::npos && at + 1 < stream.size()) {
+      const char next = stream[at + 1];
+      if (next == 'P') {
+        EXPECT_FALSE(open) << "a page begun inside another at byte " << at;
+        open = true;
+      } else if (next == '\\') {
+        open = false;
+      }
+      ++at;
+    }
+  }
+  EXPECT_EQ(pages, jobs) << "each job printed once";
+
+  // Each job started once by the application (a second start by PAPPL is left waiting).
+  const std::string log = app.Log();
+  const std::map<int, int> starts = StartsInLog(log);
+  EXPECT_EQ(starts.size(), jobs);
+  const size_t second_starts = Count(log, "started a second time");
+  std::printf("jobs: %zu from %d clients; PAPPL's second starts, kept from printing: %zu\n", jobs,
+              kClients, second_starts);
+
+  // One client's jobs in the order it sent them.
+  std::vector<int> started_order;
+  const std::regex start(R"(\[Job (\d+)\] Starting print job\.)");
+  for (std::sregex_iterator it(log.begin(), log.end(), start), end; it != end; ++it)
+    started_order.push_back(std::stoi((*it)[1]));
+  int out_of_order = 0;
+  for (const std::vector<int>& sent : client_jobs)
+    for (size_t i = 1; i < sent.size(); ++i) {
+      const auto first = std::find(started_order.begin(), started_order.end(), sent[i - 1]);
+      const auto second = std::find(started_order.begin(), started_order.end(), sent[i]);
+      if (second < first) ++out_of_order;
+    }
+  // PAPPL 1.3 starts the newest pending job first; the figure shows how far that goes.
+  std::printf("a client's jobs started out of the order sent: %d of %d\n", out_of_order,
+              kClients * (kJobsEach - 1));
+}
+
+TEST(LoadTest, KillNineAtAnyMomentKeepsThePrintersAndTheirSettings) {
+  PrinterAppServer app;
+  ASSERT_TRUE(app.Ok()) << app.Error();
+  PrinterListener listener;
+  ASSERT_EQ(app.AddPrinter("first", "la50", listener.DeviceUri()), "");
+  ASSERT_EQ(app.AddPrinter("second", "epson", listener.DeviceUri()), "");
+  const std::string jpeg = testing::Picture(120, 60, 30, 15, 60, 30, true, app.Dir());
+  const std::filesystem::path state =
+      app.Dir() / "home/.local/state/pixspool-printer-app/pixspool-printer-app.state";
+  const char* kQualities[] = {"high", "draft", "normal"};
+  std::mt19937 random(24);  // the same moments on each run
+  std::string out;
+  for (int round = 0; round < 6; ++round) {
+    const std::string quality = kQualities[round % 3];
+    ASSERT_EQ(app.Command("modify -d second -o print-quality=" + quality, &out), 0) << out;
+    ASSERT_TRUE(WaitUntil([&] {
+      return testing::ReadFile(state).find("print-quality-default " + quality) != std::string::npos;
+    }, 10))
+        << "round " << round << ": the change never saved";
+    // Jobs that end while the server is killed: each end saves the state again.
+    const int jobs = std::uniform_int_distribution<int>(0, 4)(random);
+    for (int j = 0; j < jobs; ++j) app.Command("submit -d first " + Quote(jpeg));
+    std::this_thread::sleep_for(milliseconds(std::uniform_int_distribution<int>(0, 300)(random)));
+    app.Kill();
+    app.Start();
+    ASSERT_TRUE(app.Ok()) << "round " << round << ": " << app.Error();
+    ASSERT_EQ(app.Command("printers", &out), 0) << out;
+    EXPECT_NE(out.find("first"), std::string::npos) << "round " << round << ":\n" << out;
+    EXPECT_NE(out.find("second"), std::string::npos) << "round " << round << ":\n" << out;
+    ASSERT_EQ(app.Command("options -d second", &out), 0) << out;
+    EXPECT_NE(out.find("-o print-quality=" + quality + " (default)"), std::string::npos)
+        << "round " << round << ":\n" << out;
+  }
+}
+
+}  // namespace
+}  // namespace pixspool::printer_app
