@@ -13,6 +13,7 @@
 #include "printer_app/app_places.h"
 #include "printer_app/picture_job.h"
 #include "printer_app/state_file.h"
+#include "printer_app/stop_signal.h"
 
 namespace pixspool::printer_app {
 namespace {
@@ -85,10 +86,12 @@ bool SaveState(pappl_system_t* system, void* data) {
   return SaveWhenQuiet(system, context, /*stopping=*/!papplSystemIsRunning(system));
 }
 
-/// The main loop's timer, each second: a change left unsaved while jobs printed is saved. It
+/// The main loop's timer, each second: a change left unsaved while jobs printed is saved, and
+/// the stop signals watched for the jobs. It
 /// also wakes PAPPL 1.3's run loop, which sleeps until its next event, so that a shutdown asked
 /// for over IPP (the shutdown sub-command) does not wait for another client to come.
 bool SaveLater(pappl_system_t* system, void* data) {
+  WatchStopSignal();  // PAPPL's run loop has set its handlers by now
   SaveWhenQuiet(system, *static_cast<AppContext*>(data), /*stopping=*/false);
   return true;
 }

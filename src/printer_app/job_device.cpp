@@ -2,11 +2,20 @@
 // printable area.
 #include "printer_app/job_device.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cerrno>
 
+#include "printer_app/device_socket.h"
+#include "printer_app/stop_signal.h"
+
 namespace pixspool::printer_app {
 namespace {
+
+/// How often the end of a job looks at what the printer has still to take.
+constexpr int kDrainPollMs = 50;
 
 /// Hundredths of a millimetre in an inch, the unit of PAPPL's margins.
 constexpr int kHundredthsMmPerInch = 2540;
@@ -107,9 +116,10 @@ DeviceTurn::~DeviceTurn() {
 DeviceSink::DeviceSink(pappl_job_t* job, pappl_device_t* device, const RasterSettings& settings)
     : job_(job),
       device_(device),
-      watch_(settings.printer_timeout, [job, limit = settings.printer_timeout](bool stalled) {
-        ReportStall(job, stalled, limit);
-      }) {
+      watch_(
+          settings.printer_timeout,
+          [job, limit = settings.printer_timeout](bool stalled) { ReportStall(job, stalled, limit); },
+          [this](bool stalled) { CutLooseIfCanceled(stalled); }) {
   // A new job: the printer is taken to be there until a write says otherwise.
   papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
 }
@@ -129,6 +139,33 @@ void DeviceSink::Flush() {
   watch_.WriteBegins();
   papplDeviceFlush(device_);
   watch_.WriteEnds();
+}
+
+void DeviceSink::Finish() {
+  Flush();
+  const int fd = FindPrinterSocket(papplPrinterGetDeviceURI(papplJobGetPrinter(job_)));
+  if (fd < 0) return;
+  watch_.WriteBegins();
+  int unsent = UnsentBytes(fd);
+  while (unsent > 0 && !PrinterHungUp(fd) && !papplJobIsCanceled(job_) && !StopAsked()) {
+    pollfd hangup{fd, POLLRDHUP, 0};
+    poll(&hangup, 1, kDrainPollMs);
+    const int now = UnsentBytes(fd);
+    if (now < unsent) watch_.WriteMoves();
+    unsent = now;
+  }
+  watch_.WriteEnds();
+}
+
+void DeviceSink::CutLooseIfCanceled(bool stalled) {
+  if (cut_loose_ || !((stalled && papplJobIsCanceled(job_)) || StopAsked())) return;
+  const int fd = FindPrinterSocket(papplPrinterGetDeviceURI(papplJobGetPrinter(job_)));
+  if (fd < 0) return;
+  cut_loose_ = true;
+  papplLogJob(job_, PAPPL_LOGLEVEL_INFO,
+              "%s while the printer takes no data: the connection to it is closed.",
+              StopAsked() ? "The server stops" : "Cancelled");
+  shutdown(fd, SHUT_RDWR);
 }
 
 }  // namespace pixspool::printer_app

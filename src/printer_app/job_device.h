@@ -72,10 +72,19 @@ class DeviceSink final : public ByteSink {
   platform::Status Write(const uint8_t* bytes, size_t count) override;
   /// Sends what the device holds back.
   void Flush();
+  /// The job's last bytes sent and taken: flushed, then, for a network printer, waited for until
+  /// the printer has acknowledged every byte or closed its side (shown offline while it takes
+  /// nothing) or the job is cancelled.
+  void Finish();
 
  private:
+  /// A job cancelled while the printer takes no data (`stalled`), or any waiting write while the
+  /// server stops, is cut loose: its socket is shut, so that the write fails and the job ends.
+  void CutLooseIfCanceled(bool stalled);
+
   pappl_job_t* job_;
   pappl_device_t* device_;
+  bool cut_loose_ = false;  // the watch's thread only
   StallWatch watch_;
 };
 

@@ -95,7 +95,7 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
     if (ok && !rows.canceled()) papplJobSetImpressionsCompleted(job, 1);
   }
   ok = ok && pages.EndStream().Ok();
-  sink.Flush();
+  sink.Finish();
   return ok;
 }
 
@@ -123,7 +123,7 @@ bool PrintStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* 
   while (ok && !papplJobIsCanceled(job) && (n = read(fd, chunk, sizeof chunk)) > 0)
     ok = sink.Write(chunk, static_cast<size_t>(n)).Ok();
   close(fd);
-  sink.Flush();
+  sink.Finish();
   if (ok) papplJobSetImpressionsCompleted(job, 1);
   return ok;
 }

@@ -179,8 +179,10 @@ class PrinterAppServer {
   const std::string& Error() const { return error_; }
   int Port() const { return port_; }
   const std::filesystem::path& Dir() const { return dir_.path(); }
-  /// The server's log (at log-level debug).
-  std::string Log() const { return ReadFile(dir_ / "server.log"); }
+  /// The server's log (at log-level debug), with the part PAPPL has moved aside at 1 MB.
+  std::string Log() const {
+    return ReadFile(dir_ / "server.log.O") + ReadFile(dir_ / "server.log");
+  }
   /// The URI of printer `name` as IPP clients reach it.
   std::string PrinterUri(const std::string& name) const {
     return "ipp://localhost:" + std::to_string(port_) + "/ipp/print/" + name;
