@@ -18,4 +18,7 @@ int UnsentBytes(int fd);
 /// True when the printer has closed its side of socket `fd` or the connection has failed.
 bool PrinterHungUp(int fd);
 
+/// The error pending on socket `fd` (ECONNRESET when the printer reset it), or 0.
+int SocketError(int fd);
+
 }  // namespace pixspool::printer_app

@@ -17,6 +17,13 @@ namespace {
 /// How often the end of a job looks at what the printer has still to take.
 constexpr int kDrainPollMs = 50;
 
+/// The bytes the device has written since it was opened.
+size_t DeviceBytesWritten(pappl_device_t* device) {
+  pappl_devmetrics_t metrics{};
+  papplDeviceGetMetrics(device, &metrics);
+  return metrics.write_bytes;
+}
+
 /// Hundredths of a millimetre in an inch, the unit of PAPPL's margins.
 constexpr int kHundredthsMmPerInch = 2540;
 
@@ -116,6 +123,7 @@ DeviceTurn::~DeviceTurn() {
 DeviceSink::DeviceSink(pappl_job_t* job, pappl_device_t* device, const RasterSettings& settings)
     : job_(job),
       device_(device),
+      device_bytes_at_start_(DeviceBytesWritten(device)),
       watch_(
           settings.printer_timeout,
           [job, limit = settings.printer_timeout](bool stalled) { ReportStall(job, stalled, limit); },
@@ -125,6 +133,7 @@ DeviceSink::DeviceSink(pappl_job_t* job, pappl_device_t* device, const RasterSet
 }
 
 platform::Status DeviceSink::Write(const uint8_t* bytes, size_t count) {
+  bytes_ += count;
   watch_.WriteBegins();
   const ssize_t written = papplDeviceWrite(device_, bytes, count);
   watch_.WriteEnds();
@@ -141,10 +150,18 @@ void DeviceSink::Flush() {
   watch_.WriteEnds();
 }
 
-void DeviceSink::Finish() {
+platform::Status DeviceSink::Finish() {
   Flush();
+  // PAPPL keeps what it could not write to itself: its count of written bytes tells.
+  const size_t written = DeviceBytesWritten(device_) - device_bytes_at_start_;
+  if (written < bytes_) {
+    papplLogJob(job_, PAPPL_LOGLEVEL_ERROR, "The printer took %zu of the job's %zu bytes.", written,
+                bytes_);
+    papplPrinterSetReasons(papplJobGetPrinter(job_), PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
+    return platform::Status::FromErrno(EIO);
+  }
   const int fd = FindPrinterSocket(papplPrinterGetDeviceURI(papplJobGetPrinter(job_)));
-  if (fd < 0) return;
+  if (fd < 0) return {};
   watch_.WriteBegins();
   int unsent = UnsentBytes(fd);
   while (unsent > 0 && !PrinterHungUp(fd) && !papplJobIsCanceled(job_) && !StopAsked()) {
@@ -155,6 +172,9 @@ void DeviceSink::Finish() {
     unsent = now;
   }
   watch_.WriteEnds();
+  if (SocketError(fd) == 0 && !(unsent > 0 && PrinterHungUp(fd))) return {};
+  papplLogJob(job_, PAPPL_LOGLEVEL_ERROR, "The printer closed the connection before it took the job.");
+  return platform::Status::FromErrno(EIO);
 }
 
 void DeviceSink::CutLooseIfCanceled(bool stalled) {

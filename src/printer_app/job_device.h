@@ -74,8 +74,9 @@ class DeviceSink final : public ByteSink {
   void Flush();
   /// The job's last bytes sent and taken: flushed, then, for a network printer, waited for until
   /// the printer has acknowledged every byte or closed its side (shown offline while it takes
-  /// nothing) or the job is cancelled.
-  void Finish();
+  /// nothing) or the job is cancelled. EIO when the device could not write every byte, or the
+  /// printer reset the connection or closed it with bytes not taken.
+  platform::Status Finish();
 
  private:
   /// A job cancelled while the printer takes no data (`stalled`), or any waiting write while the
@@ -84,7 +85,9 @@ class DeviceSink final : public ByteSink {
 
   pappl_job_t* job_;
   pappl_device_t* device_;
-  bool cut_loose_ = false;  // the watch's thread only
+  size_t device_bytes_at_start_;  // what the device had written before this job
+  size_t bytes_ = 0;              // what this job has handed it
+  bool cut_loose_ = false;        // the watch's thread only
   StallWatch watch_;
 };
 

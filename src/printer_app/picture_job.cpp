@@ -95,8 +95,7 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
     if (ok && !rows.canceled()) papplJobSetImpressionsCompleted(job, 1);
   }
   ok = ok && pages.EndStream().Ok();
-  sink.Finish();
-  return ok;
+  return sink.Finish().Ok() && ok;
 }
 
 bool PrintStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
@@ -123,7 +122,7 @@ bool PrintStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* 
   while (ok && !papplJobIsCanceled(job) && (n = read(fd, chunk, sizeof chunk)) > 0)
     ok = sink.Write(chunk, static_cast<size_t>(n)).Ok();
   close(fd);
-  sink.Finish();
+  ok = sink.Finish().Ok() && ok;
   if (ok) papplJobSetImpressionsCompleted(job, 1);
   return ok;
 }

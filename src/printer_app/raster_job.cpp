@@ -203,7 +203,7 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* devic
   if (stream == nullptr) return false;
   if (!stream->failed) {
     if (platform::Status error = stream->writer.EndStream(); !error.Ok()) return Failed(job, *stream, error);
-    stream->sink.Finish();
+    if (platform::Status error = stream->sink.Finish(); !error.Ok()) return Failed(job, *stream, error);
   }
   return !stream->failed;
 }

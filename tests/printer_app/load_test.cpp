@@ -6,6 +6,7 @@
 // system's while Get-Printer-Attributes takes them the other way: PAPPL deadlocks by itself
 // (bench/printer-app-load.sh measures how often).
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 
 #include <atomic>
@@ -248,6 +249,151 @@ TEST(LoadTest, KillNineAtAnyMomentKeepsThePrintersAndTheirSettings) {
     EXPECT_NE(out.find("-o print-quality=" + quality + " (default)"), std::string::npos)
         << "round " << round << ":\n" << out;
   }
+}
+
+/// A page of mid grey as a JPEG: halftoned, it makes a stream that does not shrink (some hundreds
+/// of kilobytes on the LA50); its path.
+std::string GreyPage(const std::filesystem::path& dir) {
+  const auto pgm = dir / "grey.pgm";
+  {
+    std::ofstream out(pgm, std::ios::binary);
+    out << "P5\n1200 1500\n255\n" << std::string(1200 * 1500, static_cast<char>(128));
+  }
+  const auto jpeg = dir / "grey.jpg";
+  EXPECT_EQ(std::system(("cjpeg -grayscale -outfile " + Quote(jpeg.string()) + " " +
+                         Quote(pgm.string())).c_str()),
+            0);
+  return jpeg.string();
+}
+
+/// The job states `jobs -d p` lists.
+std::string JobStates(const PrinterAppServer& app) {
+  std::string out;
+  app.Command("jobs -d p", &out);
+  return out;
+}
+
+/// The log's lines about jobs, for a failure's message.
+std::string JobLines(const std::string& log) {
+  std::string lines;
+  size_t at = 0;
+  while ((at = log.find("[Job ", at)) != std::string::npos) {
+    const size_t begin = log.rfind('\n', at) + 1;
+    const size_t end = log.find('\n', at);
+    lines += log.substr(begin, end - begin) + "\n";
+    at = end;
+  }
+  return lines;
+}
+
+/// True when `text` holds `part`.
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+/// A stand-in printer that accepts a connection and closes it at once, taking nothing.
+class ClosingListener {
+ public:
+  ClosingListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd_, 4) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        // A reset rather than a goodbye: what a printer switched off mid-job leaves.
+        linger reset{1, 0};
+        setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        close(connection);
+      }
+    });
+  }
+  ~ClosingListener() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  std::string DeviceUri() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST(FaultTest, AJobIsCompletedOnlyOnceThePrinterHasTakenItsLastByte) {
+  // A page of grey: more than the printer's window, less than what the application's side of
+  // the connection holds, so that the last write returns at once.
+  PrinterAppServer app({"PIXSPOOL_PRINTER_TIMEOUT=1"});
+  ASSERT_TRUE(app.Ok()) << app.Error();
+  testing::StallingListener printer;
+  ASSERT_EQ(app.AddPrinter("p", "la50", printer.DeviceUri()), "");
+  const std::string jpeg = GreyPage(app.Dir());
+  printer.SetReading(false);
+  std::string out;
+  ASSERT_EQ(app.Command("submit -d p " + Quote(jpeg), &out), 0) << out;
+  ASSERT_TRUE(WaitUntil([&] {
+    app.Command("status -d p", &out);
+    return Has(out, "offline");
+  }, 10)) << "a printer that takes nothing is shown offline: " << out;
+  EXPECT_TRUE(Has(JobStates(app), "processing")) << JobStates(app);
+  printer.SetReading(true);
+  ASSERT_TRUE(WaitUntil([&] { return Has(JobStates(app), "completed"); }, 10)) << JobStates(app);
+  EXPECT_TRUE(WaitUntil([&] {
+    app.Command("status -d p", &out);
+    return !Has(out, "offline");
+  }, 10)) << out;
+}
+
+TEST(FaultTest, CancelAndStopEndAJobOnAPrinterThatTakesNoDataInSeconds) {
+  PrinterAppServer app({"PIXSPOOL_PRINTER_TIMEOUT=1"});
+  ASSERT_TRUE(app.Ok()) << app.Error();
+  testing::StallingListener printer;
+  ASSERT_EQ(app.AddPrinter("p", "epson", printer.DeviceUri()), "");
+  const std::string jpeg = GreyPage(app.Dir());
+  printer.SetReading(false);
+  std::string out;
+  ASSERT_EQ(app.Command("submit -d p -o copies=10 " + Quote(jpeg), &out), 0) << out;
+  ASSERT_TRUE(WaitUntil([&] {
+    app.Command("status -d p", &out);
+    return Has(out, "offline");
+  }, 10)) << out;
+  auto start = steady_clock::now();
+  ASSERT_EQ(app.Command("cancel -d p", &out), 0) << out;
+  ASSERT_TRUE(WaitUntil([&] { return Has(JobStates(app), "canceled"); }, 5)) << JobStates(app);
+  std::printf("Cancel-Job on a printer that takes no data: canceled in %lld ms\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count()));
+
+  ASSERT_EQ(app.Command("submit -d p -o copies=10 " + Quote(jpeg), &out), 0) << out;
+  ASSERT_TRUE(WaitUntil([&] { return Has(JobStates(app), "processing"); }, 10)) << JobStates(app);
+  start = steady_clock::now();
+  app.Stop();
+  const auto stop_ms =
+      std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count();
+  std::printf("SIGTERM with a job on a printer that takes no data: stopped in %lld ms\n",
+              static_cast<long long>(stop_ms));
+  EXPECT_LT(stop_ms, 10000);
+}
+
+TEST(FaultTest, APrinterThatResetsTheConnectionAbortsTheJob) {
+  PrinterAppServer app;
+  ASSERT_TRUE(app.Ok()) << app.Error();
+  ClosingListener printer;
+  ASSERT_EQ(app.AddPrinter("p", "la50", printer.DeviceUri()), "");
+  const std::string jpeg = testing::Picture(120, 60, 30, 15, 60, 30, true, app.Dir());
+  std::string out;
+  ASSERT_EQ(app.Command("submit -d p " + Quote(jpeg), &out), 0) << out;
+  EXPECT_TRUE(WaitUntil([&] { return Has(JobStates(app), "aborted"); }, 15))
+      << JobStates(app) << JobLines(app.Log());
 }
 
 }  // namespace
