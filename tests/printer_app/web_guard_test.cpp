@@ -269,6 +269,8 @@ TEST(WebGuardTest, ChangesFromAnotherAddressAreRefusedAndFromLoopbackTaken) {
         {"/lp/cancelall", ""},
         {"/lp/media", ""},
         {"/config", "dns_sd_name=Taken"},
+        {"/logs", "log_level=fatal"},
+        {"/tls-new-crt", "level=rsa-2048&duration=1&country=US"},
     };
     for (const auto& change : changes) {
       const std::string answer = remote.Submit(change.path, change.fields);
