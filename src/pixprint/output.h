@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture/byte_sink.h"
+#include "platform/serial_line.h"
 
 namespace pixspool::pixprint {
 
@@ -50,6 +51,7 @@ class StreamedOutput final : public ByteSink {
   std::string named_;  // the path given to Open
   int fd_ = -1;
   bool owns_fd_ = false;
+  platform::RawTerminalOutput raw_terminal_;  // a terminal device written without CR before LF
   std::string temporary_;  // "" unless writing a regular file under its temporary name
   std::string target_;
   size_t held_ = 0;
