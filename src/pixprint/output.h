@@ -12,7 +12,8 @@ namespace pixspool::pixprint {
 
 /// Writes `bytes` to `path` ("-" or "": standard output). A regular file (or a new one) is
 /// written beside its place under a temporary name and renamed over it once written; a device
-/// or a FIFO is written directly (a FIFO that nothing reads fails at once, ENXIO); a symbolic
+/// or a FIFO is written directly (a FIFO that nothing reads fails at once, ENXIO; a terminal
+/// device, such as a serial printer's line, without its output processing, LF as LF); a symbolic
 /// link stays one, the file it leads to replaced or made. Success, or the failing call's error
 /// number with OutputFailure's cause (nothing left behind under the temporary name).
 platform::Status WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -121,7 +121,7 @@ void Pause(long nanos) {
   }
 }
 
-// The device numbers of the terminals on the process's standard input, output and error.
+// Whether `device` is the terminal of the process's standard input, output or error.
 bool IsOwnTerminal(const struct stat& device) {
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     struct stat own;

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/serial_line.h"
 #include "printer_app/picture_job.h"
 #include "support/printer_app_server.h"
 #include "support/pty_printer.h"
@@ -69,6 +70,53 @@ std::string Submit(const PrinterAppServer& app, const std::string& printer,
                   &out) != 0)
     return "submit: " + out;
   return "";
+}
+
+// PAPPL's device calls in this process, on the scheme as main adds it.
+TEST(SerialSchemeTest, PapplOpensWritesAndListsSerialLinesBesideItsOwnSchemes) {
+  AddSerialScheme();
+  EXPECT_TRUE(papplDeviceIsSupported("serial:/dev/ttyUSB0"));
+  EXPECT_TRUE(papplDeviceIsSupported("socket://192.0.2.9:9100")) << "PAPPL's own schemes kept";
+  EXPECT_TRUE(papplDeviceIsSupported("usb://DEC/LA50"));
+
+  std::string errors;
+  auto note = [](const char* message, void* data) {
+    *static_cast<std::string*>(data) += std::string(message) + "\n";
+  };
+  PtyPrinter printer(kPrinterBaud);
+  ASSERT_TRUE(printer.Ok());
+  pappl_device_t* device = papplDeviceOpen(("serial:" + printer.LinePath() + "?flow=xonxoff").c_str(),
+                                           "job", note, &errors);
+  ASSERT_NE(device, nullptr) << errors;
+  const std::string bytes = "line\nline\r\n\f";
+  EXPECT_EQ(papplDeviceWrite(device, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  papplDeviceFlush(device);
+  EXPECT_EQ(papplDeviceGetStatus(device), PAPPL_PREASON_NONE);
+  papplDeviceClose(device);
+  ASSERT_TRUE(printer.WaitForBytes(bytes.size(), 10));
+  EXPECT_EQ(printer.Received(), bytes);
+
+  EXPECT_EQ(papplDeviceOpen("serial:/dev/ttyUSB0?baud=9601", "job", note, &errors), nullptr);
+  EXPECT_NE(errors.find("no such baud rate: \"baud=9601\""), std::string::npos) << errors;
+  errors.clear();
+  EXPECT_EQ(papplDeviceOpen("serial:/nowhere/ttyUSB0", "job", note, &errors), nullptr);
+  EXPECT_NE(errors.find("cannot open serial line \"/nowhere/ttyUSB0\""), std::string::npos) << errors;
+
+  // The local serial ports, each with its settings spelled out.
+  std::vector<std::string> listed, expected;
+  papplDeviceList(
+      PAPPL_DEVTYPE_CUSTOM_LOCAL,
+      [](const char*, const char* uri, const char*, void* data) {
+        static_cast<std::vector<std::string>*>(data)->push_back(uri);
+        return false;
+      },
+      &listed, note, &errors);
+  for (const std::string& port : platform::SerialPorts()) {
+    platform::SerialSettings settings;
+    settings.path = port;
+    expected.push_back(platform::SerialUri(settings));
+  }
+  EXPECT_EQ(listed, expected);
 }
 
 TEST(SerialDeviceTest, EveryByteArrivesInOrderUnderXoffAndOverrunsWithoutIt) {
