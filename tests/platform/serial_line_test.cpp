@@ -185,9 +185,9 @@ std::string Stream(size_t size) {
   return stream;
 }
 
-// A stream several times the printer's buffer: the printer must hold the sender back.
-constexpr size_t kStreamBytes = 1'200'000;
-// 400,000 bytes a second: three seconds for the stream.
+// A stream three times the printer's buffer: the printer must hold the sender back.
+constexpr size_t kStreamBytes = 3 * PtyPrinter::kDefaultBuffer;
+// 400,000 bytes a second: four seconds for the stream.
 constexpr long kPrinterBaud = 4'000'000;
 
 Status Send(const std::string& uri, const std::string& stream) {
@@ -216,6 +216,7 @@ TEST(SerialLineTest, APrinterThatSendsXoffGetsEveryByteInOrderWithoutOverrun) {
     ASSERT_TRUE(printer.WaitForBytes(stream.size(), 30)) << printer.ReceivedCount();
     EXPECT_TRUE(printer.Received() == stream) << c.flow << ": the bytes changed";
     EXPECT_GT(printer.XoffsSent(), 0) << c.flow;
+    RecordProperty(std::string("overrun_bytes_flow_") + c.flow, std::to_string(printer.Overrun()));
     if (c.overruns) {
       EXPECT_GT(printer.Overrun(), 0u) << c.flow;
     } else {

@@ -26,12 +26,12 @@ using testing::PtyPrinter;
 using testing::Quote;
 using testing::ReadFile;
 
-// 400,000 bytes a second: a second or two for the job, far faster than a real line, so that
-// the printer's buffer is what holds the sender back.
+// 400,000 bytes a second: three seconds for the job, far faster than a real line, so that the
+// printer's buffer is what holds the sender back.
 constexpr long kPrinterBaud = 4'000'000;
-// Pages of a grey noise picture: some 140 KB each, six of them several times the printer's
-// buffer, so that a sender that ignores XOFF overruns it.
-constexpr int kPages = 6;
+// Pages of a grey noise picture: some 140 KB each, eight of them twice the printer's buffer,
+// so that a sender that ignores XOFF overruns it.
+constexpr int kPages = 8;
 
 // pixprint's LA50 stream of kPages pages of noise; its path.
 std::string PixprintStream(const std::filesystem::path& dir) {
@@ -140,7 +140,7 @@ TEST(SerialDeviceTest, EveryByteArrivesInOrderUnderXoffAndOverrunsWithoutIt) {
   const std::string job = PixprintStream(app.Dir());
   const std::string stream = ReadFile(job);
   const std::string every_byte = ReadFile(EveryByte(app.Dir()));
-  ASSERT_GT(stream.size(), 3 * PtyPrinter::kDefaultBuffer);
+  ASSERT_GT(stream.size(), 2 * PtyPrinter::kDefaultBuffer);
 
   ASSERT_EQ(Submit(app, "soft", job), "");
   ASSERT_TRUE(obeyed.WaitForBytes(before + stream.size(), 60))
@@ -156,6 +156,9 @@ TEST(SerialDeviceTest, EveryByteArrivesInOrderUnderXoffAndOverrunsWithoutIt) {
   ASSERT_TRUE(ignored.WaitForBytes(stream.size(), 60)) << app.Log();
   EXPECT_TRUE(ignored.Received() == stream);
   EXPECT_GT(ignored.Overrun(), 0u) << "a line that ignores XOFF overruns the printer";
+  RecordProperty("stream_bytes", std::to_string(stream.size()));
+  RecordProperty("overrun_bytes_xonxoff", std::to_string(obeyed.Overrun()));
+  RecordProperty("overrun_bytes_none", std::to_string(ignored.Overrun()));
 }
 
 TEST(SerialDeviceTest, APrinterThatNeverSendsXonIsOfflineWithTheJobProcessing) {

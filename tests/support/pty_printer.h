@@ -28,8 +28,8 @@ class PtyPrinter {
   static constexpr char kXoff = 0x13;
   static constexpr char kXon = 0x11;
   /// Past the pseudo-terminal's own queue (up to 64 KB), which still arrives after an XOFF, on
-  /// top of the half buffer at which the XOFF is sent.
-  static constexpr size_t kDefaultBuffer = 256 * 1024;
+  /// top of the half buffer at which the XOFF is sent, with room for the XOFF to take a while.
+  static constexpr size_t kDefaultBuffer = 512 * 1024;
 
   /// A printer taking `baud` bits a second (ten bits a byte: start, eight data bits, stop) into
   /// a buffer of `buffer` bytes.
@@ -100,7 +100,8 @@ class PtyPrinter {
  private:
   void Run() {
     auto last = std::chrono::steady_clock::now();
-    char chunk[65536];
+    // Small reads, so that the XOFF goes soon after the buffer is half full.
+    char chunk[4096];
     while (!stop_) {
       pollfd arriving = {master_, POLLIN, 0};
       poll(&arriving, 1, 2);
