@@ -48,7 +48,8 @@ platform::Halftone HalftoneFor(ipp_quality_t quality) {
 }
 
 PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer) {
-  return PrintableAreaOf(printer, PaperSizeOfMedia(options.media.size_width, options.media.size_length));
+  return PrintableAreaOf(printer,
+                         PaperSizeOfMedia(options.media.size_width, options.media.size_length));
 }
 
 DeviceSink::DeviceSink(pappl_job_t* job, pappl_device_t* device, std::chrono::seconds limit)

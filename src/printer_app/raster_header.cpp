@@ -22,8 +22,9 @@ const cups_page_header2_t* LastPageHeaderRead() { return header_read ? &last_hea
 }  // namespace pixspool::printer_app
 
 extern "C" unsigned cupsRasterReadHeader2(cups_raster_t* raster, cups_page_header2_t* header) {
+  using pixspool::printer_app::ReadHeader;
   static const auto libcups_read =
-      reinterpret_cast<pixspool::printer_app::ReadHeader>(dlsym(RTLD_NEXT, "cupsRasterReadHeader2"));
+      reinterpret_cast<ReadHeader>(dlsym(RTLD_NEXT, "cupsRasterReadHeader2"));
   if (libcups_read == nullptr) return 0;
   const unsigned read = libcups_read(raster, header);
   pixspool::printer_app::header_read = read != 0;

@@ -50,13 +50,12 @@ struct RasterDots {
   bool black_high = false;  // the highest value black (black_1, black_8), not white
 };
 
-/// The dots of a page with `header`; false, with the reason in `why`, for a raster the
-/// application does not print (another colour space, colour order or depth).
-bool RasterDotsOf(const cups_page_header2_t& header, RasterDots& dots, const char*& why) {
-  why = nullptr;
-  if (header.cupsColorOrder != CUPS_ORDER_CHUNKED) why = "its colours are not chunked";
-  else if (header.cupsBitsPerColor != 1 && header.cupsBitsPerColor != 8) why = "it is not 1 or 8 bits a colour";
-  if (why != nullptr) return false;
+/// Reads how a page with `header` holds its dots into `dots`; nullptr, or why the application
+/// does not print the page (another colour space, colour order or depth).
+const char* RasterDotsOf(const cups_page_header2_t& header, RasterDots& dots) {
+  if (header.cupsColorOrder != CUPS_ORDER_CHUNKED) return "its colours are not chunked";
+  if (header.cupsBitsPerColor != 1 && header.cupsBitsPerColor != 8)
+    return "it is not 1 or 8 bits a colour";
   dots.bits = static_cast<int>(header.cupsBitsPerColor);
   switch (header.cupsColorSpace) {
     case CUPS_CSPACE_K:
@@ -70,20 +69,19 @@ bool RasterDotsOf(const cups_page_header2_t& header, RasterDots& dots, const cha
       break;
     case CUPS_CSPACE_RGB:
     case CUPS_CSPACE_SRGB:
+      if (dots.bits != 8) return "its colours are not 8 bits each";
       dots.colours = 3;
       dots.black_high = false;
-      if (dots.bits == 8) break;
-      why = "its colour is not 8 bits a colour";
-      return false;
+      break;
     default:
-      why = "its colour space is not black, grey or RGB";
-      return false;
+      return "its colour space is not black, grey or RGB";
   }
-  if (header.cupsBitsPerPixel != static_cast<unsigned>(dots.bits * dots.colours)) {
-    why = "its bits a pixel do not fit its colours";
-    return false;
-  }
-  return true;
+  const unsigned pixel_bits = static_cast<unsigned>(dots.bits * dots.colours);
+  const uint64_t bits = uint64_t{header.cupsWidth} * pixel_bits;
+  if (header.cupsBitsPerPixel != pixel_bits ||
+      header.cupsBytesPerLine < (bits + 7) / 8)
+    return "its pixels do not fit its lines";
+  return nullptr;
 }
 
 /// A page's raster rows at the document's resolution to grey rows at the printer's dot grid:
@@ -94,8 +92,8 @@ class GridRows {
   /// A page whose raster is `header`'s (its size, resolution, dots), printed in `area` (in the
   /// printer's dots from the paper's top left corner); the area's parts off the raster are left
   /// out.
-  void BeginPage(const PrintableArea& area, const cups_page_header2_t& header, const RasterDots& dots,
-                 PagePrinter printer) {
+  void BeginPage(const PrintableArea& area, const cups_page_header2_t& header,
+                 const RasterDots& dots, PagePrinter printer) {
     const DotGrid grid = PrinterGrid(printer);
     dots_ = dots;
     source_across_ = std::max(1u, header.HWResolution[0]);
@@ -111,10 +109,12 @@ class GridRows {
            Source(left_ + width_, source_across_, grid_across_) < columns)
       ++width_;
     height_ = 0;
-    while (height_ < area.height && Source(top_ + height_, source_down_, grid_down_) < rows) ++height_;
+    while (height_ < area.height && Source(top_ + height_, source_down_, grid_down_) < rows)
+      ++height_;
     for (int c = 0; c < width_; ++c) {
       from_[c] = Source(left_ + c, source_across_, grid_across_);
-      to_[c] = std::clamp(Source(left_ + c + 1, source_across_, grid_across_), from_[c] + 1, columns);
+      to_[c] = std::clamp(Source(left_ + c + 1, source_across_, grid_across_), from_[c] + 1,
+                          columns);
     }
     row_ = 0;
     rows_in_sum_ = 0;
@@ -235,15 +235,15 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   const cups_page_header2_t& header =
       read != nullptr && read->cupsBitsPerColor < 8 ? *read : options->header;
   RasterDots dots;
-  const char* why = nullptr;
-  if (!RasterDotsOf(header, dots, why)) {
+  if (const char* why = RasterDotsOf(header, dots); why != nullptr) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to print page %u: %s.", page, why);
     papplJobSetMessage(job, "The document's raster is of a kind the printer does not print.");
     papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
     stream->failed = true;
     return false;
   }
-  stream->rows.BeginPage(AreaOf(*options, stream->model.printer), header, dots, stream->model.printer);
+  stream->rows.BeginPage(AreaOf(*options, stream->model.printer), header, dots,
+                         stream->model.printer);
   if (platform::Status error = stream->writer.BeginPage(stream->rows.Width()); !error.Ok())
     return Failed(job, *stream, error);
   return true;

@@ -139,8 +139,9 @@ TEST(RasterJobTypesTest, EachRasterTypeAtAnyResolutionPrintsItsMarksInPlace) {
 }
 
 /// An ipptool test file: Print-Job of $filename as PWG raster, then the job's attributes until it
-/// ends, which must be aborted for document-format-error with a message saying why.
-std::string RefusedJobTest(const std::filesystem::path& dir) {
+/// ends, which must be aborted for document-format-error (with `message`, a regular expression,
+/// as its job-state-message unless empty).
+std::string RefusedJobTest(const std::filesystem::path& dir, const std::string& message) {
   const auto test = dir / "refused.test";
   std::ofstream(test)
       << "{\n NAME \"Print-Job\"\n OPERATION Print-Job\n GROUP operation-attributes-tag\n"
@@ -155,7 +156,9 @@ std::string RefusedJobTest(const std::filesystem::path& dir) {
          " ATTR uri printer-uri $uri\n ATTR integer job-id $job_id\n"
          " ATTR name requesting-user-name $user\n DELAY 0,0.1\n STATUS successful-ok\n"
          " EXPECT job-state WITH-VALUE 8 REPEAT-NO-MATCH REPEAT-LIMIT 100\n"
-         " EXPECT job-state-reasons WITH-VALUE document-format-error\n DISPLAY job-state-message\n}\n";
+         " EXPECT job-state-reasons WITH-VALUE document-format-error\n"
+      << (message.empty() ? "" : " EXPECT job-state-message WITH-VALUE \"/" + message + "/\"\n")
+      << " DISPLAY job-state-message\n}\n";
   return test.string();
 }
 
@@ -165,13 +168,16 @@ TEST(RasterJobTypesTest, OtherRasterIsRefusedWithAReason) {
   PrinterListener listener;
   ASSERT_EQ(app.AddPrinter("p", "la50", listener.DeviceUri()), "");
   const std::vector<std::vector<Rectangle>> pages = {{{1, 1, 2, 1}}};
-  for (const RasterType& type : {RasterType{"cmyk_8", 6, 8}, RasterType{"sgray_16", 18, 16}}) {
+  // CMYK is refused by the application, 16 bits a colour by PAPPL itself.
+  const std::pair<RasterType, const char*> cases[] = {{{"cmyk_8", 6, 8}, "does not print"},
+                                                      {{"sgray_16", 18, 16}, ""}};
+  for (const auto& [type, message] : cases) {
     SCOPED_TRACE(type.name);
     const std::string pwg = testing::Ghostscript(testing::LetterDocument(pages), "pwgraster",
                                                  GhostscriptRaster(type, 72, 72), app.Dir(),
                                                  std::string(type.name) + ".pwg");
     std::string output;
-    EXPECT_EQ(app.Ipptool("p", "-tv -f " + Quote(pwg) + " " + Quote(RefusedJobTest(app.Dir())), &output), 0)
+    EXPECT_EQ(app.Ipptool("p", "-tv -f " + Quote(pwg) + " " + Quote(RefusedJobTest(app.Dir(), message)), &output), 0)
         << output;
   }
   EXPECT_NE(app.Log().find("Unable to print page 1: its colour space is not black, grey or RGB"),
