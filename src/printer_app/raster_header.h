@@ -1,13 +1,19 @@
 #pragma once
-// The page header of the raster a job thread reads from its client: PAPPL 1.3.1 reads each page's
-// header with libcups but hands the raster callbacks its own in place of a page of fewer than 8
-// bits a colour, whose rows it passes on as they are.
+// The page header of the raster a job thread reads from its client. PAPPL 1.3.1 reads each page's
+// header with libcups, but a page of fewer than 8 bits a colour it neither hands to the raster
+// callbacks (they get its own idea of the page) nor reads whole (it stops at its own page's last
+// row): such a page is shown to PAPPL as 8-bit rows of its bytes, and the callbacks read it by the
+// header kept here.
 #include <cups/raster.h>
 
 namespace pixspool::printer_app {
 
-/// The header of the last raster page this thread read with cupsRasterReadHeader2; nullptr when
-/// it has read none.
+/// The header of the last raster page this thread read with cupsRasterReadHeader2, as the client
+/// sent it; nullptr when it has read none.
 const cups_page_header2_t* LastPageHeaderRead();
+
+/// What PAPPL is shown of a page with `header`: a 1-bit page as 8-bit grey rows, one a byte of
+/// the page's (its bytes a line as its width); any other page as it is.
+cups_page_header2_t HeaderShownToPappl(const cups_page_header2_t& header);
 
 }  // namespace pixspool::printer_app

@@ -229,8 +229,8 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   (void)device;
   JobStream* stream = StreamOf(job);
   if (stream == nullptr || stream->failed) return false;
-  // PAPPL passes on the page's own header only at 8 bits a colour and more; a 1-bit page's
-  // rows come as the client sent them, under the header read last on this thread.
+  // A 1-bit page comes to PAPPL as 8-bit rows of its bytes: read it by its own header, the one
+  // read last on this thread.
   const cups_page_header2_t* read = LastPageHeaderRead();
   const cups_page_header2_t& header =
       read != nullptr && read->cupsBitsPerColor < 8 ? *read : options->header;

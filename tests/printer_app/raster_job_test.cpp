@@ -100,19 +100,24 @@ TEST(RasterJobTypesTest, EachRasterTypeAtAnyResolutionPrintsItsMarksInPlace) {
     int across, down;
     const char* driver;
     Protocol protocol;
+    const char* attributes;  // ipptool ATTR lines among the job's
   } cases[] = {
-      {{"black_1", 3, 1}, 300, 300, "la50", Protocol::kSixelLa50},
-      {{"black_1", 3, 1}, 144, 72, "la50", Protocol::kSixelLa50},
-      {{"black_1", 3, 1}, 150, 150, "epson", Protocol::kEpsonUncorrected},
-      {{"sgray_8", 18, 8}, 150, 150, "la100", Protocol::kSixelLa100},
-      {{"sgray_8", 18, 8}, 300, 300, "la50", Protocol::kSixelLa50},
-      {{"srgb_8", 19, 8}, 300, 300, "la100", Protocol::kSixelLa100},
-      {{"srgb_8", 19, 8}, 150, 150, "epson", Protocol::kEpsonUncorrected},
-      {{"black_8", 3, 8}, 150, 150, "la50", Protocol::kSixelLa50},
+      {{"black_1", 3, 1}, 300, 300, "la50", Protocol::kSixelLa50, ""},
+      // Draft: PAPPL's page at the grid, 72 rows an inch.
+      {{"black_1", 3, 1}, 300, 300, "la100", Protocol::kSixelLa100, " ATTR enum print-quality 3\n"},
+      {{"black_1", 3, 1}, 144, 72, "la50", Protocol::kSixelLa50, ""},
+      {{"black_1", 3, 1}, 150, 150, "epson", Protocol::kEpsonUncorrected,
+       " ATTR resolution printer-resolution 150dpi\n"},
+      {{"sgray_8", 18, 8}, 150, 150, "la100", Protocol::kSixelLa100, ""},
+      {{"sgray_8", 18, 8}, 300, 300, "la50", Protocol::kSixelLa50, " ATTR enum print-quality 3\n"},
+      {{"srgb_8", 19, 8}, 300, 300, "la100", Protocol::kSixelLa100, ""},
+      {{"srgb_8", 19, 8}, 150, 150, "epson", Protocol::kEpsonUncorrected, ""},
+      {{"black_8", 3, 8}, 150, 150, "la50", Protocol::kSixelLa50, ""},
   };
   PrinterAppServer app;
   ASSERT_TRUE(app.Ok()) << app.Error();
-  const std::vector<std::vector<Rectangle>> pages = {{{1.5, 2, 3, 0.5}}};
+  // Low on the page: below where PAPPL's own idea of a page at another resolution would end it.
+  const std::vector<std::vector<Rectangle>> pages = {{{1.5, 9, 3, 0.5}}};
   size_t count = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type.name) + " at " + std::to_string(c.across) + "x" +
@@ -125,7 +130,7 @@ TEST(RasterJobTypesTest, EachRasterTypeAtAnyResolutionPrintsItsMarksInPlace) {
                                                  app.Dir(), name + ".pwg");
     std::string output;
     ASSERT_EQ(app.Ipptool(name, "-d filetype=image/pwg-raster -f " + Quote(pwg) + " " +
-                                    Quote(testing::PrintJobTest(app.Dir())),
+                                    Quote(testing::PrintJobTest(app.Dir(), c.attributes)),
                           &output),
               0)
         << output;
@@ -134,7 +139,7 @@ TEST(RasterJobTypesTest, EachRasterTypeAtAnyResolutionPrintsItsMarksInPlace) {
     const std::string render_as = c.protocol == Protocol::kEpsonUncorrected ? "epson-uncorrected" : c.driver;
     const auto box = testing::RenderedMarks(streams[0], render_as, c.protocol, app.Dir());
     ASSERT_TRUE(box.has_value());
-    EXPECT_TRUE(testing::AtItsPlace(*box, 1.5, 2, 3, 0.5, 0.04));
+    EXPECT_TRUE(testing::AtItsPlace(*box, 1.5, 9, 3, 0.5, 0.04));
   }
 }
 
