@@ -93,6 +93,8 @@ std::string GhostscriptRaster(const RasterType& type, int across, int down) {
 }
 
 TEST(RasterJobTypesTest, EachRasterTypeAtAnyResolutionPrintsItsMarksInPlace) {
+  constexpr const char* kPwg = "image/pwg-raster";
+  constexpr const char* kUrf = "image/urf";
   // Sent with no printer-resolution: PAPPL's own idea of the page (150 dpi for normal quality)
   // differs from the raster's; each page is read by its own header.
   struct Case {
@@ -100,19 +102,23 @@ TEST(RasterJobTypesTest, EachRasterTypeAtAnyResolutionPrintsItsMarksInPlace) {
     int across, down;
     const char* driver;
     Protocol protocol;
+    const char* format;      // document-format: PWG or Apple raster
     const char* attributes;  // ipptool ATTR lines among the job's
   } cases[] = {
-      {{"black_1", 3, 1}, 300, 300, "la50", Protocol::kSixelLa50, ""},
+      {{"black_1", 3, 1}, 300, 300, "la50", Protocol::kSixelLa50, kPwg, ""},
       // Draft: PAPPL's page at the grid, 72 rows an inch.
-      {{"black_1", 3, 1}, 300, 300, "la100", Protocol::kSixelLa100, " ATTR enum print-quality 3\n"},
-      {{"black_1", 3, 1}, 144, 72, "la50", Protocol::kSixelLa50, ""},
-      {{"black_1", 3, 1}, 150, 150, "epson", Protocol::kEpsonUncorrected,
+      {{"black_1", 3, 1}, 300, 300, "la100", Protocol::kSixelLa100, kPwg, " ATTR enum print-quality 3\n"},
+      {{"black_1", 3, 1}, 144, 72, "la50", Protocol::kSixelLa50, kPwg, ""},
+      {{"black_1", 3, 1}, 150, 150, "epson", Protocol::kEpsonUncorrected, kPwg,
        " ATTR resolution printer-resolution 150dpi\n"},
-      {{"sgray_8", 18, 8}, 150, 150, "la100", Protocol::kSixelLa100, ""},
-      {{"sgray_8", 18, 8}, 300, 300, "la50", Protocol::kSixelLa50, " ATTR enum print-quality 3\n"},
-      {{"srgb_8", 19, 8}, 300, 300, "la100", Protocol::kSixelLa100, ""},
-      {{"srgb_8", 19, 8}, 150, 150, "epson", Protocol::kEpsonUncorrected, ""},
-      {{"black_8", 3, 8}, 150, 150, "la50", Protocol::kSixelLa50, ""},
+      {{"sgray_8", 18, 8}, 150, 150, "la100", Protocol::kSixelLa100, kPwg, ""},
+      {{"sgray_8", 18, 8}, 300, 300, "la50", Protocol::kSixelLa50, kPwg, " ATTR enum print-quality 3\n"},
+      {{"srgb_8", 19, 8}, 300, 300, "la100", Protocol::kSixelLa100, kPwg, ""},
+      {{"srgb_8", 19, 8}, 150, 150, "epson", Protocol::kEpsonUncorrected, kPwg, ""},
+      {{"black_8", 3, 8}, 150, 150, "la50", Protocol::kSixelLa50, kPwg, ""},
+      // Apple raster, as phones send it: grey and sRGB at 300 dpi.
+      {{"sgray_8", 18, 8}, 300, 300, "la50", Protocol::kSixelLa50, kUrf, ""},
+      {{"srgb_8", 19, 8}, 300, 300, "epson", Protocol::kEpsonUncorrected, kUrf, ""},
   };
   PrinterAppServer app;
   ASSERT_TRUE(app.Ok()) << app.Error();
@@ -120,16 +126,17 @@ TEST(RasterJobTypesTest, EachRasterTypeAtAnyResolutionPrintsItsMarksInPlace) {
   const std::vector<std::vector<Rectangle>> pages = {{{1.5, 9, 3, 0.5}}};
   size_t count = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.type.name) + " at " + std::to_string(c.across) + "x" +
-                 std::to_string(c.down) + " to " + c.driver);
+    SCOPED_TRACE(std::string(c.format) + " " + c.type.name + " at " + std::to_string(c.across) +
+                 "x" + std::to_string(c.down) + " to " + c.driver);
     PrinterListener listener;
     const std::string name = "p" + std::to_string(count++);
     ASSERT_EQ(app.AddPrinter(name, c.driver, listener.DeviceUri()), "");
-    const std::string pwg = testing::Ghostscript(testing::LetterDocument(pages), "pwgraster",
+    const bool urf = std::string(c.format) == kUrf;
+    const std::string pwg = testing::Ghostscript(testing::LetterDocument(pages), urf ? "urf" : "pwgraster",
                                                  GhostscriptRaster(c.type, c.across, c.down),
-                                                 app.Dir(), name + ".pwg");
+                                                 app.Dir(), name + (urf ? ".urf" : ".pwg"));
     std::string output;
-    ASSERT_EQ(app.Ipptool(name, "-d filetype=image/pwg-raster -f " + Quote(pwg) + " " +
+    ASSERT_EQ(app.Ipptool(name, "-d filetype=" + std::string(c.format) + " -f " + Quote(pwg) + " " +
                                     Quote(testing::PrintJobTest(app.Dir(), c.attributes)),
                           &output),
               0)
