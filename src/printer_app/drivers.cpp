@@ -1,6 +1,6 @@
 // The drivers' data: raster callbacks, the dot grid and the square resolutions clients render at,
-// Letter, A4 and Legal with the printers' margins, the system's paper ready, black_1, sgray_8 and
-// srgb_8 raster (the application halftones), black ink only.
+// Letter, A4 and Legal with the printers' margins, the system's paper ready, black_1, sgray and
+// srgb raster of 8 and 16 bits (the application halftones), black ink only.
 #include "printer_app/drivers.h"
 
 #include <cstdio>
@@ -39,9 +39,10 @@ const char* PwgMediaName(Paper paper) {
 /// RS150-300.
 constexpr int kSquareResolutions[] = {150, 300};
 
-/// The raster the jobs read: 1-bit black, 8-bit grey, 8-bit sRGB (its luminance).
+/// The raster the jobs read: 1-bit black, 8- and 16-bit grey and sRGB (its luminance).
 constexpr pappl_raster_type_t kRasterTypes =
-    PAPPL_PWG_RASTER_TYPE_BLACK_1 | PAPPL_PWG_RASTER_TYPE_SGRAY_8 | PAPPL_PWG_RASTER_TYPE_SRGB_8;
+    PAPPL_PWG_RASTER_TYPE_BLACK_1 | PAPPL_PWG_RASTER_TYPE_SGRAY_8 | PAPPL_PWG_RASTER_TYPE_SRGB_8 |
+    PAPPL_PWG_RASTER_TYPE_SGRAY_16 | PAPPL_PWG_RASTER_TYPE_SRGB_16;
 
 /// The attributes PAPPL does not make from the driver data, true of every printer: no preferred
 /// attributes, the printer's own rendering, one black ribbon of unknown level, simplex sheets.

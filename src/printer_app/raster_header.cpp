@@ -22,7 +22,7 @@ const cups_page_header2_t* LastPageHeaderRead() { return header_read ? &last_hea
 
 cups_page_header2_t HeaderShownToPappl(const cups_page_header2_t& header) {
   cups_page_header2_t shown = header;
-  if (header.cupsBitsPerColor == 1 && header.cupsBitsPerPixel == 1) {
+  if (header.cupsBitsPerColor == 1 || header.cupsBitsPerColor == 16) {
     // libcups reads the rows by its own copy of the header: a row is still cupsBytesPerLine.
     shown.cupsBitsPerColor = 8;
     shown.cupsBitsPerPixel = 8;

@@ -43,10 +43,11 @@ class PageWriter {
   uint8_t dots_[kMaxLineDots] = {};
 };
 
-/// How a page's raster holds its dots: PWG's black_1, sgray_8 and srgb_8 and their kin, chunked.
+/// How a page's raster holds its dots: PWG's black_1, sgray_8, srgb_8, sgray_16, srgb_16 and
+/// their kin, chunked.
 struct RasterDots {
-  int bits = 8;          // a colour: 1 or 8
-  int colours = 1;       // 1 (grey or black) or 3 (red, green, blue)
+  int bits = 8;             // a colour: 1, 8 or 16 (big-endian, its high byte read)
+  int colours = 1;          // 1 (grey or black) or 3 (red, green, blue)
   bool black_high = false;  // the highest value black (black_1, black_8), not white
 };
 
@@ -54,8 +55,8 @@ struct RasterDots {
 /// does not print the page (another colour space, colour order or depth).
 const char* RasterDotsOf(const cups_page_header2_t& header, RasterDots& dots) {
   if (header.cupsColorOrder != CUPS_ORDER_CHUNKED) return "its colours are not chunked";
-  if (header.cupsBitsPerColor != 1 && header.cupsBitsPerColor != 8)
-    return "it is not 1 or 8 bits a colour";
+  if (header.cupsBitsPerColor != 1 && header.cupsBitsPerColor != 8 && header.cupsBitsPerColor != 16)
+    return "it is not 1, 8 or 16 bits a colour";
   dots.bits = static_cast<int>(header.cupsBitsPerColor);
   switch (header.cupsColorSpace) {
     case CUPS_CSPACE_K:
@@ -69,7 +70,7 @@ const char* RasterDotsOf(const cups_page_header2_t& header, RasterDots& dots) {
       break;
     case CUPS_CSPACE_RGB:
     case CUPS_CSPACE_SRGB:
-      if (dots.bits != 8) return "its colours are not 8 bits each";
+      if (dots.bits == 1) return "its colours are not 8 or 16 bits each";
       dots.colours = 3;
       dots.black_high = false;
       break;
@@ -159,13 +160,17 @@ class GridRows {
         const bool set = (raster[x >> 3] >> (7 - (x & 7))) & 1;
         sum += set == dots_.black_high ? 0 : 255;
       }
-    } else if (dots_.colours == 3) {
-      for (int x = from; x < to; ++x) {
-        const uint8_t rgba[4] = {raster[3 * x], raster[3 * x + 1], raster[3 * x + 2], 255};
-        sum += static_cast<unsigned>(platform::LuminanceOverWhite(rgba));
-      }
     } else {
-      for (int x = from; x < to; ++x) sum += dots_.black_high ? 255u - raster[x] : raster[x];
+      const int bytes = dots_.bits / 8;  // a colour's, its first the high one
+      for (int x = from; x < to; ++x) {
+        const uint8_t* pixel = raster + static_cast<size_t>(x) * dots_.colours * bytes;
+        if (dots_.colours == 3) {
+          const uint8_t rgba[4] = {pixel[0], pixel[bytes], pixel[2 * bytes], 255};
+          sum += static_cast<unsigned>(platform::LuminanceOverWhite(rgba));
+        } else {
+          sum += dots_.black_high ? 255u - pixel[0] : pixel[0];
+        }
+      }
     }
     return static_cast<uint8_t>(sum / static_cast<unsigned>(to - from));
   }
@@ -229,11 +234,11 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   (void)device;
   JobStream* stream = StreamOf(job);
   if (stream == nullptr || stream->failed) return false;
-  // A 1-bit page comes to PAPPL as 8-bit rows of its bytes: read it by its own header, the one
-  // read last on this thread.
+  // A 1- or 16-bit page comes to PAPPL as 8-bit rows of its bytes: read it by its own header, the
+  // one read last on this thread.
   const cups_page_header2_t* read = LastPageHeaderRead();
   const cups_page_header2_t& header =
-      read != nullptr && read->cupsBitsPerColor < 8 ? *read : options->header;
+      read != nullptr && read->cupsBitsPerColor != 8 ? *read : options->header;
   RasterDots dots;
   if (const char* why = RasterDotsOf(header, dots); why != nullptr) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to print page %u: %s.", page, why);

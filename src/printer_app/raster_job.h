@@ -1,6 +1,6 @@
 #pragma once
 // PAPPL's raster callbacks for the three printers: each job's raster rows (black_1, sgray_8,
-// srgb_8 and their kin) brought to grey at the printer's dot grid, halftoned and written band by
+// srgb_8, sgray_16, srgb_16 and their kin) brought to grey at the printer's dot grid, halftoned and written band by
 // band through the page encoder to the printer's device.
 #include <pappl/pappl.h>
 
@@ -14,7 +14,7 @@ namespace pixspool::printer_app {
 bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 /// Starts page `page`: its raster read by its header (bits a colour, colour space, colour order),
 /// its rows clipped to the paper's printable area. False, the job's reason document-format-error
-/// and its message saying so, for a raster the printers do not print (CMYK, 16 bits, planes).
+/// and its message saying so, for a raster the printers do not print (CMYK, planes).
 bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                unsigned page);
 /// Takes row `y` of the page, as its header lays it out; rows outside the printable area are

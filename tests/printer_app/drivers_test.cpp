@@ -111,7 +111,7 @@ TEST_P(DriverTest, ShowsItsDotGridPapersAndGreyRaster) {
   EXPECT_EQ(value("pwg-raster-document-resolution-supported"), grid + ",150dpi,300dpi");
   EXPECT_EQ(value("printer-resolution-supported"), grid + ",150dpi,300dpi");
   EXPECT_EQ(value("printer-resolution-default"), grid);
-  EXPECT_EQ(value("pwg-raster-document-type-supported"), "black_1,sgray_8,srgb_8");
+  EXPECT_EQ(value("pwg-raster-document-type-supported"), "black_1,sgray_8,sgray_16,srgb_8,srgb_16");
   EXPECT_NE(value("urf-supported").find("RS150-300"), std::string::npos) << value("urf-supported");
   EXPECT_EQ(value("media-supported"), "na_letter_8.5x11in,iso_a4_210x297mm,na_legal_8.5x14in");
   // Colour documents are taken and printed in black: the printer itself is not a colour one.

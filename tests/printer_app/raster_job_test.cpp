@@ -1,6 +1,6 @@
 // PWG raster documents through each driver's raster callbacks to a stand-in printer: the pages'
-// marks at their places and sizes whatever the raster's type and resolution, other raster
-// refused with a reason, ipptool's IPP Everywhere file printing its raster pages, a job cancelled
+// marks at their places and sizes whatever the raster's type (1, 8 or 16 bits; black, grey or
+// RGB; PWG or Apple) and resolution, other raster refused with a reason, ipptool's IPP Everywhere file printing its raster pages, a job cancelled
 // mid-page ended well, a printer that stops taking data shown as the printer's state.
 #include "printer_app/raster_job.h"
 
@@ -116,6 +116,8 @@ TEST(RasterJobTypesTest, EachRasterTypeAtAnyResolutionPrintsItsMarksInPlace) {
       {{"srgb_8", 19, 8}, 300, 300, "la100", Protocol::kSixelLa100, kPwg, ""},
       {{"srgb_8", 19, 8}, 150, 150, "epson", Protocol::kEpsonUncorrected, kPwg, ""},
       {{"black_8", 3, 8}, 150, 150, "la50", Protocol::kSixelLa50, kPwg, ""},
+      {{"sgray_16", 18, 16}, 300, 300, "la50", Protocol::kSixelLa50, kPwg, ""},
+      {{"srgb_16", 19, 16}, 150, 150, "la100", Protocol::kSixelLa100, kPwg, ""},
       // Apple raster, as phones send it: grey and sRGB at 300 dpi.
       {{"sgray_8", 18, 8}, 300, 300, "la50", Protocol::kSixelLa50, kUrf, ""},
       {{"srgb_8", 19, 8}, 300, 300, "epson", Protocol::kEpsonUncorrected, kUrf, ""},
@@ -180,9 +182,9 @@ TEST(RasterJobTypesTest, OtherRasterIsRefusedWithAReason) {
   PrinterListener listener;
   ASSERT_EQ(app.AddPrinter("p", "la50", listener.DeviceUri()), "");
   const std::vector<std::vector<Rectangle>> pages = {{{1, 1, 2, 1}}};
-  // CMYK is refused by the application, 16 bits a colour by PAPPL itself.
+  // CMYK is refused by the application; 16 bits a colour reaches it as 8-bit rows of its bytes.
   const std::pair<RasterType, const char*> cases[] = {{{"cmyk_8", 6, 8}, "does not print"},
-                                                      {{"sgray_16", 18, 16}, ""}};
+                                                      {{"cmyk_16", 6, 16}, "does not print"}};
   for (const auto& [type, message] : cases) {
     SCOPED_TRACE(type.name);
     const std::string pwg = testing::Ghostscript(testing::LetterDocument(pages), "pwgraster",
@@ -210,7 +212,8 @@ void WriteIppEverywhereSamples(const std::filesystem::path& dir) {
   testing::Picture(64, 32, 8, 8, 32, 8, true, dir);
   fs::copy_file(dir / "picture.jpg", dir / "gray.jpg");
   fs::copy_file(dir / "picture.jpg", dir / "color.jpg");
-  const RasterType printed[] = {{"black-1", 3, 1}, {"sgray-8", 18, 8}, {"srgb-8", 19, 8}};
+  const RasterType printed[] = {
+      {"black-1", 3, 1}, {"sgray-8", 18, 8}, {"srgb-8", 19, 8}, {"srgb-16", 19, 16}};
   const char* kinds[] = {"black-1", "cmyk-8", "sgray-8", "srgb-8", "srgb-16"};
   struct Document {
     const char* name;
@@ -282,9 +285,9 @@ TEST(RasterJobIppEverywhereTest, IppEverywhereTestFilePrintsItsRasterPages) {
                                   std::to_string(passed) + " passed, " + std::to_string(failed) +
                                       " failed, " + std::to_string(skipped) + " skipped");
   EXPECT_EQ(output.find("cannot be read"), std::string::npos) << output;
-  // Every sample of black_1, sgray_8 and srgb_8 at 150 and 300 dpi, each plain, deflated and
-  // gzipped.
-  EXPECT_EQ(raster_printed, 2 * (6 + 6 + 5) * 3) << output;
+  // Every sample of black_1, sgray_8, srgb_8 and srgb_16 at 150 and 300 dpi, each plain,
+  // deflated and gzipped.
+  EXPECT_EQ(raster_printed, 2 * (6 + 6 + 5 + 1) * 3) << output;
   // What is left: overrides-supported, which a printer names only if it honours "overrides"
   // (PAPPL does not), and the IPP/1.1 file's job-hold-until-specified, PAPPL's own job reasons.
   std::string unexplained = failures;
