@@ -183,9 +183,9 @@ void PictureFold::AddLuminance(uint32_t y, uint32_t first, uint32_t step, uint32
         kb = hi <= first ? 0 : (hi - first + step - 1) / step;
       }
       if (kb > count) kb = count;
-      uint32_t sum = 0;
-      for (uint32_t k = ka; k < kb; ++k) sum += luminance[k];
-      sums[c] += sum;
+      uint32_t darkness = 0;
+      for (uint32_t k = ka; k < kb; ++k) darkness += 255 - luminance[k];
+      sums[c] += darkness;
     }
   }
 }
@@ -211,8 +211,10 @@ Status PictureFold::Finish() {
     uint8_t* out = &light[y_.offset + r][x_.offset];
     const uint32_t row_span = y_.to[r] - y_.from[r];
     for (int c = 0; c < columns; ++c) {
+      // A source pixel no row reached (outside a frame smaller than its screen) is paper white.
       const uint64_t area = uint64_t{row_span} * (x_.to[c] - x_.from[c]);
-      out[c] = static_cast<uint8_t>(area == 1 ? sums[c] : (sums[c] + area / 2) / area);
+      const uint64_t sum = 255 * area - sums[c];
+      out[c] = static_cast<uint8_t>(area == 1 ? sum : (sum + area / 2) / area);
     }
   }
 

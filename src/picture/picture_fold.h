@@ -55,7 +55,7 @@ class PictureFold : public PictureRowSink {
   std::vector<uint8_t> light_row_;  // a row of indexes as luminances
   Axis x_, y_;
   bool one_to_one_ = false;     // each placed pixel is one source pixel: no sums
-  std::vector<uint64_t> sums_;  // luminance summed over each placed pixel's source area
+  std::vector<uint64_t> sums_;  // darkness (255 - luminance) summed over each placed pixel's source area
 };
 
 }  // namespace pixspool::platform
