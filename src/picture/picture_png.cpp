@@ -33,6 +33,8 @@ struct PngReadContext {
   // The row being read: where it goes, and how its pixels become samples.
   uint32_t y = 0, first_x = 0, step_x = 1, columns = 0;
   int channels = 1;  // 1: indexes or grey as they are; 3: RGB; 4: RGBA
+  bool index_light = false;  // indexes handed on as their colours' luminances (a transparent palette)
+  uint8_t light[256] = {};   // each index's luminance over white; black past the palette
   bool interlaced = false;
   uint32_t height = 0;
   bool rows_done = false;  // the last row was read; libpng went on to what follows it
@@ -79,7 +81,9 @@ void PngRead(png_structp png, png_bytep data, png_size_t length) {
 // Hands the row just read to the sink, as its samples; false when the sink refuses it.
 bool HandRow(PngReadContext& ctx) {
   uint8_t* row = ctx.row;
-  if (ctx.channels == 3) {
+  if (ctx.index_light) {
+    for (uint32_t i = 0; i < ctx.columns; ++i) row[i] = ctx.light[row[i]];
+  } else if (ctx.channels == 3) {
     for (uint32_t i = 0; i < ctx.columns; ++i) {
       const uint8_t rgba[4] = {row[3 * i], row[3 * i + 1], row[3 * i + 2], 255};
       row[i] = static_cast<uint8_t>(LuminanceOverWhite(rgba));
@@ -149,6 +153,15 @@ bool ReadPng(PngReadContext& ctx) {
     int alphas = 0;
     if (png_get_tRNS(png, info, &alpha, &alphas, nullptr) != 0 && alpha != nullptr)
       for (int i = 0; i < alphas && i < 256; ++i) shape.palette[i].alpha = alpha[i];
+    // A transparent entry is not one of the option's colours: as the GIF reader does, the
+    // picture goes on as luminances over white paper, on every path alike.
+    for (int i = 0; i < shape.palette_size && i < 256; ++i)
+      ctx.index_light = ctx.index_light || shape.palette[i].alpha != 255;
+    if (ctx.index_light) {
+      for (int i = 0; i < shape.palette_size && i < 256; ++i)
+        ctx.light[i] = PaletteLuminance(shape.palette[i]);
+      shape.indexed = false;
+    }
   } else if (plain_grey || plain_rgb) {
     png_set_expand(png);    // low-depth grey to 8 bits
     png_set_scale_16(png);  // 16-bit samples to 8, rounded as the PNM reader rounds them

@@ -54,6 +54,36 @@ TEST_F(PngTest, IndexTooLargeForTheLayoutIsRefused) {
   }
 }
 
+// A palette entry of alpha 0 is paper white whether the indexes are kept or dithered, at the
+// layout's own size and scaled; a half-transparent one is its colour laid over white.
+TEST_F(PngTest, TransparentPaletteEntriesArePaperWhiteUnderEveryDither) {
+  struct Case {
+    int width;
+    Dither dither;
+  } const cases[] = {{800, Dither::kAuto},     {800, Dither::kNone},
+                     {800, Dither::kOrdered},  {800, Dither::kFloydSteinberg},
+                     {1600, Dither::kAuto},    {1600, Dither::kNone}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(static_cast<int>(c.dither)));
+    // The left half index 3 (black, alpha 0), the right half index 1 (black, alpha 128).
+    PngFixture fixture = Indexed(c.width, 240, 8, 4, [&](int x, int) { return x < c.width / 2 ? 3 : 1; });
+    fixture.palette = {{255, 255, 255}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    fixture.alphas = {255, 128, 255, 0};
+    load_.dither = c.dither;
+    ASSERT_TRUE(Load(fixture)) << error_;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 400; ++x) ASSERT_EQ(picture_->colour[y][x], 0) << x << "," << y;
+    // Luminance 127 over white: level 2 of 4 without a dither, about half the dots with one.
+    int dots = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 400; x < 800; ++x) dots += picture_->colour[y][x] != 0;
+    if (c.dither == Dither::kNone)
+      EXPECT_EQ(picture_->colour[100][600], 2);
+    else
+      EXPECT_NEAR(dots, 400 * 240 / 2, 400 * 240 / 20);
+  }
+}
+
 TEST_F(PngTest, ColourAndAlphaGoByLuminanceOverWhite) {
   PngFixture fixture{800, 240, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}};
   const uint8_t pixels[][4] = {

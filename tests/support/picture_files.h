@@ -30,6 +30,7 @@ struct PngFixture {
   std::vector<uint8_t> samples;
   std::vector<png_color> palette;
   bool interlaced = false;
+  std::vector<png_byte> alphas = {};  // the palette's first entries' alphas (tRNS); none: opaque
 };
 
 inline int Channels(int colour_type) {
@@ -52,6 +53,8 @@ inline void WritePng(const fs::path& path, const PngFixture& fixture) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!fixture.palette.empty())
     png_set_PLTE(png, info, fixture.palette.data(), static_cast<int>(fixture.palette.size()));
+  if (!fixture.alphas.empty())
+    png_set_tRNS(png, info, fixture.alphas.data(), static_cast<int>(fixture.alphas.size()), nullptr);
   png_write_info(png, info);
   if (fixture.bit_depth < 8) png_set_packing(png);
   std::vector<png_bytep> rows(fixture.height);
