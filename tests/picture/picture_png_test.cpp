@@ -192,5 +192,54 @@ TEST(PngRowsTest, APngIsNotReadPastItsLastRow) {
   EXPECT_EQ(sink.rows[15][63], 252);
 }
 
+// The chunk the last row comes in is checked to its CRC: a wrong one refuses the file however
+// the rows are split over the data chunks; what follows that chunk is still not read.
+TEST(PngRowsTest, TheLastRowsDataChunkIsCheckedToItsCrc) {
+  std::string rows;
+  for (int y = 0; y < 8; ++y) {
+    rows += '\0';  // no filter
+    for (int x = 0; x < 16; ++x) rows += static_cast<char>(x * 16 + y);
+  }
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::string data(size, '\0');
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(data.data()), &size,
+                     reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size())),
+            Z_OK);
+  data.resize(size);
+  const std::string start = std::string("\x89PNG\r\n\x1a\n", 8) +
+                            Chunk("IHDR", std::string("\0\0\0\x10\0\0\0\x08\x08\0\0\0\0", 13));
+  const std::string end = Chunk("IEND", "");
+  const std::string head = data.substr(0, data.size() / 2), tail = data.substr(data.size() / 2);
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* error;  // "": read
+  } const cases[] = {
+      {"whole", start + Chunk("IDAT", data) + end, ""},
+      {"then a chunk of no use", start + Chunk("IDAT", data) + Chunk("tEXt", "a", false) + end, ""},
+      {"one data chunk, a wrong CRC", start + Chunk("IDAT", data, false) + end,
+       "not a valid PNG file: IDAT: CRC error"},
+      {"two, the last one's CRC wrong", start + Chunk("IDAT", head) + Chunk("IDAT", tail, false) + end,
+       "not a valid PNG file: IDAT: CRC error"},
+      {"two, the first one's CRC wrong", start + Chunk("IDAT", head, false) + Chunk("IDAT", tail) + end,
+       "not a valid PNG file: IDAT: CRC error"},
+      {"cut in the CRC", start + Chunk("IDAT", data).substr(0, data.size() + 10),
+       "not a valid PNG file: the file ends too early (truncated)"},
+  };
+  testing::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir.path() / "p.png", std::ios::binary | std::ios::trunc) << c.file;
+    testing::RecordingSink sink;
+    std::string error;
+    const bool read = testing::ReadRows(dir.path() / "p.png", sink, error);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(read, std::string(c.error).empty());
+    if (read) {
+      EXPECT_EQ(sink.rows[7][15], 15 * 16 + 7);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pixspool::platform
