@@ -10,6 +10,9 @@ namespace {
 
 int Rounded(double value) { return static_cast<int>(std::lround(value)); }
 
+// Areas below this have sums (at most 255 a pixel) and halves that fit in 32 bits.
+constexpr uint64_t kNarrowArea = uint64_t{1} << 23;
+
 }  // namespace
 
 PagePlacement PlaceOnPage(uint32_t width, uint32_t height, const PageFrame& frame, Fit fit) {
@@ -97,7 +100,11 @@ Status PageFit::EmitRow() {
     const uint32_t* sums = column_sums_ + (column_from_[c] - visible_.x);
     for (uint32_t k = 0, n = column_to_[c] - column_from_[c]; k < n; ++k) sum += sums[k];
     const uint64_t area = uint64_t{rows_in_sum_} * (column_to_[c] - column_from_[c]);
-    const uint64_t light = area == 0 ? 255 : (sum + area / 2) / area;
+    uint64_t light = 255;
+    if (area != 0 && area < kNarrowArea)  // the usual case: a 32-bit division, cheaper
+      light = static_cast<uint32_t>(sum + area / 2) / static_cast<uint32_t>(area);
+    else if (area != 0)
+      light = (sum + area / 2) / area;
     grey_[c] = static_cast<uint8_t>(negative_ ? 255 - light : light);
   }
   halftoner_.Row(grey_, dots_);
