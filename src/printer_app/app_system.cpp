@@ -14,6 +14,7 @@
 #include "printer_app/picture_job.h"
 #include "printer_app/state_file.h"
 #include "printer_app/stop_signal.h"
+#include "printer_app/web_guard.h"
 
 namespace pixspool::printer_app {
 namespace {
@@ -192,15 +193,17 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
       return nullptr;
     }
   }
-  // JPEG and PNG pictures are read and fitted by the application itself, at each printer's own
-  // dot grid; PAPPL's own filters would take every dot for a square one.
-  for (const char* format : {"image/jpeg", "image/png"})
+  // JPEG, PNG and GIF pictures are read and fitted by the application itself, at each printer's
+  // own dot grid; PAPPL's own filters would take every dot for a square one.
+  for (const char* format : kPictureFormats)
     papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, JobCallback<PrintPicture>::Run,
                              nullptr);
   for (const char* format : {"image/pwg-raster", "image/urf"})
     papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, FilterRaster, nullptr);
+  // The web pages that take changes behind the guard, before PAPPL adds its own.
+  GuardSystemPages(system, settings.log_file != "-" && settings.log_file != "syslog");
   papplSystemSetPrinterDrivers(system, kModelCount, context.drivers.data(), DriverForDevice,
-                               /*create_cb=*/nullptr, FillDriverData, data);
+                               GuardPrinterPages, FillDriverData, data);
   context.state_file = places.state_file;
   papplSystemLoadState(system, context.state_file.c_str());
   papplSystemAddTimerCallback(system, 0, /*interval=*/1, SaveLater, data);
