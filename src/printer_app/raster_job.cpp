@@ -200,6 +200,8 @@ struct JobStream {
   GridRows rows;
   const PrinterModel& model;
   bool failed = false;
+  unsigned page_rows = 0;  // the page's rows, by its header
+  unsigned rows_seen = 0;  // the rows of it PAPPL has handed on
 };
 
 JobStream* StreamOf(pappl_job_t* job) { return static_cast<JobStream*>(papplJobGetData(job)); }
@@ -249,6 +251,8 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   }
   stream->rows.BeginPage(AreaOf(*options, stream->model.printer), header, dots,
                          stream->model.printer);
+  stream->page_rows = header.cupsHeight;
+  stream->rows_seen = 0;
   if (platform::Status error = stream->writer.BeginPage(stream->rows.Width()); !error.Ok())
     return Failed(job, *stream, error);
   return true;
@@ -260,6 +264,7 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   (void)device;
   JobStream* stream = StreamOf(job);
   if (stream == nullptr || stream->failed) return false;
+  stream->rows_seen = std::max(stream->rows_seen, y + 1);
   if (platform::Status error = stream->rows.SourceRow(static_cast<int>(y), line, stream->writer); !error.Ok())
     return Failed(job, *stream, error);
   return true;
@@ -272,9 +277,17 @@ bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* devi
   (void)page;
   JobStream* stream = StreamOf(job);
   if (stream == nullptr || stream->failed) return false;
+  // A document cut short mid-page (PAPPL 1.3 would call it completed): the page is ended well
+  // (band, graphics left, form feed), then the job aborted, the reason saying why.
+  const bool cut_short = stream->rows_seen < stream->page_rows && !papplJobIsCanceled(job);
   if (platform::Status error = stream->writer.EndPage(); !error.Ok()) return Failed(job, *stream, error);
   stream->sink.Flush();
-  return true;
+  if (!cut_short) return true;
+  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document ends in the middle of a page (%u of %u rows).",
+              stream->rows_seen, stream->page_rows);
+  papplJobSetMessage(job, "The document ends in the middle of a page.");
+  papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+  return false;  // PAPPL aborts the job, and ends the stream through EndJob
 }
 
 bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {

@@ -19,6 +19,7 @@
 
 #include "support/printer_app_server.h"
 #include "support/private_cupsd.h"  // PrinterListener
+#include "support/raster_files.h"  // Append
 #include "support/test_documents.h"
 
 namespace pixspool::printer_app {
@@ -428,6 +429,57 @@ TEST(FaultTest, APrinterThatResetsTheConnectionAbortsTheJob) {
   ASSERT_EQ(app.Command("submit -d p " + Quote(jpeg), &out), 0) << out;
   EXPECT_TRUE(WaitUntil([&] { return Has(JobStates(app), "aborted"); }, 15))
       << JobStates(app) << JobLines(app.Log());
+}
+
+TEST(FaultTest, ARasterDocumentCutShortEndsAbortedItsPageEndedWell) {
+  PrinterAppServer app;
+  ASSERT_TRUE(app.Ok()) << app.Error();
+  PrinterListener printer;
+  ASSERT_EQ(app.AddPrinter("p", "la50", printer.DeviceUri()), "");
+  const std::vector<std::vector<testing::Rectangle>> page = {{{1, 1, 6, 9}}};
+  std::string pwg = testing::ReadFile(
+      testing::PwgRaster(testing::LetterDocument(page), 144, 72, app.Dir()));
+  const auto cut = app.Dir() / "cut.pwg";
+  // The sync word and the page's header whole, then half of the page's rows.
+  constexpr size_t kHeaderBytes = 4 + 1796;
+  ASSERT_GT(pwg.size(), kHeaderBytes + 100);
+  std::ofstream(cut, std::ios::binary) << pwg.substr(0, kHeaderBytes + (pwg.size() - kHeaderBytes) / 2);
+  const auto reasons = app.Dir() / "reasons.test";
+  std::ofstream(reasons) << "{\n NAME \"The job's reasons\"\n OPERATION Get-Job-Attributes\n"
+                            " GROUP operation-attributes-tag\n"
+                            " ATTR charset attributes-charset utf-8\n"
+                            " ATTR naturalLanguage attributes-natural-language en\n"
+                            " ATTR uri printer-uri $uri\n ATTR integer job-id 1\n"
+                            " STATUS successful-ok\n"
+                            " EXPECT job-state WITH-VALUE 8\n"  // aborted
+                            " EXPECT job-state-reasons WITH-VALUE document-format-error\n}\n";
+  // The request sent whole to its cut document, as a client that stops sending ends it.
+  const auto request = app.Dir() / "print-job.ipp";
+  {
+    ipp_t* ipp = ippNewRequest(IPP_OP_PRINT_JOB);
+    ippAddString(ipp, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 app.PrinterUri("p").c_str());
+    ippAddString(ipp, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "test");
+    ippAddString(ipp, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 "image/pwg-raster");
+    std::string bytes;
+    ippWriteIO(&bytes, reinterpret_cast<ipp_iocb_t>(testing::raster_detail::Append), 1, nullptr, ipp);
+    ippDelete(ipp);
+    std::ofstream(request, std::ios::binary) << bytes << testing::ReadFile(cut);
+  }
+  std::string out;
+  app.Shell("curl -sS --max-time 30 -H 'Content-Type: application/ipp' --data-binary @" +
+                Quote(request.string()) + " " +
+                Quote("http://localhost:" + std::to_string(app.Port()) + "/ipp/print/p") +
+                " -o /dev/null",
+            &out);
+  EXPECT_TRUE(WaitUntil([&] { return app.Ipptool("p", Quote(reasons.string()), &out) == 0; }, 15))
+      << out << JobLines(app.Log());
+  const std::vector<std::string> streams = printer.WaitForConnections(1, 30);
+  ASSERT_EQ(streams.size(), 1u);
+  ASSERT_GE(streams[0].size(), 3u);
+  EXPECT_EQ(streams[0].substr(streams[0].size() - 3), "\033\\\f") << "graphics left, the page fed";
+  EXPECT_EQ(Count(streams[0], "\033Pq"), 1u);
 }
 
 }  // namespace
