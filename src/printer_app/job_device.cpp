@@ -13,6 +13,9 @@
 namespace pixspool::printer_app {
 namespace {
 
+/// How long a cancelled job waits for a printer that takes no data before it is cut loose.
+constexpr std::chrono::seconds kCancelGrace{2};
+
 /// How often the end of a job looks at what the printer has still to take.
 constexpr int kDrainPollMs = 50;
 
@@ -156,7 +159,17 @@ platform::Status DeviceSink::Finish() {
 }
 
 void DeviceSink::CutLooseIfCanceled(bool stalled) {
-  if (cut_loose_ || !((stalled && papplJobIsCanceled(job_)) || StopAsked())) return;
+  if (cut_loose_) return;
+  if (!StopAsked()) {
+    if (!stalled || !papplJobIsCanceled(job_)) {
+      canceled_since_.reset();
+      return;
+    }
+    // A printer that takes data again soon after the cancel still gets its page ended well.
+    const auto now = std::chrono::steady_clock::now();
+    if (!canceled_since_) canceled_since_ = now;
+    if (now - *canceled_since_ < kCancelGrace) return;
+  }
   const int fd = FindPrinterSocket(papplPrinterGetDeviceURI(papplJobGetPrinter(job_)));
   if (fd < 0) return;
   cut_loose_ = true;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "capture/byte_sink.h"
 #include "capture/page_geometry.h"
@@ -79,8 +80,9 @@ class DeviceSink final : public ByteSink {
   platform::Status Finish();
 
  private:
-  /// A job cancelled while the printer takes no data (`stalled`), or any waiting write while the
-  /// server stops, is cut loose: its socket is shut, so that the write fails and the job ends.
+  /// A job cancelled while the printer takes no data (`stalled`) for two seconds, or any waiting
+  /// write while the server stops, is cut loose: its socket is shut, so that the write fails and
+  /// the job ends.
   void CutLooseIfCanceled(bool stalled);
 
   pappl_job_t* job_;
@@ -88,6 +90,7 @@ class DeviceSink final : public ByteSink {
   size_t device_bytes_at_start_;  // what the device had written before this job
   size_t bytes_ = 0;              // what this job has handed it
   bool cut_loose_ = false;        // the watch's thread only
+  std::optional<std::chrono::steady_clock::time_point> canceled_since_;  // the watch's thread only
   StallWatch watch_;
 };
 

@@ -403,7 +403,11 @@ TEST(FaultTest, CancelAndStopEndAJobOnAPrinterThatTakesNoDataInSeconds) {
   }, 10)) << out;
   auto start = steady_clock::now();
   ASSERT_EQ(app.Command("cancel -d p", &out), 0) << out;
-  ASSERT_TRUE(WaitUntil([&] { return Has(JobStates(app), "canceled"); }, 5)) << JobStates(app);
+  // Ended: no job left to end, the printer still taking nothing.
+  ASSERT_TRUE(WaitUntil([&] { return app.Ipptool("p", Quote(NoJobLeftTest(app.Dir())), &out) == 0; },
+                        5))
+      << JobStates(app);
+  EXPECT_TRUE(Has(JobStates(app), "canceled")) << JobStates(app);
   std::printf("Cancel-Job on a printer that takes no data: canceled in %lld ms\n",
               static_cast<long long>(
                   std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count()));
