@@ -3,16 +3,20 @@
 
 #include <signal.h>
 
+#include <atomic>
+
 namespace pixspool::printer_app {
 namespace {
 
-// What the signal handler must reach: the flag and the handlers it passes the signal on to.
-volatile sig_atomic_t stop_asked = 0;
+// What the signal handler must reach: the flag (a lock-free atomic, safe in a handler and seen
+// by the job threads) and the handlers it passes the signal on to.
+std::atomic<bool> stop_asked{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 struct sigaction pappl_term_action;
 struct sigaction pappl_int_action;
 
 void NoteStop(int signal_number) {
-  stop_asked = 1;
+  stop_asked.store(true);
   const struct sigaction& next = signal_number == SIGTERM ? pappl_term_action : pappl_int_action;
   if (next.sa_handler != SIG_IGN && next.sa_handler != SIG_DFL) next.sa_handler(signal_number);
 }
@@ -29,6 +33,6 @@ void WatchStopSignal() {
   sigaction(SIGINT, &note, &pappl_int_action);
 }
 
-bool StopAsked() { return stop_asked != 0; }
+bool StopAsked() { return stop_asked.load(); }
 
 }  // namespace pixspool::printer_app
