@@ -326,7 +326,8 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-/// A stand-in printer that accepts a connection and closes it at once, taking nothing.
+/// A stand-in printer that takes the first 16 KB of a connection and then resets it, as a
+/// printer switched off mid-job.
 class ClosingListener {
  public:
   ClosingListener() {
@@ -343,6 +344,12 @@ class ClosingListener {
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, 20) <= 0) continue;
         const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        char chunk[4096];
+        for (size_t taken = 0; taken < 16384;) {
+          const ssize_t n = read(connection, chunk, sizeof chunk);
+          if (n <= 0) break;
+          taken += static_cast<size_t>(n);
+        }
         // A reset rather than a goodbye: what a printer switched off mid-job leaves.
         linger reset{1, 0};
         setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
@@ -423,12 +430,12 @@ TEST(FaultTest, CancelAndStopEndAJobOnAPrinterThatTakesNoDataInSeconds) {
   EXPECT_LT(stop_ms, 10000);
 }
 
-TEST(FaultTest, APrinterThatResetsTheConnectionAbortsTheJob) {
+TEST(FaultTest, APrinterThatResetsTheConnectionMidJobAbortsTheJob) {
   PrinterAppServer app;
   ASSERT_TRUE(app.Ok()) << app.Error();
   ClosingListener printer;
   ASSERT_EQ(app.AddPrinter("p", "la50", printer.DeviceUri()), "");
-  const std::string jpeg = testing::Picture(120, 60, 30, 15, 60, 30, true, app.Dir());
+  const std::string jpeg = GreyPage(app.Dir());  // far more than 16 KB at the printer
   std::string out;
   ASSERT_EQ(app.Command("submit -d p " + Quote(jpeg), &out), 0) << out;
   EXPECT_TRUE(WaitUntil([&] { return Has(JobStates(app), "aborted"); }, 15))
