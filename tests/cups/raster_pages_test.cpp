@@ -156,7 +156,7 @@ TEST(RasterPagesTest, AStopEndsThePageAtABandAndARasterCutShortEndsIt) {
   const pixprint::DotPage dots = Decoded(pages[0], false);
   EXPECT_GT(dots.height, 0);
   EXPECT_LT(dots.height, 756);
-  EXPECT_EQ(dots.height % 6, 0) << "whole bands";
+  EXPECT_EQ(dots.height % 8, 0) << "whole passes of eight rows";
   EXPECT_EQ(stopped.stream.back(), '\f');
 
   Observer observer;
