@@ -26,6 +26,22 @@ std::string Text(const MemorySink& sink) {
   return std::string(sink.Bytes().begin(), sink.Bytes().end());
 }
 
+// Rows of one column: a string is a row, a number that many blank rows.
+struct RowSpec {
+  RowSpec(const char* row) : row(row) {}  // NOLINT: a table entry
+  RowSpec(int blank) : blank(blank) {}    // NOLINT: a table entry
+  const char* row = nullptr;
+  int blank = 0;
+};
+std::vector<std::string> Rows(std::initializer_list<RowSpec> specs) {
+  std::vector<std::string> rows;
+  for (const RowSpec& spec : specs) {
+    if (spec.row != nullptr) rows.emplace_back(spec.row);
+    for (int i = 0; i < spec.blank; ++i) rows.emplace_back(".");
+  }
+  return rows;
+}
+
 // Writes `rows` (strings of '#' and '.') as one page.
 std::string OnePage(PagePrinter printer, int left, const std::vector<std::string>& rows) {
   MemorySink sink;
@@ -66,16 +82,52 @@ TEST(PageStreamTest, SmallPagesByteForByte) {
       {"Epson: a pass of eight rows, its part completed blank, CR, FF", PagePrinter::kEpson, 1,
        {"#.", "..", "..", "..", "..", ".#"},
        kEpsonStart + kEpsonLetter + std::string("\x1bL\x03\x00", 4) + std::string("\x00\x80\x04", 3) + "\r\f"},
+      {"Epson: blank rows before a pass fed, the pass begun at its first dot", PagePrinter::kEpson, 0,
+       {".", ".", "#"},
+       kEpsonStart + kEpsonLetter + "\x1bJ\x06" + std::string("\x1bL\x01\x00\x80", 5) + "\r\f"},
+      {"Epson: whole pica characters of blank columns spaced over", PagePrinter::kEpson, 1,
+       {std::string(24, '.') + "#"},
+       kEpsonStart + kEpsonLetter + "  " + std::string("\x1bL\x02\x00\x00\x80", 6) + "\r\f"},
+      {"Epson: a pass, 20 blank rows, a pass", PagePrinter::kEpson, 0, Rows({"#", 7 + 20, "#"}),
+       kEpsonStart + kEpsonLetter + std::string("\x1bL\x01\x00\x80\r", 6) + "\x1bJ\x54" +
+           std::string("\x1bL\x01\x00\x80\r", 6) + "\f"},
+      {"Epson: a feed past 255/216 inch in two", PagePrinter::kEpson, 0, Rows({"#", 7 + 100, "#"}),
+       kEpsonStart + kEpsonLetter + std::string("\x1bL\x01\x00\x80\r", 6) + "\x1bJ\xff\x1bJ\x45" +
+           std::string("\x1bL\x01\x00\x80\r", 6) + "\f"},
   };
   for (const Case& c : cases) EXPECT_EQ(OnePage(c.printer, c.left, c.rows), c.stream) << c.what;
 }
 
+TEST(PageStreamTest, EachPageSetsItsFormLength) {
+  // A4 on the LA50: 70 lines of 1/6 inch but for every sixth or so page, 71, so that the stack
+  // keeps to 11.69 inches a page.
+  MemorySink sink;
+  PageStream page(sink, PagePrinter::kLa50);
+  const uint8_t mark[] = {1};
+  ASSERT_EQ(page.BeginStream(), 0);
+  for (int n = 0; n < 4; ++n) {
+    ASSERT_EQ(page.BeginPage(1, 0, PaperSizeOf(Paper::kA4).height_points), 0);
+    ASSERT_EQ(page.AddRow(mark), 0);
+    ASSERT_EQ(page.EndPage(), 0);
+  }
+  const std::string one = "\x1bPq@-\x1b\\\f";
+  EXPECT_EQ(Text(sink), "\x1b[70t" + one + "\x1b[70t" + one + "\x1b[71t" + one + "\x1b[70t" + one);
+}
+
 TEST(PageStreamTest, PagesDecodeBackDotForDot) {
+  // Random dots, with blank rows alone and in runs (where Epson passes begin anew), blank
+  // columns at the left (spaced over) and the page's first dot `left` into the line.
   std::mt19937 random(18);
-  for (PagePrinter printer : {PagePrinter::kLa50, PagePrinter::kLa100, PagePrinter::kEpson}) {
-    const int width = LineDots(printer) - 5, height = 50, left = 5;
+  for (const auto& [printer, left] :
+       {std::pair{PagePrinter::kLa50, 5}, std::pair{PagePrinter::kLa50, 131}, std::pair{PagePrinter::kLa100, 5},
+        std::pair{PagePrinter::kLa100, 131}, std::pair{PagePrinter::kEpson, 5}, std::pair{PagePrinter::kEpson, 131}}) {
+    const int width = LineDots(printer) - left, height = 80;
     std::vector<uint8_t> dots(static_cast<size_t>(width) * height);
-    for (auto& dot : dots) dot = random() % 3 == 0;
+    for (size_t i = 0; i < dots.size(); ++i) {
+      const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+      const bool blank = y % 9 == 4 || (y >= 20 && y < 37) || (y > 50 && x < 40 + y);
+      dots[i] = !blank && random() % 3 == 0;
+    }
     MemorySink sink;
     PageStream page(sink, printer);
     ASSERT_EQ(page.BeginStream(), 0);
@@ -99,7 +151,7 @@ TEST(PageStreamTest, PagesDecodeBackDotForDot) {
         const bool expected = x >= left && x < left + width && dots[static_cast<size_t>(y) * width + x - left];
         wrong += decoded.At(x, y) != expected;
       }
-    EXPECT_EQ(wrong, 0) << "printer " << static_cast<int>(printer);
+    EXPECT_EQ(wrong, 0) << "printer " << static_cast<int>(printer) << ", left " << left;
   }
 }
 
