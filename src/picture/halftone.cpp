@@ -106,9 +106,12 @@ void Halftoner::Diffuse(const uint8_t* grey, uint8_t* dots) {
   // The error going to the next row behind the pixel, under it, and ahead of it, as it builds.
   int32_t ahead = 0, behind_below = 0, under = 0;
   int32_t any_error = 0;
+  // Each pixel's grey joins the error reaching it first, in 1/16ths, so that the loops below
+  // carry only the error ahead from pixel to pixel: grey + (e >> 4) is (16 grey + e) >> 4.
+  for (int x = 0; x < width; ++x) here[x] += grey[x] << 4;
   if (row_ % 2 == 0) {
     for (int x = 0; x < width; ++x) {
-      const int32_t value = grey[x] + ((here[x] + ahead) >> 4);
+      const int32_t value = (here[x] + ahead) >> 4;
       const bool dark = value < kMidGrey;
       dots[x] = dark;
       const int32_t error = dark ? value : value - 255;
@@ -122,7 +125,7 @@ void Halftoner::Diffuse(const uint8_t* grey, uint8_t* dots) {
     below[width] = under;
   } else {
     for (int x = width - 1; x >= 0; --x) {
-      const int32_t value = grey[x] + ((here[x] + ahead) >> 4);
+      const int32_t value = (here[x] + ahead) >> 4;
       const bool dark = value < kMidGrey;
       dots[x] = dark;
       const int32_t error = dark ? value : value - 255;
