@@ -60,6 +60,17 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 bench/make-test-picture.py 800 240 "$work/picture.png" "$work/picture.pbm"
+# An 800 x 240 palette PNG of four greys, which auto prints as none does, its indexes kept.
+python3 - "$work/four.png" <<'EOF'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+rows = b"".join(b"\0" + bytes((x // 37 + y // 23 + x * y // 997) % 4 for x in range(800)) for y in range(240))
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 800, 240, 8, 3, 0, 0, 0))
+            + chunk(b"PLTE", bytes([255] * 3 + [170] * 3 + [85] * 3 + [0] * 3))
+            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+EOF
 python3 bench/make-test-picture.py 4000 3000 "$work/photo.png"
 pngtopnm "$work/photo.png" | cjpeg -quality 90 >"$work/photo.jpg"
 # Ten Letter pages of lines, a frame, a grey disc and text, rasterised by CUPS's own filter for
@@ -118,6 +129,9 @@ while [ "$round" -le "$rounds" ]; do
     -n "pixprint picture.png" "$pixprint picture.png" \
     -n "img2sixel picture.png" "img2sixel picture.png" \
     -n "convert picture.png sixel:-" "$convert picture.png sixel:-" \
+    -n "pixprint four.png" "$pixprint four.png" \
+    -n "pixprint -d none four.png" "$pixprint -d none four.png" \
+    -n "img2sixel four.png" "img2sixel four.png" \
     >/dev/null 2>"hyperfine.log" || { cat hyperfine.log >&2; exit 1; }
   # The photo's 4:3 at the LA50's dots (1/144 in across, 1/72 in down): 640 x 240 in the small
   # layout, 1152 x 432 on a Letter page's printable area.
@@ -128,6 +142,7 @@ while [ "$round" -le "$rounds" ]; do
     -n "pixprint -s page --paper=letter photo.jpg" "$pixprint -s page --paper=letter photo.jpg >/dev/null" \
     -n "djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 (1152 x 432)" \
     "djpeg photo.jpg | pamscale -width 1152 -height 432 | pamditherbw | pamtopnm | pbmtoln03 >/dev/null" \
+    -n "djpeg -grayscale -scale 1/2 photo.jpg" "djpeg -grayscale -scale 1/2 photo.jpg >/dev/null" \
     >/dev/null 2>"hyperfine.log" || { cat hyperfine.log >&2; exit 1; }
   hyperfine --warmup 5 --min-runs 100 --style none --export-json "raster-$round.json" \
     -n "rastertopixprint ten.ras" \
@@ -197,6 +212,9 @@ pairs = [("pixprint --version", "pbmtoln03 --version"),
          ("pixprint -p epson picture.pbm", "pbmtoepson picture.pbm"),
          ("pixprint picture.png", "img2sixel picture.png"),
          ("pixprint picture.png", "convert picture.png sixel:-"),
+         ("pixprint four.png", "pixprint -d none four.png"),
+         ("pixprint four.png", "img2sixel four.png"),
+         ("pixprint -s page --paper=letter photo.jpg", "djpeg -grayscale -scale 1/2 photo.jpg"),
          ("pixprint photo.jpg", "djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 (640 x 240)"),
          ("pixprint -s page --paper=letter photo.jpg",
           "djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 (1152 x 432)"),

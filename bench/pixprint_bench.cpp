@@ -1,5 +1,6 @@
 // pixprint's conversion in-process: a picture already in memory to its printer stream in each of
-// the 16 modes, and whole conversions of an 800 x 240 PNG and PBM read from memory.
+// the 16 modes, and whole conversions of an 800 x 240 PNG and PBM read from memory, and of an
+// 800 x 240 four-colour palette PNG under auto and none (which write the same stream).
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -44,6 +45,26 @@ std::string PhotoPng() {
   png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr);
   std::string png(size, '\0');
   png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr);
+  png.resize(size);
+  return png;
+}
+
+// An 800 x 240 palette PNG of four greys in bands and steps.
+std::string FourColourPng() {
+  std::vector<uint8_t> indexes;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 800; ++x) indexes.push_back(static_cast<uint8_t>((x / 37 + y / 23 + x * y / 997) % 4));
+  const png_color colours[4] = {{255, 255, 255}, {170, 170, 170}, {85, 85, 85}, {0, 0, 0}};
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 800;
+  image.height = 240;
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = 4;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, indexes.data(), 0, colours);
+  std::string png(size, '\0');
+  png_image_write_to_memory(&image, png.data(), &size, 0, indexes.data(), 0, colours);
   png.resize(size);
   return png;
 }
@@ -93,8 +114,10 @@ BENCHMARK(BM_PrintPicture)
     ->Unit(benchmark::kMicrosecond);
 
 // A whole conversion as pixprint makes it, the file read from memory.
-void Convert(benchmark::State& state, const std::string& file) {
+void Convert(benchmark::State& state, const std::string& file,
+             platform::Dither dither = platform::Dither::kAuto) {
   pixprint::ConvertSettings settings;
+  settings.dither = dither;
   MemorySink sink;
   sink.Reserve(1 << 18);
   for (auto _ : state) {
@@ -110,5 +133,11 @@ void BM_ConvertPhotoPng(benchmark::State& state) { Convert(state, PhotoPng()); }
 void BM_ConvertPhotoPbm(benchmark::State& state) { Convert(state, PhotoPbm()); }
 BENCHMARK(BM_ConvertPhotoPng)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertPhotoPbm)->Unit(benchmark::kMicrosecond);
+void BM_ConvertFourColourPngAuto(benchmark::State& state) { Convert(state, FourColourPng()); }
+void BM_ConvertFourColourPngNone(benchmark::State& state) {
+  Convert(state, FourColourPng(), platform::Dither::kNone);
+}
+BENCHMARK(BM_ConvertFourColourPngAuto)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConvertFourColourPngNone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

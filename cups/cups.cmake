@@ -40,15 +40,25 @@ if(CUPS_FOUND)
   # rastertopixprint: CUPS raster pages (documents through CUPS's rasterisers) to page streams.
   add_executable(rastertopixprint ${CMAKE_SOURCE_DIR}/src/cups/raster_filter_main.cpp)
   target_link_libraries(rastertopixprint PRIVATE pixspool_cups_lib)
-  # CUPS runs filters only from its own directory, whatever the prefix.
+  # CUPS runs filters from its own program directory (cups-config --serverbin, under /usr): the
+  # filters go there under the prefix /usr, and to lib/cups/filter under any other prefix (given
+  # at configure or at install time), so that an install never writes outside its prefix.
   find_program(PIXSPOOL_CUPS_CONFIG cups-config)
   set(serverbin /usr/lib/cups)
   if(PIXSPOOL_CUPS_CONFIG)
     execute_process(COMMAND ${PIXSPOOL_CUPS_CONFIG} --serverbin OUTPUT_VARIABLE serverbin
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
   endif()
-  set(PIXSPOOL_CUPS_SERVERBIN ${serverbin} CACHE PATH "CUPS's program directory (cups-config --serverbin)")
-  install(TARGETS imagetopixprint rastertopixprint RUNTIME DESTINATION ${PIXSPOOL_CUPS_SERVERBIN}/filter)
+  set(filter_dir lib/cups/filter)
+  if(serverbin MATCHES "^/usr/(.+)$")
+    set(filter_dir ${CMAKE_MATCH_1}/filter)
+  endif()
+  install(CODE "set(pixspool_filter_dir lib/cups/filter)
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      set(pixspool_filter_dir ${filter_dir})
+    endif()")
+  install(TARGETS imagetopixprint rastertopixprint
+          RUNTIME DESTINATION \${pixspool_filter_dir})
 else()
   message(STATUS "CUPS library not found: the CUPS filter is not built")
 endif()
@@ -65,6 +75,12 @@ endif()
 install(FILES ${PIXSPOOL_PPD_DIR}/pixla50.ppd ${PIXSPOOL_PPD_DIR}/pixla100.ppd
               ${PIXSPOOL_PPD_DIR}/pixeps9.ppd
         DESTINATION ${CMAKE_INSTALL_DATADIR}/ppd/pixspool)
+
+# An install stays inside its prefix.
+if(BUILD_TESTING)
+  add_test(NAME install_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/package/install_prefix_test.sh
+           ${CMAKE_BINARY_DIR})
+endif()
 
 # The page benchmark reads CUPS raster through the raster filter's module.
 if(TARGET pixspool_bench AND TARGET pixspool_cups_lib)

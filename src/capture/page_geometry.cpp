@@ -77,4 +77,12 @@ PrintableArea PrintableAreaOf(PagePrinter printer, const PaperSize& size) {
   return area;
 }
 
+PaperSize PaperSizeOfMedia(int width_hundredths_mm, int length_hundredths_mm) {
+  // 2540 hundredths of a millimetre to the inch, 72 points.
+  auto points = [](int hundredths) {
+    return static_cast<int>((int64_t{hundredths} * 72 + (hundredths < 0 ? -1270 : 1270)) / 2540);
+  };
+  return {"", points(width_hundredths_mm), points(length_hundredths_mm)};
+}
+
 }  // namespace pixspool

@@ -55,5 +55,8 @@ bool ParsePaper(const std::string& name, Paper& paper);
 PrintableArea PrintableAreaOf(PagePrinter printer, Paper paper);
 /// The same for a paper of any size (as a job's page size gives it; none smaller than nothing).
 PrintableArea PrintableAreaOf(PagePrinter printer, const PaperSize& size);
+/// A paper size given in hundredths of a millimetre (as IPP's media-col gives it) in points, each
+/// to the nearest: A4's 21000 x 29700 is 595 x 842, as CUPS and libpaper have it.
+PaperSize PaperSizeOfMedia(int width_hundredths_mm, int length_hundredths_mm);
 
 }  // namespace pixspool

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/system_paper.h"
 #include "cups/filter_job.h"
 #include "cups/job_settings.h"
 #include "pixprint/convert.h"
@@ -38,7 +39,9 @@ int Filter(int argc, char** argv) {
   std::string ppd;
   if (pixspool::platform::Status read = pixspool::cups::ReadJobPpd(ppd); !read.Ok()) return ReportError(read.cause);
   ConvertSettings settings;
-  if (pixspool::platform::Status set = pixspool::cups::JobSettings(ppd, argv[5], settings); !set.Ok())
+  const pixspool::Paper system_paper =
+      pixspool::SystemPaper(std::getenv("PAPERSIZE"), std::getenv("PAPERCONF"));
+  if (pixspool::platform::Status set = pixspool::cups::JobSettings(ppd, argv[5], system_paper, settings); !set.Ok())
     return ReportError(set.cause);
 
   std::FILE* in = stdin;

@@ -87,7 +87,7 @@ bool ParseBoolean(const std::string& value, bool& on) {
 
 }  // namespace
 
-platform::Status JobSettings(const std::string& ppd, const std::string& options,
+platform::Status JobSettings(const std::string& ppd, const std::string& options, Paper system_paper,
                              pixprint::ConvertSettings& settings) {
   std::string error;  // a job option that is not ours
   Values values;
@@ -133,8 +133,12 @@ platform::Status JobSettings(const std::string& ppd, const std::string& options,
     settings.plan.small_size = size == "small";
     settings.page = size == "page";
   }
-  // A page size the page does not lay out (a custom size) is Letter's.
-  if (!values.paper.empty()) PaperNamed(values.paper, settings.paper);
+  // A page size the page does not lay out (a custom size) is Letter's; none named, the system's.
+  settings.paper = system_paper;
+  if (!values.paper.empty()) {
+    settings.paper = Paper::kLetter;
+    PaperNamed(values.paper, settings.paper);
+  }
   if (!v[kResolution].empty()) {
     if (Lower(v[kResolution]) != "high" && Lower(v[kResolution]) != "medium")
       return refuse(kResolution, "high or medium");

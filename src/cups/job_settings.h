@@ -11,9 +11,9 @@ namespace pixspool::cups {
 /// The settings of the defaults in the PPD text `ppd` (its `*PixPrinter`, `*DefaultPix...` and
 /// `*DefaultPageSize` lines; empty text: pixprint's own defaults) under the job's `options` (the
 /// filter's fifth argument, "name=value ..."; the paper from PageSize, PageRegion or media, Letter
-/// for a size not laid out). A failure naming the option and its value when one is not
-/// understood.
-platform::Status JobSettings(const std::string& ppd, const std::string& options,
+/// for a size not laid out, `system_paper` when neither the PPD nor the job names one). A failure
+/// naming the option and its value when one is not understood.
+platform::Status JobSettings(const std::string& ppd, const std::string& options, Paper system_paper,
                              pixprint::ConvertSettings& settings);
 
 }  // namespace pixspool::cups

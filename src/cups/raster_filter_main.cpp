@@ -14,11 +14,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
 
 #include "capture/page_stream.h"
+#include "capture/system_paper.h"
 #include "cups/filter_job.h"
 #include "cups/job_settings.h"
 #include "cups/raster_pages.h"
@@ -83,7 +85,8 @@ int Filter(int argc, char** argv) {
   std::string ppd;
   if (platform::Status read = cups::ReadJobPpd(ppd); !read.Ok()) return ReportError(read.cause);
   pixprint::ConvertSettings settings;
-  if (platform::Status set = cups::JobSettings(ppd, argv[5], settings); !set.Ok())
+  if (platform::Status set = cups::JobSettings(
+          ppd, argv[5], SystemPaper(std::getenv("PAPERSIZE"), std::getenv("PAPERCONF")), settings); !set.Ok())
     return ReportError(set.cause);
   const PagePrinter printer = PagePrinterOf(settings.plan.protocol);
   const platform::Halftone halftone = pixprint::PageHalftone(settings.dither);

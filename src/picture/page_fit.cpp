@@ -10,6 +10,9 @@ namespace {
 
 int Rounded(double value) { return static_cast<int>(std::lround(value)); }
 
+// Areas below this have sums (at most 255 a pixel) and halves that fit in 32 bits.
+constexpr uint64_t kNarrowArea = uint64_t{1} << 23;
+
 }  // namespace
 
 PagePlacement PlaceOnPage(uint32_t width, uint32_t height, const PageFrame& frame, Fit fit) {
@@ -77,7 +80,7 @@ Status PageFit::Begin(const PictureShape& shape) {
   }
   row_ = 0;
   rows_in_sum_ = 0;
-  std::memset(sums_, 0, sizeof sums_);
+  std::memset(column_sums_, 0, sizeof(uint32_t) * visible_.width);
   halftoner_.Restart(placed_.width);
   return out_.Placed(placed_);
 }
@@ -93,8 +96,15 @@ uint32_t PageFit::SpanTo(int row) const {
 
 Status PageFit::EmitRow() {
   for (int c = 0; c < placed_.width; ++c) {
+    uint64_t sum = 0;
+    const uint32_t* sums = column_sums_ + (column_from_[c] - visible_.x);
+    for (uint32_t k = 0, n = column_to_[c] - column_from_[c]; k < n; ++k) sum += sums[k];
     const uint64_t area = uint64_t{rows_in_sum_} * (column_to_[c] - column_from_[c]);
-    const uint64_t light = area == 0 ? 255 : (sums_[c] + area / 2) / area;
+    uint64_t light = 255;
+    if (area != 0 && area < kNarrowArea)  // the usual case: a 32-bit division, cheaper
+      light = static_cast<uint32_t>(sum + area / 2) / static_cast<uint32_t>(area);
+    else if (area != 0)
+      light = (sum + area / 2) / area;
     grey_[c] = static_cast<uint8_t>(negative_ ? 255 - light : light);
   }
   halftoner_.Row(grey_, dots_);
@@ -105,16 +115,16 @@ Status PageFit::EmitRow() {
 Status PageFit::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
                        const uint8_t* samples) {
   if (row_ >= placed_.height || y < SpanFrom(row_) || first != 0 || step != 1) return {};
-  const uint32_t end = std::min(count, visible_.x + visible_.width);
-  for (int c = 0; c < placed_.width; ++c) {
-    uint64_t sum = 0;
-    const uint32_t to = std::min(column_to_[c], end);
-    if (indexed_)
-      for (uint32_t x = column_from_[c]; x < to; ++x) sum += palette_light_[samples[x]];
-    else
-      for (uint32_t x = column_from_[c]; x < to; ++x) sum += samples[x];
-    sums_[c] += sum + uint64_t{255} * (column_to_[c] - std::max(to, column_from_[c]));  // past the row: paper
-  }
+  // Each visible column's sum down the rows of the placed row; the columns' spans are summed
+  // once the placed row is complete.
+  const uint32_t width = visible_.width;
+  const uint32_t shown = count > visible_.x ? std::min(count - visible_.x, width) : 0;
+  const uint8_t* row = samples + visible_.x;
+  if (indexed_)
+    for (uint32_t x = 0; x < shown; ++x) column_sums_[x] += palette_light_[row[x]];
+  else
+    for (uint32_t x = 0; x < shown; ++x) column_sums_[x] += row[x];
+  for (uint32_t x = shown; x < width; ++x) column_sums_[x] += 255;  // past the row: paper
   ++rows_in_sum_;
   if (y + 1 < SpanTo(row_)) return {};
   // This row completes the placed row; an enlarged picture repeats it for the rows it spans too.
@@ -125,7 +135,7 @@ Status PageFit::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count
     if (Status written = out_.DotRow(dots_); !written.Ok()) return written;
   }
   rows_in_sum_ = 0;
-  std::memset(sums_, 0, sizeof(uint64_t) * static_cast<size_t>(placed_.width));
+  std::memset(column_sums_, 0, sizeof(uint32_t) * width);
   return {};
 }
 

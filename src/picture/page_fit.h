@@ -39,7 +39,7 @@ PagePlacement PlaceOnPage(uint32_t width, uint32_t height, const PageFrame& fram
 
 /// A reader's rows to a page's dot rows: placed by PlaceOnPage, each dot the average of the
 /// picture's pixels under it (or the pixel under it, when enlarged), `negative` turning grey
-/// over, halftoned by `halftone`. Holds one row of sums; nothing grows with the picture.
+/// over, halftoned by `halftone`. Holds a row of sums at most 65535 wide; nothing grows with the picture.
 class PageFit final : public PictureRowSink {
  public:
   PageFit(const PageFrame& frame, Fit fit, Halftone halftone, bool negative, PageDotRows& out);
@@ -72,7 +72,8 @@ class PageFit final : public PictureRowSink {
   // The source columns [from, to) under each dot of a placed row.
   uint32_t column_from_[kMaxHalftoneWidth] = {};
   uint32_t column_to_[kMaxHalftoneWidth] = {};
-  uint64_t sums_[kMaxHalftoneWidth] = {};
+  // Each visible source column's luminance summed over the rows of the placed row.
+  uint32_t column_sums_[kMaxPictureSide] = {};
   uint8_t grey_[kMaxHalftoneWidth] = {};
   uint8_t dots_[kMaxHalftoneWidth] = {};
 };

@@ -82,12 +82,18 @@ Status PictureFold::Begin(const PictureShape& shape) {
   ClearPicture(picture, p.high);
   indexed_ = shape.indexed;
   keep_indexes_ = indexed_ && (load_.dither == Dither::kAuto || load_.dither == Dither::kNone);
-  sum_luminance_ = !indexed_ || load_.dither != Dither::kNone;
   beyond_ = false;
   max_colour_ = p.high ? 3 : 15;
+  // auto sums luminances only in case an index does not fit: never when the whole palette does.
+  const bool palette_fits = shape.palette_size <= max_colour_ + 1;
+  sum_luminance_ = !indexed_ || load_.dither == Dither::kFloydSteinberg ||
+                   load_.dither == Dither::kOrdered || (load_.dither == Dither::kAuto && !palette_fits);
+  darkest_index_ = 0;
   if (indexed_) {
     for (int i = 0; i < 256; ++i)
       palette_light_[i] = i < shape.palette_size ? PaletteLuminance(shape.palette[i]) : 0;
+    for (int i = 1; i < shape.palette_size; ++i)
+      if (palette_light_[i] < palette_light_[darkest_index_]) darkest_index_ = static_cast<uint8_t>(i);
     for (int i = 0; i < shape.palette_size && i < 16 && keep_indexes_; ++i)
       picture.colour_map[i] = {shape.palette[i].red, shape.palette[i].green, shape.palette[i].blue};
     light_row_.resize(width);
@@ -113,16 +119,25 @@ Status PictureFold::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t c
     AddLuminance(y, first, step, count, samples);
     return {};
   }
-  for (uint32_t i = 0; i < count && !beyond_; ++i) beyond_ = samples[i] > max_colour_;
-  if (beyond_ && !sum_luminance_) {
+  if (!sum_luminance_) {
     uint32_t i = 0;
-    while (i + 1 < count && samples[i] <= max_colour_) ++i;
-    const int index = samples[i];
-    return Status::Failure("colour index " + std::to_string(index) + " is above " +
-                           std::to_string(max_colour_) + ", the highest a " +
-                           (max_colour_ == 15 ? "medium" : "high") +
-                           "-resolution picture holds (-d auto or PIXSPOOL_DITHER=auto dithers its colours)");
+    while (i < count && samples[i] <= max_colour_) ++i;
+    if (i == count) {
+      AddIndexes(y, first, step, count, samples);
+      return {};
+    }
+    if (load_.dither == Dither::kNone)
+      return Status::Failure("colour index " + std::to_string(samples[i]) + " is above " +
+                             std::to_string(max_colour_) + ", the highest a " +
+                             (max_colour_ == 15 ? "medium" : "high") +
+                             "-resolution picture holds (-d auto or PIXSPOOL_DITHER=auto dithers its colours)");
+    // auto with a palette that fits: an index past the palette prints as its darkest colour.
+    for (uint32_t k = 0; k < count; ++k)
+      light_row_[k] = samples[k] <= max_colour_ ? samples[k] : darkest_index_;
+    AddIndexes(y, first, step, count, light_row_.data());
+    return {};
   }
+  for (uint32_t i = 0; i < count && !beyond_; ++i) beyond_ = samples[i] > max_colour_;
   if (keep_indexes_ && !beyond_) AddIndexes(y, first, step, count, samples);
   if (sum_luminance_) {
     for (uint32_t i = 0; i < count; ++i) light_row_[i] = palette_light_[samples[i]];
@@ -183,9 +198,9 @@ void PictureFold::AddLuminance(uint32_t y, uint32_t first, uint32_t step, uint32
         kb = hi <= first ? 0 : (hi - first + step - 1) / step;
       }
       if (kb > count) kb = count;
-      uint32_t sum = 0;
-      for (uint32_t k = ka; k < kb; ++k) sum += luminance[k];
-      sums[c] += sum;
+      uint32_t darkness = 0;
+      for (uint32_t k = ka; k < kb; ++k) darkness += 255 - luminance[k];
+      sums[c] += darkness;
     }
   }
 }
@@ -211,8 +226,10 @@ Status PictureFold::Finish() {
     uint8_t* out = &light[y_.offset + r][x_.offset];
     const uint32_t row_span = y_.to[r] - y_.from[r];
     for (int c = 0; c < columns; ++c) {
+      // A source pixel no row reached (outside a frame smaller than its screen) is paper white.
       const uint64_t area = uint64_t{row_span} * (x_.to[c] - x_.from[c]);
-      out[c] = static_cast<uint8_t>(area == 1 ? sums[c] : (sums[c] + area / 2) / area);
+      const uint64_t sum = 255 * area - sums[c];
+      out[c] = static_cast<uint8_t>(area == 1 ? sum : (sum + area / 2) / area);
     }
   }
 

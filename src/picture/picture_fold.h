@@ -48,14 +48,15 @@ class PictureFold : public PictureRowSink {
   Picture* picture_;
   bool indexed_ = false;        // palette indexes come in
   bool keep_indexes_ = false;   // ... and are kept where they fit (auto, none)
-  bool sum_luminance_ = false;  // luminances are summed (dithers, and auto in case they do not fit)
+  bool sum_luminance_ = false;  // luminances are summed (dithers, and auto when the palette may not fit)
   bool beyond_ = false;         // an index above the layout's highest colour came in
   int max_colour_ = 3;
+  uint8_t darkest_index_ = 0;   // the palette's darkest colour
   uint8_t palette_light_[256] = {};
   std::vector<uint8_t> light_row_;  // a row of indexes as luminances
   Axis x_, y_;
   bool one_to_one_ = false;     // each placed pixel is one source pixel: no sums
-  std::vector<uint64_t> sums_;  // luminance summed over each placed pixel's source area
+  std::vector<uint64_t> sums_;  // darkness (255 - luminance) summed over each placed pixel's source area
 };
 
 }  // namespace pixspool::platform

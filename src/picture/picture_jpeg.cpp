@@ -1,5 +1,6 @@
-// The JPEG reader (libjpeg): the picture decoded a row at a time, at a reduced scale where its fit
-// shrinks it to half or less, its EXIF orientation applied, its samples turned into luminances.
+// The JPEG reader (libjpeg): the picture decoded a row at a time, to grey where the decoder can
+// (CMYK and YCCK as colour, then luminances), at a reduced scale where its fit shrinks it to half
+// or less, its EXIF orientation applied, libjpeg's memory held to a limit.
 #include <cerrno>
 #include <csetjmp>
 #include <cstddef>
@@ -22,9 +23,10 @@ namespace {
 // A progressive file may have any number of scans, each one a pass over the whole picture; real
 // encoders write a dozen or so.
 constexpr int kMaxScans = 500;
-// The memory libjpeg may take: a progressive picture of the largest size holds its coefficients
-// whole (two bytes a sample, up to three samples a pixel).
-constexpr long kMaxJpegMemory = static_cast<long>(kMaxPicturePixels * 6 + (64 << 20));
+// The memory libjpeg may take. A progressive picture holds its coefficients whole (two bytes a
+// sample): up to about 20 million pixels of 4:2:0 colour, 10 million of 4:4:4, 30 million of grey;
+// a larger one is refused before its scans are read.
+constexpr long kMaxJpegMemory = 64L << 20;
 constexpr size_t kInputBufferSize = 64 * 1024;
 constexpr char kTruncated[] = "not a valid JPEG file: the file ends too early (truncated)";
 // The libjpeg scale denominators tried, largest first: 1/8, 1/4, 1/2 of the picture's size.
@@ -75,8 +77,11 @@ void JpegErrorExit(j_common_ptr cinfo) {
   std::longjmp(ctx.jump, 1);
 }
 
-// Warnings (corrupt data libjpeg gets over) are not errors, as for djpeg.
-void JpegMessage(j_common_ptr, int) {}
+// Warnings (corrupt data libjpeg gets over) are not errors, as for djpeg; but picture data that
+// ends at a marker before the picture does is a picture cut short, as a file that ends is.
+void JpegMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER) JpegFail(ContextOf(cinfo), kTruncated);
+}
 
 void JpegProgress(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
@@ -200,6 +205,11 @@ bool ReadJpeg(JpegReadContext& ctx, jpeg_decompress_struct& cinfo) {
       cinfo.scale_denom = denominator;
       break;
     }
+  // Every sink takes luminances: the decoder gives them itself where it can (no chroma
+  // upsampling, no colour conversion), as `djpeg -grayscale` does.
+  if (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB ||
+      cinfo.jpeg_color_space == JCS_GRAYSCALE)
+    cinfo.out_color_space = JCS_GRAYSCALE;
   jpeg_start_decompress(&cinfo);
   const int components = cinfo.output_components;
   const bool cmyk = cinfo.out_color_space == JCS_CMYK;

@@ -1,6 +1,8 @@
 // The PNG reader: rows read one at a time with libpng and handed to the row sink.
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdlib>
@@ -18,6 +20,47 @@ namespace {
 // memory for it as long as the file says it is, up to 2 GiB, before reading it.
 constexpr png_byte kAncillaryChunksRead[] = {'t', 'R', 'N', 'S', '\0'};
 
+// The chunk the bytes libpng has read so far end in: its type, how much of it is still to come,
+// and the CRC of what came, so that the chunk holding the last row can be checked to its end.
+struct ChunkTrack {
+  enum Phase : uint8_t { kHeader, kData, kCrc } phase = kHeader;
+  uint8_t header[8] = {};  // length and type
+  uint8_t crc[4] = {};     // the chunk's own CRC, as it comes
+  uint32_t got = 0;        // bytes of the header or the CRC come so far
+  uint32_t data_left = 0;  // data bytes still to come
+  uLong computed = 0;      // the CRC of the type and the data come so far
+
+  // Follows `n` bytes read after the signature.
+  void Take(const uint8_t* p, size_t n) {
+    while (n > 0) {
+      if (phase == kHeader) {
+        const size_t m = std::min<size_t>(8 - got, n);
+        std::memcpy(header + got, p, m);
+        got += static_cast<uint32_t>(m), p += m, n -= m;
+        if (got < 8) continue;
+        data_left = uint32_t{header[0]} << 24 | header[1] << 16 | header[2] << 8 | header[3];
+        computed = crc32(crc32(0, nullptr, 0), header + 4, 4);
+        phase = kData;
+        got = 0;
+      } else if (phase == kData) {
+        const size_t m = std::min<size_t>(data_left, n);
+        computed = crc32(computed, p, static_cast<uInt>(m));
+        data_left -= static_cast<uint32_t>(m), p += m, n -= m;
+        if (data_left == 0) phase = kCrc;
+      } else {
+        const size_t m = std::min<size_t>(4 - got, n);
+        std::memcpy(crc + got, p, m);
+        got += static_cast<uint32_t>(m), p += m, n -= m;
+        if (got < 4) continue;
+        phase = kHeader;
+        got = 0;
+        last_crc_good = computed == (uLong{crc[0]} << 24 | crc[1] << 16 | crc[2] << 8 | crc[3]);
+      }
+    }
+  }
+  bool last_crc_good = true;  // the last chunk that ended had the CRC of its type and data
+};
+
 // Plain data only: a libpng error leaves by longjmp.
 struct PngReadContext {
   std::FILE* file = nullptr;
@@ -33,9 +76,12 @@ struct PngReadContext {
   // The row being read: where it goes, and how its pixels become samples.
   uint32_t y = 0, first_x = 0, step_x = 1, columns = 0;
   int channels = 1;  // 1: indexes or grey as they are; 3: RGB; 4: RGBA
+  bool index_light = false;  // indexes handed on as their colours' luminances (a transparent palette)
+  uint8_t light[256] = {};   // each index's luminance over white; black past the palette
   bool interlaced = false;
   uint32_t height = 0;
   bool rows_done = false;  // the last row was read; libpng went on to what follows it
+  ChunkTrack chunk;        // where the bytes read so far end
   bool sink_refused = false;  // the cause is the sink's, in `refusal`
 };
 
@@ -52,16 +98,39 @@ void PngError(png_structp png, png_const_charp message) {
 }
 void PngWarning(png_structp, png_const_charp) {}
 
+// Reads the rest of the chunk the last row ended in and checks its CRC; what follows it is not
+// read.
+void FinishLastChunk(PngReadContext& ctx) {
+  if (ctx.chunk.phase == ChunkTrack::kHeader) return;  // it ended, and libpng checked it
+  uint8_t buffer[4096];
+  while (ctx.chunk.phase != ChunkTrack::kHeader) {
+    const size_t wanted =
+        ctx.chunk.phase == ChunkTrack::kData ? ctx.chunk.data_left : 4 - ctx.chunk.got;
+    const size_t got = std::fread(buffer, 1, std::min(wanted, sizeof buffer), ctx.file);
+    if (got == 0) {
+      if (std::ferror(ctx.file)) {
+        ctx.read_errno = errno;
+        PngFail(ctx.png, std::strerror(ctx.read_errno));
+      }
+      PngFail(ctx.png, "not a valid PNG file: the file ends too early (truncated)");
+    }
+    ctx.chunk.Take(buffer, got);
+  }
+  if (!ctx.chunk.last_crc_good) PngFail(ctx.png, "not a valid PNG file: IDAT: CRC error");
+}
+
 void PngRead(png_structp png, png_bytep data, png_size_t length) {
   auto* ctx = static_cast<PngReadContext*>(png_get_io_ptr(png));
   // After the last row libpng would inflate the rest of the data, however long, and read on to
-  // the end: the picture does not need it.
+  // the end: the picture does not need it. The chunk the last row came in is read to its CRC.
   if (png_get_current_pass_number(png) >= 7 ||
       (!ctx->interlaced && ctx->height > 0 && png_get_current_row_number(png) >= ctx->height)) {
+    FinishLastChunk(*ctx);
     ctx->rows_done = true;
     png_longjmp(png, 1);
   }
   size_t got = std::fread(data, 1, length, ctx->file);
+  ctx->chunk.Take(data, got);
   if (got == length) return;
   if (std::ferror(ctx->file)) {
     ctx->read_errno = errno;
@@ -79,7 +148,9 @@ void PngRead(png_structp png, png_bytep data, png_size_t length) {
 // Hands the row just read to the sink, as its samples; false when the sink refuses it.
 bool HandRow(PngReadContext& ctx) {
   uint8_t* row = ctx.row;
-  if (ctx.channels == 3) {
+  if (ctx.index_light) {
+    for (uint32_t i = 0; i < ctx.columns; ++i) row[i] = ctx.light[row[i]];
+  } else if (ctx.channels == 3) {
     for (uint32_t i = 0; i < ctx.columns; ++i) {
       const uint8_t rgba[4] = {row[3 * i], row[3 * i + 1], row[3 * i + 2], 255};
       row[i] = static_cast<uint8_t>(LuminanceOverWhite(rgba));
@@ -149,6 +220,15 @@ bool ReadPng(PngReadContext& ctx) {
     int alphas = 0;
     if (png_get_tRNS(png, info, &alpha, &alphas, nullptr) != 0 && alpha != nullptr)
       for (int i = 0; i < alphas && i < 256; ++i) shape.palette[i].alpha = alpha[i];
+    // A transparent entry is not one of the option's colours: as the GIF reader does, the
+    // picture goes on as luminances over white paper, on every path alike.
+    for (int i = 0; i < shape.palette_size && i < 256; ++i)
+      ctx.index_light = ctx.index_light || shape.palette[i].alpha != 255;
+    if (ctx.index_light) {
+      for (int i = 0; i < shape.palette_size && i < 256; ++i)
+        ctx.light[i] = PaletteLuminance(shape.palette[i]);
+      shape.indexed = false;
+    }
   } else if (plain_grey || plain_rgb) {
     png_set_expand(png);    // low-depth grey to 8 bits
     png_set_scale_16(png);  // 16-bit samples to 8, rounded as the PNM reader rounds them

@@ -15,7 +15,7 @@
 #include "pixprint/options.h"
 #include "pixprint/output.h"
 #include "pixprint/render.h"
-#include "pixprint/system_paper.h"
+#include "capture/system_paper.h"
 #include "platform/exception_text.h"
 
 #ifndef PIXSPOOL_VERSION
@@ -155,7 +155,7 @@ int ReportCurrentException() {
 int Main(int argc, char** argv) {
   CommandLine line = ParseCommandLine(argc, argv);
   if (!line.paper_given)
-    line.settings.paper = PaperOrLetter(SystemPaperName(std::getenv("PAPERSIZE"), std::getenv("PAPERCONF")));
+    line.settings.paper = SystemPaper(std::getenv("PAPERSIZE"), std::getenv("PAPERCONF"));
   switch (line.action) {
     case CommandLine::Action::kUsageError:
       std::fprintf(stderr, "pixprint: %s (see pixprint --help)\n", line.status.cause.c_str());

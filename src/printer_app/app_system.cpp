@@ -158,9 +158,9 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
       return nullptr;
     }
   }
-  // JPEG and PNG pictures are read and fitted by the application itself, at each printer's own
-  // dot grid; PAPPL's own filters would take every dot for a square one.
-  for (const char* format : {"image/jpeg", "image/png"})
+  // JPEG, PNG and GIF pictures are read and fitted by the application itself, at each printer's
+  // own dot grid; PAPPL's own filters would take every dot for a square one.
+  for (const char* format : kPictureFormats)
     papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, JobCallback<PrintPicture>::Run,
                              nullptr);
   papplSystemSetPrinterDrivers(system, kModelCount, context.drivers.data(), DriverForDevice,

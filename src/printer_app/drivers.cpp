@@ -1,11 +1,13 @@
-// The drivers' data: raster callbacks, the dot grid as the one resolution, Letter, A4 and Legal
-// with the printers' margins, 8-bit grey raster (the application halftones), black ink only.
+// The drivers' data: raster callbacks, the dot grid and the square resolutions clients render at,
+// Letter, A4 and Legal with the printers' margins, the system's paper ready, black_1, sgray and
+// srgb raster of 8 and 16 bits (the application halftones), black ink only.
 #include "printer_app/drivers.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "capture/system_paper.h"
 #include "printer_app/app_system.h"
 #include "printer_app/models.h"
 #include "printer_app/picture_job.h"
@@ -32,20 +34,34 @@ const char* PwgMediaName(Paper paper) {
   return "na_legal_8.5x14in";
 }
 
-/// The system's paper, as /etc/papersize records it; Letter when it names none of the papers.
-Paper SystemPaper() {
-  Paper paper = Paper::kLetter;
-  if (std::FILE* file = std::fopen("/etc/papersize", "r")) {
-    char line[64];
-    while (std::fgets(line, sizeof line, file) != nullptr) {
-      if (line[0] == '#') continue;
-      if (!ParsePaper(std::string(line, std::strcspn(line, " \t\r\n")), paper))
-        paper = Paper::kLetter;
-      break;
-    }
-    std::fclose(file);
-  }
-  return paper;
+/// The resolutions besides the printer's own grid, square as phones and IPP Everywhere's
+/// clients render at; their raster is resampled onto the grid. The last two make urf-supported's
+/// RS150-300.
+constexpr int kSquareResolutions[] = {150, 300};
+
+/// The raster the jobs read: 1-bit black, 8- and 16-bit grey and sRGB (its luminance).
+constexpr pappl_raster_type_t kRasterTypes =
+    PAPPL_PWG_RASTER_TYPE_BLACK_1 | PAPPL_PWG_RASTER_TYPE_SGRAY_8 | PAPPL_PWG_RASTER_TYPE_SRGB_8 |
+    PAPPL_PWG_RASTER_TYPE_SGRAY_16 | PAPPL_PWG_RASTER_TYPE_SRGB_16;
+
+/// The attributes PAPPL does not make from the driver data, true of every printer: no preferred
+/// attributes, the printer's own rendering, one black ribbon of unknown level, simplex sheets.
+ipp_t* ExtraAttributes() {
+  ipp_t* attributes = ippNew();
+  ippAddBoolean(attributes, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
+  ippAddString(attributes, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD),
+               "print-rendering-intent-default", nullptr, "auto");
+  ippAddString(attributes, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD),
+               "print-rendering-intent-supported", nullptr, "auto");
+  static const char kRibbon[] =
+      "index=1;class=supplyThatIsConsumed;type=inkRibbon;unit=percent;maxcapacity=100;level=-2;"
+      "colorantname=black;";
+  ippAddOctetString(attributes, IPP_TAG_PRINTER, "printer-supply", kRibbon, sizeof kRibbon - 1);
+  ippAddString(attributes, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-supply-description", nullptr,
+               "Black Ribbon");
+  ippAddString(attributes, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD),
+               "pwg-raster-document-sheet-back", nullptr, "normal");
+  return attributes;
 }
 
 }  // namespace
@@ -62,7 +78,6 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
                     void* context) {
   (void)device_uri;
   (void)device_id;
-  (void)attributes;
   const PrinterModel* model = FindModel(driver_name);
   if (model == nullptr) {
     papplLog(system, PAPPL_LOGLEVEL_ERROR, "No driver called '%s'.", driver_name);
@@ -87,10 +102,13 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   // (face-up output would have them reverse it).
   data->output_face_up = false;
   data->orient_default = IPP_ORIENT_PORTRAIT;
-  // Black ink only; grey rows, which the application halftones itself.
-  data->color_supported = PAPPL_COLOR_MODE_AUTO | PAPPL_COLOR_MODE_MONOCHROME;
+  // Black ink only; grey rows, which the application halftones itself. Colour raster is taken
+  // (PAPPL passes pages of more than 8 bits a pixel on only to printers that name colour) and
+  // printed in its luminance: color-supported stays false.
+  data->color_supported =
+      PAPPL_COLOR_MODE_AUTO | PAPPL_COLOR_MODE_MONOCHROME | PAPPL_COLOR_MODE_COLOR;
   data->color_default = PAPPL_COLOR_MODE_MONOCHROME;
-  data->raster_types = PAPPL_PWG_RASTER_TYPE_SGRAY_8;
+  data->raster_types = kRasterTypes;
   data->force_raster_type = PAPPL_PWG_RASTER_TYPE_SGRAY_8;
   data->content_default = PAPPL_CONTENT_AUTO;
   data->quality_default = IPP_QUALITY_NORMAL;
@@ -99,11 +117,15 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   data->sides_supported = PAPPL_SIDES_ONE_SIDED;
   data->sides_default = PAPPL_SIDES_ONE_SIDED;
   data->finishings = PAPPL_FINISHINGS_NONE;
-  // The printer's own dot grid is its one resolution.
-  data->num_resolution = 1;
+  // The printer's own dot grid first, the default; then the square ones.
   const DotGrid grid = PrinterGrid(model->printer);
+  data->num_resolution = 1;
   data->x_resolution[0] = data->x_default = grid.across;
   data->y_resolution[0] = data->y_default = grid.down;
+  for (int dpi : kSquareResolutions) {
+    data->x_resolution[data->num_resolution] = dpi;
+    data->y_resolution[data->num_resolution++] = dpi;
+  }
   data->borderless = false;
   data->left_right = kMarginHundredthsMm;
   data->bottom_top = kMarginHundredthsMm;
@@ -114,7 +136,13 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   data->num_type = 1;
   data->type[0] = "stationery";
   pappl_media_col_t& ready = data->media_ready[0];
-  const pwg_media_t* size = pwgMediaForPWG(PwgMediaName(SystemPaper()));
+  // The paper loaded: the system's, as pixprint and the filters take it.
+  platform::Environment& environment = static_cast<AppContext*>(context)->environment;
+  std::string papersize, paperconf;
+  const bool has_papersize = environment.Lookup("PAPERSIZE", papersize);
+  const bool has_paperconf = environment.Lookup("PAPERCONF", paperconf);
+  const pwg_media_t* size = pwgMediaForPWG(PwgMediaName(SystemPaper(
+      has_papersize ? papersize.c_str() : nullptr, has_paperconf ? paperconf.c_str() : nullptr)));
   std::snprintf(ready.size_name, sizeof ready.size_name, "%s", size->pwg);
   ready.size_width = size->width;
   ready.size_length = size->length;
@@ -123,6 +151,7 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   std::snprintf(ready.source, sizeof ready.source, "%s", data->source[0]);
   std::snprintf(ready.type, sizeof ready.type, "%s", data->type[0]);
   data->media_default = ready;
+  *attributes = ExtraAttributes();
   return true;
 }
 

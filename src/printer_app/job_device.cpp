@@ -2,20 +2,10 @@
 // printable area.
 #include "printer_app/job_device.h"
 
-#include <algorithm>
 #include <cerrno>
 
 namespace pixspool::printer_app {
 namespace {
-
-/// Hundredths of a millimetre in an inch, the unit of PAPPL's margins.
-constexpr int kHundredthsMmPerInch = 2540;
-
-/// `hundredths` of a millimetre in dots at `dpi`, to the nearest.
-int Dots(int hundredths, unsigned dpi) {
-  return static_cast<int>((static_cast<long>(hundredths) * dpi + kHundredthsMmPerInch / 2) /
-                          kHundredthsMmPerInch);
-}
 
 /// The printer's state while a write waits: offline, as for a printer that cannot be reached.
 void ReportStall(pappl_job_t* job, bool stalled, std::chrono::seconds limit) {
@@ -58,20 +48,8 @@ platform::Halftone HalftoneFor(ipp_quality_t quality) {
 }
 
 PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer) {
-  const cups_page_header2_t& header = options.header;
-  const pappl_media_col_t& media = options.media;
-  const unsigned xdpi = header.HWResolution[0];
-  const unsigned ydpi = header.HWResolution[1];
-  const int columns = static_cast<int>(header.cupsWidth);
-  const int rows = static_cast<int>(header.cupsHeight);
-  PrintableArea area;
-  area.left = std::min(Dots(media.left_margin, xdpi), columns);
-  area.top = std::min(Dots(media.top_margin, ydpi), rows);
-  const int line = static_cast<int>(static_cast<long>(LineDots(printer)) * xdpi /
-                                    PrinterGrid(printer).across);
-  area.width = std::clamp(columns - area.left - Dots(media.right_margin, xdpi), 0, line);
-  area.height = std::max(rows - area.top - Dots(media.bottom_margin, ydpi), 0);
-  return area;
+  return PrintableAreaOf(printer,
+                         PaperSizeOfMedia(options.media.size_width, options.media.size_length));
 }
 
 int PaperLengthPoints(const pappl_pr_options_t& options) {

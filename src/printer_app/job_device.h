@@ -30,9 +30,9 @@ bool JobPrinter(pappl_job_t* job, const PrinterModel*& model, const RasterSettin
 /// ordered 8 x 8 pattern, high error diffusion.
 platform::Halftone HalftoneFor(ipp_quality_t quality);
 
-/// The part of the job's page that prints, in the dots of the page's raster (at its header's
-/// resolution) from its top left corner: the paper less its margins, no wider than the printer's
-/// line.
+/// The part of the job's paper that prints, in the printer's dots from the paper's top left
+/// corner: the paper less its margins, no wider than the printer's line, as pixprint and the CUPS
+/// filters lay it out.
 PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer);
 /// The job's paper length in points (1/72 inch), from its media size.
 int PaperLengthPoints(const pappl_pr_options_t& options);

@@ -11,7 +11,9 @@
 #include <optional>
 
 #include "capture/page_stream.h"
+#include "picture/row_sink.h"
 #include "printer_app/job_device.h"
+#include "printer_app/raster_header.h"
 
 namespace pixspool::printer_app {
 namespace {
@@ -42,51 +44,104 @@ class PageWriter {
   uint8_t dots_[kMaxLineDots] = {};
 };
 
+/// How a page's raster holds its dots: PWG's black_1, sgray_8, srgb_8, sgray_16, srgb_16 and
+/// their kin, chunked.
+struct RasterDots {
+  int bits = 8;             // a colour: 1, 8 or 16 (big-endian, its high byte read)
+  int colours = 1;          // 1 (grey or black) or 3 (red, green, blue)
+  bool black_high = false;  // the highest value black (black_1, black_8), not white
+};
+
+/// Reads how a page with `header` holds its dots into `dots`; nullptr, or why the application
+/// does not print the page (another colour space, colour order or depth).
+const char* RasterDotsOf(const cups_page_header2_t& header, RasterDots& dots) {
+  if (header.cupsColorOrder != CUPS_ORDER_CHUNKED) return "its colours are not chunked";
+  if (header.cupsBitsPerColor != 1 && header.cupsBitsPerColor != 8 && header.cupsBitsPerColor != 16)
+    return "it is not 1, 8 or 16 bits a colour";
+  dots.bits = static_cast<int>(header.cupsBitsPerColor);
+  switch (header.cupsColorSpace) {
+    case CUPS_CSPACE_K:
+      dots.colours = 1;
+      dots.black_high = true;
+      break;
+    case CUPS_CSPACE_W:
+    case CUPS_CSPACE_SW:
+      dots.colours = 1;
+      dots.black_high = false;
+      break;
+    case CUPS_CSPACE_RGB:
+    case CUPS_CSPACE_SRGB:
+      if (dots.bits == 1) return "its colours are not 8 or 16 bits each";
+      dots.colours = 3;
+      dots.black_high = false;
+      break;
+    default:
+      return "its colour space is not black, grey or RGB";
+  }
+  const unsigned pixel_bits = static_cast<unsigned>(dots.bits * dots.colours);
+  const uint64_t bits = uint64_t{header.cupsWidth} * pixel_bits;
+  if (header.cupsBitsPerPixel != pixel_bits ||
+      header.cupsBytesPerLine < (bits + 7) / 8)
+    return "its pixels do not fit its lines";
+  return nullptr;
+}
+
 /// A page's raster rows at the document's resolution to grey rows at the printer's dot grid:
 /// each printer dot the average of the raster dots under it, or the raster dot it lies in where
 /// the raster is coarser. Holds one row of sums.
 class GridRows {
  public:
-  /// A page whose printable `area` is in raster dots at `across` x `down` per inch.
-  void BeginPage(const PrintableArea& area, unsigned across, unsigned down, PagePrinter printer) {
+  /// A page whose raster is `header`'s (its size, resolution, dots), printed in `area` (in the
+  /// printer's dots from the paper's top left corner); the area's parts off the raster are left
+  /// out.
+  void BeginPage(const PrintableArea& area, const cups_page_header2_t& header,
+                 const RasterDots& dots, PagePrinter printer) {
     const DotGrid grid = PrinterGrid(printer);
-    source_across_ = std::max(1u, across);
-    source_down_ = std::max(1u, down);
+    dots_ = dots;
+    source_across_ = std::max(1u, header.HWResolution[0]);
+    source_down_ = std::max(1u, header.HWResolution[1]);
     grid_across_ = static_cast<unsigned>(grid.across);
     grid_down_ = static_cast<unsigned>(grid.down);
-    width_ = std::min<int>(LineDots(printer), Scale(area.width, grid_across_, source_across_));
-    height_ = Scale(area.height, grid_down_, source_down_);
+    left_ = area.left;
+    top_ = area.top;
+    const int columns = static_cast<int>(std::min<unsigned>(header.cupsWidth, 1u << 24));
+    const int rows = static_cast<int>(std::min<unsigned>(header.cupsHeight, 1u << 24));
+    width_ = 0;
+    while (width_ < std::min(area.width, static_cast<int>(kMaxLineDots)) &&
+           Source(left_ + width_, source_across_, grid_across_) < columns)
+      ++width_;
+    height_ = 0;
+    while (height_ < area.height && Source(top_ + height_, source_down_, grid_down_) < rows)
+      ++height_;
     for (int c = 0; c < width_; ++c) {
-      from_[c] = std::min(Source(c, source_across_, grid_across_), area.width - 1);
-      to_[c] = std::clamp(Source(c + 1, source_across_, grid_across_), from_[c] + 1, area.width);
+      from_[c] = Source(left_ + c, source_across_, grid_across_);
+      to_[c] = std::clamp(Source(left_ + c + 1, source_across_, grid_across_), from_[c] + 1,
+                          columns);
     }
-    source_row_ = 0;
     row_ = 0;
     rows_in_sum_ = 0;
     std::fill(sums_, sums_ + width_, 0u);
   }
   /// The printer dots across.
   int Width() const { return width_; }
-  /// The page's next raster row (from the printable area's first column); writes the printer
-  /// rows it completes; the result of the writes.
-  platform::Status SourceRow(const uint8_t* raster, PageWriter& writer) {
-    const int s = source_row_++;
+  /// Row `y` of the page's raster (rows above or below the area are passed over); writes the
+  /// printer rows it completes; the result of the writes.
+  platform::Status SourceRow(int y, const uint8_t* raster, PageWriter& writer) {
+    if (row_ >= height_ || y < Source(top_ + row_, source_down_, grid_down_)) return {};
     for (int c = 0; c < width_; ++c) {
-      unsigned sum = 0;
-      for (int x = from_[c]; x < to_[c]; ++x) sum += raster[x];
-      across_[c] = static_cast<uint8_t>(sum / static_cast<unsigned>(to_[c] - from_[c]));
+      across_[c] = Average(raster, from_[c], to_[c]);
       sums_[c] += across_[c];
     }
     ++rows_in_sum_;
     while (row_ < height_) {
-      const int from = Source(row_, source_down_, grid_down_);
-      const int to = std::max(Source(row_ + 1, source_down_, grid_down_), from + 1);
-      if (to > s + 1) break;  // the printer row takes raster rows still to come
+      const int from = Source(top_ + row_, source_down_, grid_down_);
+      const int to = std::max(Source(top_ + row_ + 1, source_down_, grid_down_), from + 1);
+      if (to > y + 1) break;  // the printer row takes raster rows still to come
       for (int c = 0; c < width_; ++c) grey_[c] = static_cast<uint8_t>(sums_[c] / rows_in_sum_);
       if (platform::Status written = writer.Row(grey_); !written.Ok()) return written;
       ++row_;
       // Where the raster is coarser, the next printer row lies in this same raster row.
-      const bool again = Source(row_, source_down_, grid_down_) <= s;
+      const bool again = Source(top_ + row_, source_down_, grid_down_) <= y;
       for (int c = 0; c < width_; ++c) sums_[c] = again ? across_[c] : 0;
       rows_in_sum_ = again ? 1 : 0;
     }
@@ -94,19 +149,38 @@ class GridRows {
   }
 
  private:
-  /// `count` raster dots at `from` per inch in dots at `to` per inch, to the nearest.
-  static int Scale(int count, unsigned to, unsigned from) {
-    return static_cast<int>((static_cast<long>(count) * to + from / 2) / from);
-  }
   /// The first raster dot under printer dot `dot`.
   static int Source(int dot, unsigned source, unsigned grid) {
     return static_cast<int>(static_cast<long>(dot) * source / grid);
   }
+  /// The grey (0 black, 255 white) of raster dots [from, to) of a row, averaged.
+  uint8_t Average(const uint8_t* raster, int from, int to) const {
+    unsigned sum = 0;
+    if (dots_.bits == 1) {
+      for (int x = from; x < to; ++x) {
+        const bool set = (raster[x >> 3] >> (7 - (x & 7))) & 1;
+        sum += set == dots_.black_high ? 0 : 255;
+      }
+    } else {
+      const int bytes = dots_.bits / 8;  // a colour's, its first the high one
+      for (int x = from; x < to; ++x) {
+        const uint8_t* pixel = raster + static_cast<size_t>(x) * dots_.colours * bytes;
+        if (dots_.colours == 3) {
+          const uint8_t rgba[4] = {pixel[0], pixel[bytes], pixel[2 * bytes], 255};
+          sum += static_cast<unsigned>(platform::LuminanceOverWhite(rgba));
+        } else {
+          sum += dots_.black_high ? 255u - pixel[0] : pixel[0];
+        }
+      }
+    }
+    return static_cast<uint8_t>(sum / static_cast<unsigned>(to - from));
+  }
 
+  RasterDots dots_;
   unsigned source_across_ = 1, source_down_ = 1, grid_across_ = 1, grid_down_ = 1;
+  int left_ = 0, top_ = 0;  // the area's first printer column and row on the paper
   int width_ = 0, height_ = 0;
-  int source_row_ = 0;  // raster rows taken on this page
-  int row_ = 0;         // printer rows written
+  int row_ = 0;  // printer rows written
   unsigned rows_in_sum_ = 0;
   int from_[kMaxLineDots] = {};  // the raster columns [from, to) under each printer dot
   int to_[kMaxLineDots] = {};
@@ -125,7 +199,6 @@ struct JobStream {
   PageWriter writer;
   GridRows rows;
   const PrinterModel& model;
-  PrintableArea area;  // the page's, in the raster's dots
   bool failed = false;
 };
 
@@ -160,13 +233,25 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
 bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                unsigned page) {
   (void)device;
-  (void)page;
   JobStream* stream = StreamOf(job);
   if (stream == nullptr || stream->failed) return false;
-  stream->area = AreaOf(*options, stream->model.printer);
-  stream->rows.BeginPage(stream->area, options->header.HWResolution[0],
-                         options->header.HWResolution[1], stream->model.printer);
-  if (platform::Status error = stream->writer.BeginPage(stream->rows.Width(), PaperLengthPoints(*options)); !error.Ok())
+  // A 1- or 16-bit page comes to PAPPL as 8-bit rows of its bytes: read it by its own header, the
+  // one read last on this thread.
+  const cups_page_header2_t* read = LastPageHeaderRead();
+  const cups_page_header2_t& header =
+      read != nullptr && read->cupsBitsPerColor != 8 ? *read : options->header;
+  RasterDots dots;
+  if (const char* why = RasterDotsOf(header, dots); why != nullptr) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to print page %u: %s.", page, why);
+    papplJobSetMessage(job, "The document's raster is of a kind the printer does not print.");
+    papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+    stream->failed = true;
+    return false;
+  }
+  stream->rows.BeginPage(AreaOf(*options, stream->model.printer), header, dots,
+                         stream->model.printer);
+  if (platform::Status error = stream->writer.BeginPage(stream->rows.Width(), PaperLengthPoints(*options));
+      !error.Ok())
     return Failed(job, *stream, error);
   return true;
 }
@@ -177,9 +262,7 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   (void)device;
   JobStream* stream = StreamOf(job);
   if (stream == nullptr || stream->failed) return false;
-  const int row = static_cast<int>(y) - stream->area.top;
-  if (row < 0 || row >= stream->area.height) return true;
-  if (platform::Status error = stream->rows.SourceRow(line + stream->area.left, stream->writer); !error.Ok())
+  if (platform::Status error = stream->rows.SourceRow(static_cast<int>(y), line, stream->writer); !error.Ok())
     return Failed(job, *stream, error);
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// PAPPL's raster callbacks for the three printers: each job's grey rows halftoned and written
-// band by band through the page encoder to the printer's device.
+// PAPPL's raster callbacks for the three printers: each job's raster rows (black_1, sgray_8,
+// srgb_8, sgray_16, srgb_16 and their kin) brought to grey at the printer's dot grid, halftoned and written band by
+// band through the page encoder to the printer's device.
 #include <pappl/pappl.h>
 
 #include "printer_app/job_device.h"
@@ -11,10 +12,13 @@ namespace pixspool::printer_app {
 /// normal: ordered, high: error diffusion). The printer's driver data's `extension` is the
 /// RasterSettings. False when the printer cannot be written to.
 bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
-/// Starts page `page`: its rows clipped to the paper's printable area.
+/// Starts page `page`: its raster read by its header (bits a colour, colour space, colour order),
+/// its rows clipped to the paper's printable area. False, the job's reason document-format-error
+/// and its message saying so, for a raster the printers do not print (CMYK, planes).
 bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                unsigned page);
-/// Takes row `y` of the page (8-bit grey, 0 black); rows outside the printable area are dropped.
+/// Takes row `y` of the page, as its header lays it out; rows outside the printable area are
+/// dropped.
 bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned y,
                const unsigned char* line);
 /// Ends the page (also one cut short by a cancel): its last band, graphics left, form feed.

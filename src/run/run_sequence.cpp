@@ -194,8 +194,13 @@ void PixspoolRun::Run() {
   const platform::Status closed = output.Close();
   services_.files.WatchDuringWaits(nullptr);
   firmware_.CursorOff();
+  // A printer command the program stopped itself (a wait given up at the keyboard) says nothing
+  // of the printer; any other failed close ends as one, after an abort as after a whole dump.
+  const bool command_stopped =
+      closed.error == ECANCELED ||
+      (outcome.end == DumpEnd::kWriteFailed && outcome.status.error == ECANCELED);
   aborted = aborted || closed.error == ECANCELED;
-  if (!closed.Ok() && !aborted) EndCloseFailure(output.Name(), closed);
+  if (!closed.Ok() && !command_stopped) EndCloseFailure(output.Name(), closed);
 
   if (aborted)
     ShowAborted(firmware_);

@@ -43,6 +43,32 @@ TEST(PageGeometryTest, PaperSizesFromAFileOfAnyNumber) {
   EXPECT_EQ(tiny.height, 0);
 }
 
+TEST(PageGeometryTest, IppMediaSizesAreThePapersOwn) {
+  // IPP gives a paper in hundredths of a millimetre; to the nearest point it is the paper CUPS,
+  // libpaper and pixprint lay out, so a job on A4 has pixprint's A4 area (806 LA50 rows, not 805).
+  struct Case {
+    int width, length;  // hundredths of a millimetre, as media-col's media-size
+    int width_points, height_points;
+  } cases[] = {
+      {21590, 27940, 612, 792},   // na_letter_8.5x11in
+      {21000, 29700, 595, 842},   // iso_a4_210x297mm: 595.3 x 841.9
+      {21590, 35560, 612, 1008},  // na_legal_8.5x14in
+      {10160, 15240, 288, 432},   // na_index-4x6_4x6in
+      {0, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const PaperSize size = PaperSizeOfMedia(c.width, c.length);
+    EXPECT_EQ(size.width_points, c.width_points) << c.width;
+    EXPECT_EQ(size.height_points, c.height_points) << c.length;
+  }
+  for (PagePrinter printer : {PagePrinter::kLa50, PagePrinter::kLa100, PagePrinter::kEpson}) {
+    const PrintableArea a4 = PrintableAreaOf(printer, PaperSizeOfMedia(21000, 29700));
+    const PrintableArea paper = PrintableAreaOf(printer, Paper::kA4);
+    EXPECT_EQ(a4.width, paper.width);
+    EXPECT_EQ(a4.height, paper.height);
+  }
+}
+
 TEST(PageGeometryTest, NamesAndProtocols) {
   Paper paper = Paper::kLetter;
   EXPECT_TRUE(ParsePaper("A4", paper));

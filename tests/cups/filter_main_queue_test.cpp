@@ -1,6 +1,7 @@
 // The driver in a real print spooler: queues of a private cupsd made from our PPD files, on a
 // loopback printer; what `lp` sends arrives as exactly pixprint's stream, and a job the filter
 // refuses stops with the filter's ERROR: line in the log and nothing sent to the printer.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,10 +64,14 @@ bool LogHasJobError(const std::string& log, int job, const std::string& text) {
   return false;
 }
 
-// A private cupsd with the filter, a loopback printer, and a queue on it made from `ppd`.
+// A private cupsd with the filter, a loopback printer, and a queue on it made from `ppd`; with
+// `whole_driver`, the raster filter too and the system's own filters (its rasterisers) beside.
 class DriverQueue {
  public:
-  explicit DriverQueue(const std::string& ppd) : cupsd_({PIXSPOOL_FILTER}) {
+  explicit DriverQueue(const std::string& ppd, bool whole_driver = false)
+      : cupsd_(whole_driver ? std::vector<fs::path>{PIXSPOOL_FILTER, PIXSPOOL_RASTER_FILTER}
+                            : std::vector<fs::path>{PIXSPOOL_FILTER},
+               whole_driver) {
     if (!printer_.Ok()) {
       error_ = printer_.Error();
     } else if (!cupsd_.Ok()) {
@@ -152,6 +157,69 @@ INSTANTIATE_TEST_SUITE_P(
         QueueCase{"La50AnyPnm", "pixla50.ppd", "-o PixColours=Custom.3", "--printer la50 -c 3",
                   "ramp.pnm"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A JPEG of 320 x 200 (cjpeg's, from a PPM of a grey ramp across and a bar at the top) that
+// says, in its EXIF segment, that it is shown turned a quarter clockwise (orientation 6).
+void WriteTurnedJpeg(const fs::path& path, const fs::path& work) {
+  const fs::path ppm = work / "turned.ppm";
+  {
+    std::ofstream out(ppm, std::ios::binary);
+    out << "P6\n320 200\n255\n";
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x)
+        for (int c = 0; c < 3; ++c) out.put(static_cast<char>(y < 40 ? 0 : x * 255 / 319));
+  }
+  std::string jpeg = testing::Run("cjpeg " + Quote(ppm.string()));
+  ASSERT_GT(jpeg.size(), 100u);
+  // APP1: "Exif", a big-endian TIFF header, one directory entry: orientation (0x0112), SHORT, 6.
+  const std::string exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+  jpeg.insert(2, std::string("\xFF\xE1\0", 3) + static_cast<char>(exif.size() + 2) + exif);
+  std::ofstream(path, std::ios::binary) << jpeg;
+}
+
+// A GIF of 160 x 100 in four colours: stripes across.
+void WriteGif(const fs::path& path) {
+  GifColorType colours[4] = {{0, 0, 0}, {90, 90, 90}, {180, 180, 180}, {255, 255, 255}};
+  int code = 0;
+  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &code);
+  ASSERT_NE(gif, nullptr);
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifPutScreenDesc(gif, 160, 100, 2, 0, map);
+  EGifPutImageDesc(gif, 0, 0, 160, 100, false, nullptr);
+  std::vector<GifPixelType> row(160);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 160; ++x) row[x] = static_cast<GifPixelType>((x / 10 + y / 25) % 4);
+    EGifPutLine(gif, row.data(), 160);
+  }
+  GifFreeMapObject(map);
+  EGifCloseFile(gif, &code);
+}
+
+// JPEG and GIF go to the driver's own filter, not through the system's rasteriser (which would
+// print a JPEG as its rows lie, sideways) to the raster filter: the printer gets exactly
+// pixprint's stream, a JPEG upright as its EXIF orientation says.
+TEST(FilterQueuePictures, JpegAndGifPrintAsPixprintPrintsThem) {
+  for (const char* name : {"turned.jpg", "stripes.gif"}) {
+    SCOPED_TRACE(name);
+    DriverQueue queue("pixla50.ppd", true);
+    ASSERT_EQ(queue.Error(), "");
+    const fs::path picture = queue.Cupsd().Dir() / name;
+    if (picture.extension() == ".jpg")
+      WriteTurnedJpeg(picture, queue.Cupsd().Dir());
+    else
+      WriteGif(picture);
+    const std::string want = testing::Run(Quote(PIXPRINT_BINARY) + " --printer la50 " + Quote(picture.string()));
+    ASSERT_GT(want.size(), 1000u);
+    std::string said;
+    ASSERT_EQ(queue.Lp("", picture.string(), said), 0) << said;
+    const std::vector<CupsJob> jobs = queue.Cupsd().WaitForJobsToEnd(1);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].state, IPP_JSTATE_COMPLETED) << queue.Cupsd().ErrorLog();
+    const std::vector<std::string> received = queue.Printer().WaitForConnections(1);
+    ASSERT_EQ(received.size(), 1u) << queue.Cupsd().ErrorLog();
+    EXPECT_TRUE(received[0] == want) << "the printer received other bytes than pixprint writes";
+  }
+}
 
 // A job the filter refuses: stopped, the filter's message in the log, nothing on the printer.
 void ExpectStoppedWithNothingPrinted(DriverQueue& queue, const std::string& message) {

@@ -203,7 +203,8 @@ TEST_F(FilterTest, RunningOutOfMemoryIsAnErrorLineNeverAnAbort) {
   const std::string filter = "env -u PPD " + Quote(PIXSPOOL_FILTER);
   const std::vector<testing::LimitedRun> runs = testing::RunUnderMemoryLimits(
       dir_, filter + " 2>&1 | grep -q '^ERROR: usage'",
-      "exec " + filter + " 7 alice title 1 '' " + Quote(kPicture),
+      // Dithered: a palette that fits is kept as it is, in too little memory to run out of.
+      "exec " + filter + " 7 alice title 1 PixDither=floyd-steinberg " + Quote(kPicture),
       2000, 500, 40000);
   bool out_of_memory = false, printed = false;
   for (const testing::LimitedRun& run : runs) {

@@ -29,7 +29,7 @@ std::string Ppd(const char* name) {
 ConvertSettings Settings(const std::string& ppd, const std::string& options) {
   ConvertSettings settings;
   std::string error;
-  EXPECT_TRUE(Answer(JobSettings(ppd, options, settings), error)) << options << ": " << error;
+  EXPECT_TRUE(Answer(JobSettings(ppd, options, Paper::kLetter, settings), error)) << options << ": " << error;
   return settings;
 }
 
@@ -71,7 +71,7 @@ TEST(JobSettingsTest, EveryChoiceEachPpdOffersIsUnderstood) {
       ++choices;
       ConvertSettings settings;
       std::string error;
-      EXPECT_TRUE(Answer(JobSettings(Ppd(name), match[1].str() + "=" + match[2].str(), settings), error))
+      EXPECT_TRUE(Answer(JobSettings(Ppd(name), match[1].str() + "=" + match[2].str(), Paper::kLetter, settings), error))
           << name << ": " << line << ": " << error;
     }
     EXPECT_GE(choices, 16) << name;
@@ -125,6 +125,15 @@ TEST(JobSettingsTest, APageOnTheJobsPaper) {
   std::string a4 = la50;
   a4.replace(a4.find("*DefaultPageSize: Letter"), 24, "*DefaultPageSize: A4");
   EXPECT_EQ(Settings(a4, "PixSize=page").paper, Paper::kA4) << "the queue's default paper";
+  // Neither the PPD nor the job naming a paper: the system's.
+  std::string unnamed = la50;
+  unnamed.erase(unnamed.find("*DefaultPageSize: Letter"), 24);
+  ConvertSettings settings;
+  std::string error;
+  ASSERT_TRUE(Answer(JobSettings(unnamed, "PixSize=page", Paper::kLegal, settings), error)) << error;
+  EXPECT_EQ(settings.paper, Paper::kLegal);
+  ASSERT_TRUE(Answer(JobSettings(la50, "PixSize=page", Paper::kLegal, settings), error)) << error;
+  EXPECT_EQ(settings.paper, Paper::kLetter) << "the PPD's";
 }
 
 TEST(JobSettingsTest, AValueNotUnderstoodIsRefusedWithTheOptionNamed) {
@@ -150,7 +159,7 @@ TEST(JobSettingsTest, AValueNotUnderstoodIsRefusedWithTheOptionNamed) {
     SCOPED_TRACE(c.options);
     ConvertSettings settings;
     std::string error;
-    EXPECT_FALSE(Answer(JobSettings(Ppd(c.ppd), c.options, settings), error));
+    EXPECT_FALSE(Answer(JobSettings(Ppd(c.ppd), c.options, Paper::kLetter, settings), error));
     EXPECT_EQ(error, c.error);
   }
   // A queue's PPD default that is not understood is refused the same way.
@@ -158,9 +167,9 @@ TEST(JobSettingsTest, AValueNotUnderstoodIsRefusedWithTheOptionNamed) {
   ppd.replace(ppd.find("*DefaultPixFit: fit"), 19, "*DefaultPixFit: wide");
   ConvertSettings settings;
   std::string error;
-  EXPECT_FALSE(Answer(JobSettings(ppd, "", settings), error));
+  EXPECT_FALSE(Answer(JobSettings(ppd, "", Paper::kLetter, settings), error));
   EXPECT_EQ(error, "PixFit: 'wide' is not fit, fill or stretch");
-  EXPECT_FALSE(Answer(JobSettings("*PixPrinter: \"la75\"\n", "", settings), error));
+  EXPECT_FALSE(Answer(JobSettings("*PixPrinter: \"la75\"\n", "", Paper::kLetter, settings), error));
   EXPECT_EQ(error, "PPD: *PixPrinter 'la75' is not la50, la100 or epson");
 }
 

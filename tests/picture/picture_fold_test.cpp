@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "picture/picture.h"
@@ -109,6 +110,35 @@ TEST_F(PictureFoldTest, DitheringKeepsTwoLevelPicturesAndAutoKeepsPalettes) {
   bw.palette = {{255, 255, 255}, {0, 0, 0}, {255, 255, 255}, {0, 0, 0}};
   ASSERT_TRUE(Load(bw)) << error_;
   for (int x = 0; x < 8; ++x) EXPECT_EQ(picture_->colour[0][x], x % 2 ? 3 : 0) << x;
+}
+
+// auto decides from the palette: one that fits the layout keeps its indexes (no dither is ever
+// needed), as none does, scaled or not; an index past such a palette (which only a broken file
+// holds) is its darkest colour, where none refuses it.
+TEST_F(PictureFoldTest, AutoKeepsAPaletteThatFitsAsNoneDoes) {
+  for (int width : {800, 1600}) {
+    SCOPED_TRACE(width);
+    auto index = [](int x, int y) { return (x / 2 + y) % 4; };
+    load_.dither = Dither::kNone;
+    ASSERT_TRUE(Load(Indexed(width, 240, 8, 4, index))) << error_;
+    auto none = std::make_unique<Picture>(*picture_);
+    load_.dither = Dither::kAuto;
+    ASSERT_TRUE(Load(Indexed(width, 240, 8, 4, index))) << error_;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 800; ++x) ASSERT_EQ(picture_->colour[y][x], none->colour[y][x]) << x << "," << y;
+    EXPECT_EQ(picture_->colour_map[3].red, none->colour_map[3].red);
+  }
+  // Index 200 in a four-colour palette whose darkest colour is index 2.
+  auto stray = [](int x, int y) { return x == 10 && y == 10 ? 200 : x % 2; };
+  PngFixture broken = Indexed(800, 240, 8, 4, stray);
+  broken.palette = {{255, 255, 255}, {200, 200, 200}, {10, 10, 10}, {90, 90, 90}};
+  load_.dither = Dither::kAuto;
+  ASSERT_TRUE(Load(broken)) << error_;
+  EXPECT_EQ(picture_->colour[10][10], 2);
+  EXPECT_EQ(picture_->colour[10][11], 1);
+  load_.dither = Dither::kNone;
+  EXPECT_FALSE(Load(broken));
+  EXPECT_NE(error_.find("colour index 200 is above 3"), std::string::npos) << error_;
 }
 
 TEST_F(PictureFoldTest, FitFillAndStretchPlaceThePicture) {

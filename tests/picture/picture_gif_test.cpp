@@ -5,9 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "picture/picture.h"
+#include "picture/picture_reader.h"
 #include "support/capture_fakes.h"
 #include "support/recording_sink.h"
 #include "support/temp_dir.h"
@@ -96,6 +99,50 @@ TEST(GifTest, TransparencyAndAnUncoveredScreenArePaperWhite) {
   RecordingSink cut;
   EXPECT_FALSE(ReadRows(dir.path() / "cut.gif", cut, error));
   EXPECT_EQ(error, "not a valid GIF file: the file ends too early (truncated)");
+}
+
+// Folded into a layout of another size (sums of areas, not pixel for pixel), the screen a frame
+// leaves uncovered is paper white (colour 0) under every dither, as it is on a page.
+TEST(GifTest, AnUncoveredScreenIsPaperWhiteInTheLayouts) {
+  TempDir dir;
+  WriteGif(dir.path() / "f.gif", 20, 15, 3, 4, 12, 9, false);
+  struct Case {
+    platform::Layout layout;
+    platform::Dither dither;
+  } const cases[] = {
+      {platform::Layout::kHigh, platform::Dither::kAuto},
+      {platform::Layout::kHigh, platform::Dither::kNone},
+      {platform::Layout::kHigh, platform::Dither::kFloydSteinberg},
+      {platform::Layout::kMedium, platform::Dither::kOrdered},
+      {platform::Layout::kMedium, platform::Dither::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.layout) * 10 + static_cast<int>(c.dither));
+    platform::PictureLoad load;
+    load.layout = c.layout;
+    load.dither = c.dither;
+    load.fit = platform::Fit::kStretch;
+    auto picture = std::make_unique<platform::Picture>();
+    const platform::Status read =
+        platform::ReadPictureFile((dir.path() / "f.gif").string(), load, *picture);
+    ASSERT_TRUE(read.Ok()) << read.cause;
+    int uncovered = 0, dark = 0;
+    for (int y = 0; y < picture->height; ++y)
+      for (int x = 0; x < picture->width; ++x) {
+        // The source pixels this layout pixel averages: [x * 20 / width, (x + 1) * 20 / width).
+        const int from_x = x * 20 / picture->width, to_x = ((x + 1) * 20 - 1) / picture->width;
+        const int from_y = y * 15 / picture->height, to_y = ((y + 1) * 15 - 1) / picture->height;
+        const bool outside = to_x < 3 || from_x >= 15 || to_y < 4 || from_y >= 13;
+        if (outside) {
+          ++uncovered;
+          ASSERT_EQ(picture->colour[y][x], 0) << x << "," << y;
+        } else if (picture->colour[y][x] != 0) {
+          ++dark;
+        }
+      }
+    EXPECT_GT(uncovered, picture->width * picture->height / 3);
+    EXPECT_GT(dark, 0);  // the frame itself prints
+  }
 }
 
 }  // namespace

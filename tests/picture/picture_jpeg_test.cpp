@@ -91,5 +91,63 @@ TEST(JpegTest, PlainCmykInksPrintAsInksAndAdobesAsInvertedOnes) {
   }
 }
 
+// A JPEG segment: marker `marker` and its data, the length before it.
+std::string Segment(int marker, const std::string& data) {
+  const size_t length = data.size() + 2;
+  return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8),
+                     static_cast<char>(length & 0xFF)} + data;
+}
+
+// A progressive colour JPEG of `side` x `side`, 4:4:4, whose `scans` DC scans hold no data at all:
+// a few kilobytes that claim a whole picture's coefficients.
+std::string EmptyScansJpeg(int side, int scans) {
+  const char s1 = static_cast<char>(side >> 8), s0 = static_cast<char>(side & 0xFF);
+  std::string file = "\xFF\xD8";
+  file += Segment(0xDB, std::string(1, '\0') + std::string(64, '\1'));  // quantisation: all 1
+  file += Segment(0xC2, std::string{8, s1, s0, s1, s0, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
+  file += Segment(0xC4, std::string{0, 1} + std::string(15, '\0') + std::string(1, '\0'));
+  const std::string scan = Segment(0xDA, std::string{3, 1, 0, 2, 0, 3, 0, 0, 0, 0});
+  for (int i = 0; i < scans; ++i) file += scan;
+  return file + "\xFF\xD9";
+}
+
+// Picture data that is not there is a picture cut short, whether the file ends or a marker comes
+// first; a progressive picture whose coefficients would take more than libjpeg's limit is
+// refused before its scans are read.
+TEST(JpegTest, MissingPictureDataAndOversizedCoefficientsAreRefused) {
+  TempDir dir;
+  std::string pgm = "P5\n64 48\n255\n";
+  for (int i = 0; i < 64 * 48; ++i) pgm += static_cast<char>(i * 7);
+  std::ofstream(dir.path() / "p.pgm", std::ios::binary) << pgm;
+  Jpeg("cjpeg -grayscale", dir.path() / "p.pgm", dir.path() / "whole.jpg");
+  const std::string whole = ReadFileBytes(dir.path() / "whole.jpg");
+  // The header and the scan's own header, then the end of the picture: no data between.
+  const size_t scan = whole.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  const size_t scan_length = static_cast<uint8_t>(whole[scan + 2]) << 8 | static_cast<uint8_t>(whole[scan + 3]);
+  const std::string no_data = whole.substr(0, scan + 2 + scan_length) + "\xFF\xD9";
+  constexpr char kTruncated[] = "not a valid JPEG file: the file ends too early (truncated)";
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* error;
+  } const cases[] = {
+      {"whole", whole, ""},
+      {"a scan without data", no_data, kTruncated},
+      {"half its data, then its end", whole.substr(0, (scan + whole.size()) / 2) + "\xFF\xD9", kTruncated},
+      {"progressive, empty scans", EmptyScansJpeg(256, 497), kTruncated},
+      {"8192 x 8192 progressive, empty scans", EmptyScansJpeg(8192, 497),
+       "the JPEG picture needs more memory than a picture may take"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir.path() / "c.jpg", std::ios::binary | std::ios::trunc) << c.file;
+    RecordingSink sink;
+    std::string error;
+    EXPECT_EQ(ReadRows(dir.path() / "c.jpg", sink, error), std::string(c.error).empty());
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 }  // namespace
 }  // namespace pixspool::testing

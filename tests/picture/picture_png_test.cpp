@@ -54,6 +54,36 @@ TEST_F(PngTest, IndexTooLargeForTheLayoutIsRefused) {
   }
 }
 
+// A palette entry of alpha 0 is paper white whether the indexes are kept or dithered, at the
+// layout's own size and scaled; a half-transparent one is its colour laid over white.
+TEST_F(PngTest, TransparentPaletteEntriesArePaperWhiteUnderEveryDither) {
+  struct Case {
+    int width;
+    Dither dither;
+  } const cases[] = {{800, Dither::kAuto},     {800, Dither::kNone},
+                     {800, Dither::kOrdered},  {800, Dither::kFloydSteinberg},
+                     {1600, Dither::kAuto},    {1600, Dither::kNone}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(static_cast<int>(c.dither)));
+    // The left half index 3 (black, alpha 0), the right half index 1 (black, alpha 128).
+    PngFixture fixture = Indexed(c.width, 240, 8, 4, [&](int x, int) { return x < c.width / 2 ? 3 : 1; });
+    fixture.palette = {{255, 255, 255}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    fixture.alphas = {255, 128, 255, 0};
+    load_.dither = c.dither;
+    ASSERT_TRUE(Load(fixture)) << error_;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 400; ++x) ASSERT_EQ(picture_->colour[y][x], 0) << x << "," << y;
+    // Luminance 127 over white: level 2 of 4 without a dither, about half the dots with one.
+    int dots = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 400; x < 800; ++x) dots += picture_->colour[y][x] != 0;
+    if (c.dither == Dither::kNone)
+      EXPECT_EQ(picture_->colour[100][600], 2);
+    else
+      EXPECT_NEAR(dots, 400 * 240 / 2, 400 * 240 / 20);
+  }
+}
+
 TEST_F(PngTest, ColourAndAlphaGoByLuminanceOverWhite) {
   PngFixture fixture{800, 240, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}};
   const uint8_t pixels[][4] = {
@@ -160,6 +190,55 @@ TEST(PngRowsTest, APngIsNotReadPastItsLastRow) {
   ASSERT_TRUE(testing::ReadRows(dir.path() / "p.png", sink, error)) << error;
   ASSERT_EQ(sink.rows.size(), 16u);
   EXPECT_EQ(sink.rows[15][63], 252);
+}
+
+// The chunk the last row comes in is checked to its CRC: a wrong one refuses the file however
+// the rows are split over the data chunks; what follows that chunk is still not read.
+TEST(PngRowsTest, TheLastRowsDataChunkIsCheckedToItsCrc) {
+  std::string rows;
+  for (int y = 0; y < 8; ++y) {
+    rows += '\0';  // no filter
+    for (int x = 0; x < 16; ++x) rows += static_cast<char>(x * 16 + y);
+  }
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::string data(size, '\0');
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(data.data()), &size,
+                     reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size())),
+            Z_OK);
+  data.resize(size);
+  const std::string start = std::string("\x89PNG\r\n\x1a\n", 8) +
+                            Chunk("IHDR", std::string("\0\0\0\x10\0\0\0\x08\x08\0\0\0\0", 13));
+  const std::string end = Chunk("IEND", "");
+  const std::string head = data.substr(0, data.size() / 2), tail = data.substr(data.size() / 2);
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* error;  // "": read
+  } const cases[] = {
+      {"whole", start + Chunk("IDAT", data) + end, ""},
+      {"then a chunk of no use", start + Chunk("IDAT", data) + Chunk("tEXt", "a", false) + end, ""},
+      {"one data chunk, a wrong CRC", start + Chunk("IDAT", data, false) + end,
+       "not a valid PNG file: IDAT: CRC error"},
+      {"two, the last one's CRC wrong", start + Chunk("IDAT", head) + Chunk("IDAT", tail, false) + end,
+       "not a valid PNG file: IDAT: CRC error"},
+      {"two, the first one's CRC wrong", start + Chunk("IDAT", head, false) + Chunk("IDAT", tail) + end,
+       "not a valid PNG file: IDAT: CRC error"},
+      {"cut in the CRC", start + Chunk("IDAT", data).substr(0, data.size() + 10),
+       "not a valid PNG file: the file ends too early (truncated)"},
+  };
+  testing::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir.path() / "p.png", std::ios::binary | std::ios::trunc) << c.file;
+    testing::RecordingSink sink;
+    std::string error;
+    const bool read = testing::ReadRows(dir.path() / "p.png", sink, error);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(read, std::string(c.error).empty());
+    if (read) {
+      EXPECT_EQ(sink.rows[7][15], 15 * 16 + 7);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // JPEG and GIF pictures through the built pixprint: a JPEG prints as djpeg's own decoding of it
-// does (every kind, each EXIF orientation, the reduced scales), a GIF as a PNG of the same
+// does (to grey, as djpeg -grayscale, for every kind but CMYK and YCCK, which go by djpeg's colour;
+// each EXIF orientation, the reduced scales), a GIF as a PNG of the same
 // indexes; palette pictures beyond the layout dithered; a 16-bit PNG as a 16-bit PNM.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -170,11 +171,13 @@ TEST_F(PictureFormatsTest, AJpegPrintsAsTheSamplesDjpegDecodes) {
                {"progressive", {"-progressive"}},
                {"grey", {"-grayscale"}},
                {"4:4:4 optimised", {"-sample", "1x1", "-optimize"}},
-               {"restarts", {"-restart", "2", "-dct", "int"}}};
+               {"restarts", {"-restart", "2", "-dct", "int"}},
+               {"RGB", {"-rgb"}}};
+  // Every sink takes grey: the decoder's own grey, as djpeg -grayscale gives it.
   for (const Case& kind : kinds) {
     SCOPED_TRACE(kind.name);
     const fs::path jpeg = Write("photo.jpg", Jpeg("cjpeg", kind.cjpeg, dir_.path() / "photo.ppm"));
-    const fs::path decoded = Write("decoded.pnm", Jpeg("djpeg", {}, jpeg));
+    const fs::path decoded = Write("decoded.pnm", Jpeg("djpeg", {"-grayscale"}, jpeg));
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, {"-s", "large"}, {"-d", "ordered", "-p", "epson"}})
       ExpectSameStream(jpeg, decoded, args);
@@ -196,7 +199,7 @@ TEST_F(PictureFormatsTest, AJpegPrintsAsTheSamplesDjpegDecodes) {
 TEST_F(PictureFormatsTest, EachExifOrientationPrintsAsAViewerShowsThePicture) {
   WritePnm(Photo(300, 200), dir_.path() / "photo.ppm");
   const std::string jpeg = Jpeg("cjpeg", {}, dir_.path() / "photo.ppm");
-  const Raster decoded = ReadPnm(Jpeg("djpeg", {}, Write("photo.jpg", jpeg)));
+  const Raster decoded = ReadPnm(Jpeg("djpeg", {"-grayscale"}, Write("photo.jpg", jpeg)));
   for (int orientation = 1; orientation <= 8; ++orientation) {
     SCOPED_TRACE("orientation " + std::to_string(orientation));
     std::string oriented = WithOrientation(jpeg, orientation, orientation % 2 == 0);
@@ -215,13 +218,14 @@ TEST_F(PictureFormatsTest, AJpegShrunkToHalfOrLessIsDecodedAtLibjpegsReducedScal
   WritePnm(Photo(2400, 1800), dir_.path() / "big.ppm");
   const fs::path jpeg = Write("big.jpg", Jpeg("cjpeg", {}, dir_.path() / "big.ppm"));
   // Small high resolution on the LA50 places it 640 x 240: 3.75 times smaller across, so 1/2.
-  ExpectSameStream(jpeg, Write("half.ppm", Jpeg("djpeg", {"-scale", "1/2"}, jpeg)));
+  ExpectSameStream(jpeg, Write("half.pgm", Jpeg("djpeg", {"-grayscale", "-scale", "1/2"}, jpeg)));
   // Medium resolution places it 320 x 240 at most: 1/4 (7.5 times across).
-  ExpectSameStream(jpeg, Write("quarter.ppm", Jpeg("djpeg", {"-scale", "1/4"}, jpeg)),
+  ExpectSameStream(jpeg, Write("quarter.pgm", Jpeg("djpeg", {"-grayscale", "-scale", "1/4"}, jpeg)),
                    {"-r", "medium"});
   // Turned upright by its orientation, its height is what shrinks least.
   const fs::path turned = Write("turned.jpg", WithOrientation(ReadFileBytes(jpeg), 6, true));
-  WritePnm(Oriented(ReadPnm(Jpeg("djpeg", {"-scale", "1/4"}, jpeg)), 6), dir_.path() / "shown.ppm");
+  WritePnm(Oriented(ReadPnm(Jpeg("djpeg", {"-grayscale", "-scale", "1/4"}, jpeg)), 6),
+           dir_.path() / "shown.ppm");
   ExpectSameStream(turned, dir_.path() / "shown.ppm");
   // A JPEG cut short, in its header or in its picture data, is refused with one line's cause.
   const std::string bytes = ReadFileBytes(jpeg);

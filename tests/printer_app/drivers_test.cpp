@@ -1,5 +1,5 @@
 // Each driver's printer under ipptool's own test files, and the attributes it shows clients: its
-// dot grid, its papers and margins, grey raster, black only.
+// dot grid and the square resolutions, its papers and margins, the raster it reads, black only.
 #include "printer_app/drivers.h"
 
 #include <gtest/gtest.h>
@@ -107,11 +107,16 @@ TEST_P(DriverTest, ShowsItsDotGridPapersAndGreyRaster) {
     return std::regex_search(output, match, line) ? match[1].str() : std::string("(none)");
   };
   const std::string grid = kGrid.at(GetParam());
-  EXPECT_EQ(value("pwg-raster-document-resolution-supported"), grid);
-  EXPECT_EQ(value("printer-resolution-supported"), grid);
-  EXPECT_EQ(value("pwg-raster-document-type-supported"), "sgray_8");
+  // The grid first, the default; then the square resolutions clients render at.
+  EXPECT_EQ(value("pwg-raster-document-resolution-supported"), grid + ",150dpi,300dpi");
+  EXPECT_EQ(value("printer-resolution-supported"), grid + ",150dpi,300dpi");
+  EXPECT_EQ(value("printer-resolution-default"), grid);
+  EXPECT_EQ(value("pwg-raster-document-type-supported"), "black_1,sgray_8,sgray_16,srgb_8,srgb_16");
+  EXPECT_NE(value("urf-supported").find("RS150-300"), std::string::npos) << value("urf-supported");
   EXPECT_EQ(value("media-supported"), "na_letter_8.5x11in,iso_a4_210x297mm,na_legal_8.5x14in");
-  EXPECT_EQ(value("print-color-mode-supported"), "auto,monochrome");
+  // Colour documents are taken and printed in black: the printer itself is not a colour one.
+  EXPECT_EQ(value("print-color-mode-supported"), "auto,color,monochrome");
+  EXPECT_EQ(value("print-color-mode-default"), "monochrome");
   EXPECT_EQ(value("color-supported"), "false");
   const std::string database = value("media-col-database");
   for (const char* margin : {"media-bottom-margin=635", "media-left-margin=635",
@@ -119,6 +124,7 @@ TEST_P(DriverTest, ShowsItsDotGridPapersAndGreyRaster) {
     EXPECT_NE(database.find(margin), std::string::npos) << database;
   EXPECT_NE(value("document-format-supported").find("image/jpeg"), std::string::npos);
   EXPECT_NE(value("document-format-supported").find("image/png"), std::string::npos);
+  EXPECT_NE(value("document-format-supported").find("image/gif"), std::string::npos);
   EXPECT_NE(value("document-format-supported").find("image/pwg-raster"), std::string::npos);
   EXPECT_NE(value("document-format-supported").find("image/urf"), std::string::npos);
   EXPECT_EQ(value("print-quality-supported"), "draft,normal,high");

@@ -42,7 +42,8 @@ TEST(PrinterAppCommandsTest, ManageThePrintersOfARunningServer) {
   EXPECT_TRUE(Contains(out, "printer-resolution=144x72dpi (default)")) << out;
   EXPECT_TRUE(Contains(out, "-o media=na_legal_8.5x14in")) << out;
   EXPECT_TRUE(Contains(out, "-o print-quality=high")) << out;
-  EXPECT_FALSE(Contains(out, "print-color-mode=color")) << out;
+  // Colour documents are taken (printed in black); the default stays monochrome.
+  EXPECT_TRUE(Contains(out, "print-color-mode=monochrome (default)")) << out;
 
   ASSERT_EQ(app.Command("modify -d dec -o print-quality=high", &out), 0) << out;
   ASSERT_EQ(app.Command("options -d dec", &out), 0) << out;

@@ -106,6 +106,23 @@ TEST_F(OutputFailureTest, APrinterCommandThatDoesNotEndTakesTheCloseFailureEnd) 
       << shown;
 }
 
+// EXIT during the dump, then a printer command that took everything and failed: the close's
+// failure is told after the abort as after a whole dump, with status 1.
+TEST_F(OutputFailureTest, AFailedCloseAfterExitTakesTheCloseFailureEnd) {
+  std::string failing = Script("failing", "cat > /dev/null\nexit 3\n");
+  ASSERT_TRUE(pane_.Start(Program("-g", "|" + failing)));
+  ASSERT_GE(TmuxSession::WaitFor([&] { return PercentShown(); }, [](int p) { return p >= 0; }, 60, 50), 0)
+      << pane_.Pane();
+  pane_.Keys("F10");
+  EXPECT_EQ(1, pane_.WaitForStatus(60)) << pane_.Pane();
+  std::string shown = Joined();
+  EXPECT_NE(std::string::npos,
+            shown.find("\nERROR    Cannot close sixel file: PRN\n         Halting PIXSPOOL\n"
+                       "pixspool: printer command \"" +
+                       failing + "\" exited with status 3\n"))
+      << shown;
+}
+
 TEST_F(OutputFailureTest, AFifoWithNoReaderTakesTheOpenFailureEnd) {
   ASSERT_EQ(0, mkfifo((pane_.Work() / "OUT.SIX").c_str(), 0600));
   ASSERT_TRUE(pane_.Start(Program("-g -fOUT.SIX", (pane_.Work() / "printed").string())));

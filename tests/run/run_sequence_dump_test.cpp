@@ -48,10 +48,12 @@ class InProcessRunTest : public ::testing::Test {
     platform::BuiltInHighPicture(*picture);
     option_.Load(*picture);
   }
-  int Run(const std::string& tail) {
-    const RunServices services{platform_.environment, clock_,  platform_.keyboard,
-                               platform_.files,       platform_.console, platform_.console,
-                               option_,               platform_.ctrl_c,  platform_.end};
+  int Run(const std::string& tail) { return RunOn(platform_, clock_, tail); }
+  // A run on `platform` and `clock`; its exit status.
+  int RunOn(FakePlatform& platform, platform::Clock& clock, const std::string& tail) {
+    const RunServices services{platform.environment, clock,  platform.keyboard,
+                               platform.files,       platform.console, platform.console,
+                               option_,              platform.ctrl_c,  platform.end};
     try {
       RunPixspool(services, tail);
     } catch (const ProcessEnded& end) {
@@ -60,11 +62,12 @@ class InProcessRunTest : public ::testing::Test {
     ADD_FAILURE() << "the run returned";
     return -1;
   }
-  std::string Screen() {
+  static std::string ScreenOf(FakePlatform& platform) {
     std::string text;
-    for (int row = 1; row <= 24; ++row) text += platform_.console.RowText(row) + "\n";
+    for (int row = 1; row <= 24; ++row) text += platform.console.RowText(row) + "\n";
     return text;
   }
+  std::string Screen() { return ScreenOf(platform_); }
   FakePlatform platform_;
   WatchingClock clock_{platform_.console};
   platform::EmulatedGraphicsOption option_;
@@ -94,6 +97,30 @@ TEST_F(InProcessRunTest, FailedWriteTakesTheDiskFullEndAndKeepsWhatWasWritten) {
       << screen;
   EXPECT_NE(screen.find("\n        Portion already written is OK."), std::string::npos) << screen;
   EXPECT_NE(screen.find("\n        Halting PIXSPOOL "), std::string::npos) << screen;
+}
+
+// A close that fails after EXIT ended the dump (a printer command that took everything and
+// failed) ends as a failed close, status 1; only a close given up at the keyboard says nothing.
+TEST_F(InProcessRunTest, AFailedCloseAfterAnAbortEndsAsAFailedClose) {
+  struct Case {
+    int close_error;
+    int status;
+    bool close_failure_shown;
+  } const cases[] = {{EIO, 1, true}, {ETIMEDOUT, 1, true}, {ECANCELED, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.close_error);
+    FakePlatform platform;
+    WatchingClock clock{platform.console};
+    clock.keyboard = &platform.keyboard;
+    clock.keys = "\x1b[21~";
+    platform.files.fail_close = platform::Status(c.close_error, "PRN ended with status 3");
+    EXPECT_EQ(RunOn(platform, clock, "-g"), c.status);
+    const std::string screen = ScreenOf(platform);
+    EXPECT_EQ(screen.find("ERROR    Cannot close sixel file: PRN") != std::string::npos,
+              c.close_failure_shown)
+        << screen;
+    EXPECT_EQ(platform.files.closes, 1);
+  }
 }
 
 // A write given up from the keyboard while the printer took no data (ECANCELED) ends as an

@@ -30,6 +30,7 @@ struct PngFixture {
   std::vector<uint8_t> samples;
   std::vector<png_color> palette;
   bool interlaced = false;
+  std::vector<png_byte> alphas = {};  // the palette's first entries' alphas (tRNS); none: opaque
 };
 
 inline int Channels(int colour_type) {
@@ -47,11 +48,14 @@ inline void WritePng(const fs::path& path, const PngFixture& fixture) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, file);
+  png_set_check_for_invalid_index(png, 0);  // broken files too: an index past the palette
   png_set_IHDR(png, info, fixture.width, fixture.height, fixture.bit_depth, fixture.colour_type,
                fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!fixture.palette.empty())
     png_set_PLTE(png, info, fixture.palette.data(), static_cast<int>(fixture.palette.size()));
+  if (!fixture.alphas.empty())
+    png_set_tRNS(png, info, fixture.alphas.data(), static_cast<int>(fixture.alphas.size()), nullptr);
   png_write_info(png, info);
   if (fixture.bit_depth < 8) png_set_packing(png);
   std::vector<png_bytep> rows(fixture.height);

@@ -1,5 +1,5 @@
 // The system's paper name read as libpaper's own paperconf reads it, for PAPERSIZE and PAPERCONF.
-#include "pixprint/system_paper.h"
+#include "capture/system_paper.h"
 
 #include <gtest/gtest.h>
 
@@ -40,14 +40,17 @@ TEST(SystemPaperTest, AsPaperconfReadsIt) {
   for (const Case& c : cases) {
     const std::string expected = PaperconfName(c.papersize, c.paperconf);
     ASSERT_FALSE(expected.empty()) << "paperconf answered nothing";
-    const std::string name = pixprint::SystemPaperName(c.papersize.empty() ? nullptr : c.papersize.c_str(),
+    const std::string name = SystemPaperName(c.papersize.empty() ? nullptr : c.papersize.c_str(),
                                                        c.paperconf.c_str());
-    EXPECT_EQ(pixprint::PaperOrLetter(name), pixprint::PaperOrLetter(expected))
+    EXPECT_EQ(PaperOrLetter(name), PaperOrLetter(expected))
         << c.papersize << " " << c.paperconf << ": " << name << " against " << expected;
   }
-  EXPECT_EQ(pixprint::SystemPaperName(nullptr, (dir.path() / "none").c_str()), "");
-  EXPECT_EQ(pixprint::PaperOrLetter(""), Paper::kLetter);
-  EXPECT_EQ(pixprint::PaperOrLetter("Legal"), Paper::kLegal);
+  EXPECT_EQ(SystemPaperName(nullptr, (dir.path() / "none").c_str()), "");
+  EXPECT_EQ(PaperOrLetter(""), Paper::kLetter);
+  EXPECT_EQ(PaperOrLetter("Legal"), Paper::kLegal);
+  EXPECT_EQ(SystemPaper("a4", nullptr), Paper::kA4);
+  EXPECT_EQ(SystemPaper("", conf.c_str()), Paper::kLegal);
+  EXPECT_EQ(SystemPaper("b5", conf.c_str()), Paper::kLetter) << "a paper the pages do not lay out";
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// The system's paper name from PAPERSIZE, PAPERCONF or /etc/papersize, as libpaper reads them.
-#include "pixprint/system_paper.h"
+// The system's paper from PAPERSIZE, PAPERCONF or /etc/papersize, read as libpaper reads them.
+// libpaper itself is not asked: it falls back on a paper of its own build, where the pages fall
+// back on Letter, and it reads only the process's own variables.
+#include "capture/system_paper.h"
 
 #include <fstream>
 
-namespace pixspool::pixprint {
+namespace pixspool {
 
 std::string SystemPaperName(const char* papersize, const char* paperconf) {
   if (papersize != nullptr && *papersize != '\0') return papersize;
@@ -24,4 +26,8 @@ Paper PaperOrLetter(const std::string& name) {
   return paper;
 }
 
-}  // namespace pixspool::pixprint
+Paper SystemPaper(const char* papersize, const char* paperconf) {
+  return PaperOrLetter(SystemPaperName(papersize, paperconf));
+}
+
+}  // namespace pixspool
