@@ -27,17 +27,17 @@ std::string Text(const MemorySink& sink) {
 }
 
 // Rows of one column: a string is a row, a number that many blank rows.
-struct RowSpec {
-  RowSpec(const char* row) : row(row) {}  // NOLINT: a table entry
-  RowSpec(int blank) : blank(blank) {}    // NOLINT: a table entry
+struct RowEntry {
+  RowEntry(const char* row) : row(row) {}  // NOLINT: a table entry
+  RowEntry(int blank) : blank(blank) {}    // NOLINT: a table entry
   const char* row = nullptr;
   int blank = 0;
 };
-std::vector<std::string> Rows(std::initializer_list<RowSpec> specs) {
+std::vector<std::string> Rows(std::initializer_list<RowEntry> entries) {
   std::vector<std::string> rows;
-  for (const RowSpec& spec : specs) {
-    if (spec.row != nullptr) rows.emplace_back(spec.row);
-    for (int i = 0; i < spec.blank; ++i) rows.emplace_back(".");
+  for (const RowEntry& entry : entries) {
+    if (entry.row != nullptr) rows.emplace_back(entry.row);
+    for (int i = 0; i < entry.blank; ++i) rows.emplace_back(".");
   }
   return rows;
 }
