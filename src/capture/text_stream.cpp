@@ -2,6 +2,8 @@
 // pages and their margins, the reset at the end.
 #include "capture/text_stream.h"
 
+#include "capture/form_length.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -23,16 +25,6 @@ bool IsDec(PagePrinter printer) { return printer != PagePrinter::kEpson; }
 // Writes "ESC [ n final" (a DEC control sequence with one parameter) into `out`; its length.
 size_t ControlSequence(int n, char final_byte, uint8_t* out) {
   return static_cast<size_t>(std::snprintf(reinterpret_cast<char*>(out), 16, "\x1b[%d%c", n, final_byte));
-}
-
-// The form length of `lines` lines at the line spacing in force. DEC: DECSLPP CSI Pn t;
-// Epson: ESC C n.
-size_t FormLength(PagePrinter printer, int lines, uint8_t* out) {
-  if (IsDec(printer)) return ControlSequence(lines, 't', out);
-  out[0] = kEsc;
-  out[1] = 'C';
-  out[2] = static_cast<uint8_t>(lines);
-  return 3;
 }
 
 }  // namespace
@@ -75,9 +67,8 @@ TextPage TextPageOf(const TextSettings& settings) {
   const int across = PrinterGrid(settings.printer).across;
   page.columns = std::clamp(area.width * PitchTenths(settings.pitch) / (across * 10), 1, kMaxTextColumns);
   const int lpi = settings.lines_per_inch;
-  // The paper's length to the nearest line; the margins rounded up to whole lines. Epson's
-  // ESC C takes at most 127 lines.
-  page.form_lines = std::clamp((settings.paper.height_points * lpi + 36) / 72, 1, 127);
+  // The paper's whole lines; the margins rounded up to whole lines.
+  page.form_lines = std::max(settings.paper.height_points * lpi / 72, 1);
   page.top_lines = (kPageMarginPoints * lpi + 71) / 72;
   page.text_lines = std::max(page.form_lines - 2 * page.top_lines, 1);
   if (page.text_lines == 1) page.top_lines = 0;
@@ -96,18 +87,15 @@ platform::Status TextStream::WriteText(const char* text) {
 }
 
 platform::Status TextStream::Begin() {
-  uint8_t out[64];
+  uint8_t out[16];
   size_t n = 0;
   const PagePrinter printer = settings_.printer;
-  const bool eight = settings_.lines_per_inch == 8;
   if (IsDec(printer)) {
     out[n++] = kEsc;  // RIS ESC c: the printer's power-on state
     out[n++] = 'c';
     // DECSHORP CSI Ps w: 1 10, 2 12, 4 16.5 characters an inch.
     const int horizontal = settings_.pitch == TextPitch::k12 ? 2 : settings_.pitch == TextPitch::k10 ? 1 : 4;
     n += ControlSequence(horizontal, 'w', out + n);
-    n += ControlSequence(eight ? 2 : 1, 'z', out + n);  // DECVERP CSI Ps z: 1 6, 2 8 lines an inch
-    n += FormLength(printer, page_.form_lines, out + n);
     if (printer == PagePrinter::kLa100) {
       // ESC ) <: DEC supplemental as G1; LS1R ESC ~: G1 in the right half (0A0h-0FFh).
       for (uint8_t b : {kEsc, uint8_t(')'), uint8_t('<'), kEsc, uint8_t('~')}) out[n++] = b;
@@ -119,11 +107,49 @@ platform::Status TextStream::Begin() {
     out[n++] = kEsc;  // ESC P: 10 characters an inch; ESC M: 12
     out[n++] = settings_.pitch == TextPitch::k12 ? 'M' : 'P';
     if (settings_.pitch == TextPitch::k17) out[n++] = kShiftIn;  // SI: condensed, 17 an inch
-    out[n++] = kEsc;  // ESC 2: 1/6 inch a line; ESC 0: 1/8 inch
-    out[n++] = eight ? '0' : '2';
-    n += FormLength(printer, page_.form_lines, out + n);
   }
   set_ = kAsciiSet;
+  return Write(out, n);
+}
+
+platform::Status TextStream::BeginPage() {
+  // At the page's top of form, at the power-on spacing of 1/6 inch: its form length, then the
+  // text's spacing (DEC: DECVERP CSI Ps z, 2 for 8 lines an inch; Epson: ESC 0).
+  const PagePrinter printer = settings_.printer;
+  if (platform::Status written = WriteFormLength(sink_, printer, settings_.paper.height_points, pages_);
+      !written.Ok())
+    return written;
+  uint8_t out[16 + 8];
+  size_t n = 0;
+  if (settings_.lines_per_inch == 8) {
+    if (IsDec(printer)) {
+      n += ControlSequence(2, 'z', out + n);
+    } else {
+      out[n++] = kEsc;
+      out[n++] = '0';
+    }
+  }
+  for (int left = page_.top_lines; left > 0; --left) out[n++] = '\n';
+  page_open_ = true;
+  return Write(out, n);
+}
+
+platform::Status TextStream::EndPage() {
+  // FF to the next top of form, and back to 1/6 inch a line for the next page's form length.
+  uint8_t out[8];
+  size_t n = 0;
+  out[n++] = kFormFeed;
+  if (settings_.lines_per_inch == 8) {
+    if (IsDec(settings_.printer)) {
+      n += ControlSequence(1, 'z', out + n);
+    } else {
+      out[n++] = kEsc;
+      out[n++] = '2';
+    }
+  }
+  lines_ = 0;
+  page_open_ = false;
+  ++pages_;
   return Write(out, n);
 }
 
@@ -224,14 +250,8 @@ platform::Status TextStream::Put(char32_t ch) {
 
 platform::Status TextStream::EndLine() {
   const PagePrinter printer = settings_.printer;
-  if (!page_open_) {
-    uint8_t margin[8];
-    std::memset(margin, '\n', sizeof margin);
-    for (int left = page_.top_lines; left > 0; left -= static_cast<int>(sizeof margin))
-      if (platform::Status written = Write(margin, std::min<size_t>(left, sizeof margin)); !written.Ok())
-        return written;
-    page_open_ = true;
-  }
+  if (!page_open_)
+    if (platform::Status begun = BeginPage(); !begun.Ok()) return begun;
   int end = length_;
   while (end > 0 && cells_[end - 1].ch == ' ' && !cells_[end - 1].underline) --end;
   uint8_t out[kMaxTextColumns * kCellBytes + 16];
@@ -283,14 +303,6 @@ platform::Status TextStream::EndLine() {
   return EndPage();
 }
 
-platform::Status TextStream::EndPage() {
-  const uint8_t feed = kFormFeed;
-  lines_ = 0;
-  page_open_ = false;
-  ++pages_;
-  return Write(&feed, 1);
-}
-
 platform::Status TextStream::FormFeed() {
   if (length_ > 0)
     if (platform::Status ended = EndLine(); !ended.Ok()) return ended;
@@ -300,7 +312,9 @@ platform::Status TextStream::FormFeed() {
     page_filled_ = false;  // the page ended full just before: this form feed was its end
     return {};
   }
-  return EndPage();  // a page with nothing on it
+  // A page with nothing on it.
+  if (platform::Status begun = BeginPage(); !begun.Ok()) return begun;
+  return EndPage();
 }
 
 platform::Status TextStream::Finish() {

@@ -43,7 +43,7 @@ const char* PrinterPitches(PagePrinter printer);
 /// A text page's shape in lines and columns.
 struct TextPage {
   int columns = 80;      // characters a line: the printable width at the pitch
-  int form_lines = 66;   // the paper's length in lines, as the printer's form length is set
+  int form_lines = 66;   // the paper's length in whole lines
   int top_lines = 2;     // blank lines above the text: the page margin, rounded up to lines
   int text_lines = 62;   // lines of text a page: the form less the top and bottom margins
 };
@@ -62,10 +62,10 @@ TextPage TextPageOf(const TextSettings& settings);
 /// none of the printer's sets has prints as its ASCII stand-in or kTextReplacement, as do the
 /// other control characters.
 ///
-/// The stream: the printer's reset, pitch, line spacing and form length (DEC: RIS, DECSHORP,
-/// DECVERP, DECSLPP; Epson: ESC @, ESC R 0, ESC P / ESC M / SI, ESC 2 / ESC 0, ESC C), then each
-/// page its top margin, its lines ended by CR LF and FF; at the end the reset again (RIS, ESC @),
-/// leaving the printer as at power-on.
+/// The stream: the printer's reset and pitch (DEC: RIS, DECSHORP; Epson: ESC @, ESC R 0, ESC P /
+/// ESC M / SI), then each page the paper's form length (WriteFormLength) and the line spacing
+/// (DEC: DECVERP; Epson: ESC 0 for 8 lines an inch), its top margin, its lines ended by CR LF,
+/// and FF; at the end the reset again (RIS, ESC @), leaving the printer as at power-on.
 class TextStream {
  public:
   TextStream(ByteSink& sink, const TextSettings& settings);
@@ -91,6 +91,7 @@ class TextStream {
   platform::Status Take(char32_t ch);
   platform::Status Put(char32_t ch);
   platform::Status EndLine();
+  platform::Status BeginPage();
   platform::Status EndPage();
   platform::Status FormFeed();
   platform::Status Write(const uint8_t* bytes, size_t count);

@@ -40,7 +40,7 @@ TextDecoder::TextDecoder(PagePrinter printer, StreamDecoder::PageDone page_done)
 
 void TextDecoder::Reset() {
   pitch_tenths_ = 100;
-  lines_per_inch_ = 6;
+  spacing216_ = 36;
   form_rows_ = kDefaultFormLines * LineRows();
   set_ = kAsciiSet;
   bold_ = underline_ = false;
@@ -119,10 +119,10 @@ void TextDecoder::Control(uint8_t final_byte) {
       pitch_tenths_ = p == 2 ? 120 : p == 3 ? 132 : p == 4 ? 165 : p == 5 ? 50 : p == 6 ? 60 : 100;
       break;
     case 'z':  // DECVERP
-      lines_per_inch_ = p == 2 ? 8 : p == 3 ? 12 : 6;
+      spacing216_ = p == 2 ? 27 : p == 3 ? 18 : 36;
       break;
     case 't':  // DECSLPP, in lines at the spacing in force
-      if (p > 0) form_rows_ = std::min(p, 1000) * LineRows();
+      if (p > 0) form_rows_ = std::min(p, 1000) * spacing216_ / 3;
       break;
     case 'm':  // SGR
       for (int i = 0; i < std::max(parameter_count_, 1); ++i) {
@@ -157,8 +157,8 @@ bool TextDecoder::Escape(uint8_t b) {
     case '@': Reset(); break;
     case 'P': pitch_tenths_ = 100; break;
     case 'M': pitch_tenths_ = 120; break;
-    case '2': lines_per_inch_ = 6; break;
-    case '0': lines_per_inch_ = 8; break;
+    case '2': spacing216_ = 36; break;
+    case '0': spacing216_ = 27; break;
     case 'E': bold_ = true; break;
     case 'F': bold_ = false; break;
     default:
@@ -203,7 +203,9 @@ bool TextDecoder::Byte(uint8_t b) {
         set_ = SetOfSelection(printer_, b, set) ? set : kAsciiSet;
       } else if (command_ == 'C') {
         if (b == 0) state_ = State::kInches;
-        else form_rows_ = b * LineRows();
+        else form_rows_ = b * spacing216_ / 3;
+      } else if (command_ == '3') {
+        if (b > 0) spacing216_ = b;
       } else if (command_ == '-') {
         underline_ = b == 1 || b == '1';
       } else if (command_ == 'J') {

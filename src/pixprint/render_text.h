@@ -35,7 +35,7 @@ class TextDecoder {
   void Draw(char32_t ch);
   bool LineFeed(int rows);
   bool EndPage();
-  int LineRows() const { return 72 / lines_per_inch_; }
+  int LineRows() const { return spacing216_ / 3; }
 
   const PagePrinter printer_;
   StreamDecoder::PageDone page_done_;
@@ -46,8 +46,8 @@ class TextDecoder {
   int parameters_[8] = {};    // a control sequence's parameters
   int parameter_count_ = 0;
   int pitch_tenths_ = 100;
-  int lines_per_inch_ = 6;
-  int form_rows_ = 792;       // the form length in dot rows
+  int spacing216_ = 36;       // the line spacing in 1/216 inch
+  int form_rows_ = 792;       // the form length in dot rows (1/72 inch)
   uint8_t set_ = 0;
   bool bold_ = false, underline_ = false;
   int64_t x_tenths_ = 0;      // the head's column in tenths of a dot

@@ -11,6 +11,7 @@
 
 #include "printer_app/app_places.h"
 #include "printer_app/picture_job.h"
+#include "printer_app/text_job.h"
 
 namespace pixspool::printer_app {
 namespace {
@@ -163,6 +164,8 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
   for (const char* format : {"image/jpeg", "image/png"})
     papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, JobCallback<PrintPicture>::Run,
                              nullptr);
+  // Text in the printer's own characters.
+  papplSystemAddMIMEFilter(system, kTextFormat, kPrinterStreamFormat, JobCallback<PrintText>::Run, nullptr);
   papplSystemSetPrinterDrivers(system, kModelCount, context.drivers.data(), DriverForDevice,
                                /*create_cb=*/nullptr, FillDriverData, data);
   context.state_file = places.state_file;
