@@ -52,7 +52,7 @@ platform::Status TextDecoder::Feed(const uint8_t* bytes, size_t count) {
 }
 
 platform::Status TextDecoder::Finish() {
-  if (failure_.Ok() && (page_marked_ || y_ > 0 || x_tenths_ > 0)) EndPage();
+  if (failure_.Ok() && (page_marked_ || y_ > 0 || x_thousandths_ > 0)) EndPage();
   return failure_;
 }
 
@@ -81,10 +81,10 @@ bool TextDecoder::LineFeed(int rows) {
 
 void TextDecoder::Draw(char32_t ch) {
   const int across = PrinterGrid(printer_).across;
-  // One cell: across * 10 / pitch_tenths dots, in tenths of a dot.
-  const int64_t cell = int64_t{across} * 100 / pitch_tenths_;
-  const int64_t left = x_tenths_;
-  x_tenths_ += cell;
+  // One cell: across * 10 / pitch_tenths dots, in thousandths of a dot.
+  const int64_t cell = int64_t{across} * 10000 / pitch_tenths_;
+  const int64_t left = x_thousandths_;
+  x_thousandths_ += cell;
   page_marked_ = true;
   const int top = y_ + (LineRows() - 9) / 2 + 1;
   const int line_end = LineDots(printer_);
@@ -98,7 +98,7 @@ void TextDecoder::Draw(char32_t ch) {
     const uint8_t* rows = GlyphOf(ch);
     // The font's six columns (five and the gap) spread over the cell.
     for (int col = 0; col < platform::kDotFontWidth; ++col) {
-      const int64_t from = (left + cell * col / 6) / 10, to = (left + cell * (col + 1) / 6) / 10;
+      const int64_t from = (left + cell * col / 6) / 1000, to = (left + cell * (col + 1) / 6) / 1000;
       for (int row = 0; row < platform::kDotFontHeight; ++row) {
         if (!(rows[row] & (0x10 >> col))) continue;
         for (int64_t x = from; x < std::max(to, from + 1); ++x) {
@@ -109,7 +109,7 @@ void TextDecoder::Draw(char32_t ch) {
     }
   }
   if (underline_)
-    for (int64_t x = left / 10; x < (left + cell) / 10; ++x) dot(x, top + platform::kDotFontHeight);
+    for (int64_t x = left / 1000; x < (left + cell) / 1000; ++x) dot(x, top + platform::kDotFontHeight);
 }
 
 void TextDecoder::Control(uint8_t final_byte) {
@@ -225,15 +225,15 @@ bool TextDecoder::Byte(uint8_t b) {
       state_ = State::kEscape;
       return true;
     case '\r':
-      x_tenths_ = 0;
+      x_thousandths_ = 0;
       return true;
     case '\n':
       return LineFeed(LineRows());
     case 0x0C:
-      x_tenths_ = 0;
+      x_thousandths_ = 0;
       return EndPage();
     case '\b':
-      x_tenths_ = std::max<int64_t>(x_tenths_ - int64_t{across} * 100 / pitch_tenths_, 0);
+      x_thousandths_ = std::max<int64_t>(x_thousandths_ - int64_t{across} * 10000 / pitch_tenths_, 0);
       return true;
     case 0x0F:  // Epson SI: condensed
       if (!IsDec(printer_)) pitch_tenths_ = 170;

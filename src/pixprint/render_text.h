@@ -50,7 +50,7 @@ class TextDecoder {
   int form_rows_ = 792;       // the form length in dot rows (1/72 inch)
   uint8_t set_ = 0;
   bool bold_ = false, underline_ = false;
-  int64_t x_tenths_ = 0;      // the head's column in tenths of a dot
+  int64_t x_thousandths_ = 0;  // the head's column in thousandths of a dot
   int y_ = 0;                 // the line's top dot row
   bool page_marked_ = false;  // the page has a character, a feed or a form feed
 };

@@ -1,0 +1,171 @@
+// Text streams rendered back: each printer's lines at the pitch and line spacing asked, the top
+// and bottom margins and the lines a page on Letter, A4 and Legal, the overstrikes, a text
+// stream told from graphics; and the built `pixprint --render` of pixprint's own text stream.
+#include "pixprint/render_text.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "capture/text_stream.h"
+#include "pixprint/pixprint_support.h"
+
+namespace pixspool::testing {
+namespace {
+
+// Every page of the text stream of `text` under `settings`, decoded by the text render.
+std::vector<pixprint::DotPage> Rendered(const TextSettings& settings, const std::string& text) {
+  MemorySink sink;
+  TextStream stream(sink, settings);
+  EXPECT_TRUE(stream.Begin().Ok());
+  EXPECT_TRUE(stream.Feed(reinterpret_cast<const uint8_t*>(text.data()), text.size()).Ok());
+  EXPECT_TRUE(stream.Finish().Ok());
+  EXPECT_TRUE(pixprint::IsTextStream(settings.printer, sink.Bytes().data(), sink.Bytes().size()));
+  std::vector<pixprint::DotPage> pages;
+  pixprint::TextDecoder decoder(settings.printer, [&](const pixprint::DotCanvas& page) {
+    pages.push_back(page.ToPage());
+    return platform::Status();
+  });
+  EXPECT_TRUE(decoder.Feed(sink.Bytes().data(), sink.Bytes().size()).Ok());
+  EXPECT_TRUE(decoder.Finish().Ok());
+  return pages;
+}
+
+// The first rows of each run of inked rows: the tops of the printed lines.
+std::vector<int> LineTops(const pixprint::DotPage& page) {
+  std::vector<int> tops;
+  bool inked_before = false;
+  for (int y = 0; y < page.height; ++y) {
+    bool inked = false;
+    for (int x = 0; x < page.width && !inked; ++x) inked = page.At(x, y);
+    if (inked && !inked_before) tops.push_back(y);
+    inked_before = inked;
+  }
+  return tops;
+}
+
+// The first dots of each run of inked columns in row `y`.
+std::vector<int> MarkLefts(const pixprint::DotPage& page, int y) {
+  std::vector<int> lefts;
+  for (int x = 0; x < page.width; ++x)
+    if (page.At(x, y) && (x == 0 || !page.At(x - 1, y))) lefts.push_back(x);
+  return lefts;
+}
+
+constexpr PagePrinter kPrinters[] = {PagePrinter::kLa50, PagePrinter::kLa100, PagePrinter::kEpson};
+
+TEST(RenderTextTest, LinesAtThePitchAndSpacingWithTheMarginsOnEachPaper) {
+  struct Case {
+    Paper paper;
+    double height_inches;
+    int lpi;
+    int lines;  // text lines a page
+  } cases[] = {
+      {Paper::kLetter, 11, 6, 62}, {Paper::kLetter, 11, 8, 84}, {Paper::kA4, 11.69, 6, 66},
+      {Paper::kA4, 11.69, 8, 89},  {Paper::kLegal, 14, 6, 80},  {Paper::kLegal, 14, 8, 108},
+  };
+  for (const Case& c : cases) {
+    for (PagePrinter printer : kPrinters) {
+      const TextPitch condensed = printer == PagePrinter::kEpson ? TextPitch::k17 : TextPitch::k16_5;
+      for (TextPitch pitch : {TextPitch::k10, TextPitch::k12, condensed}) {
+        SCOPED_TRACE(::testing::Message() << PaperSizeOf(c.paper).name << " " << c.lpi << " lpi, printer "
+                                          << int(printer) << ", " << PitchTenths(pitch) / 10.0 << " cpi");
+        TextSettings settings;
+        settings.printer = printer;
+        settings.paper = PaperSizeOf(c.paper);
+        settings.pitch = pitch;
+        settings.lines_per_inch = c.lpi;
+        const int columns = TextPageOf(settings).columns;
+        // A page and one line more: each line a bar at every column ('|').
+        std::string text;
+        for (int line = 0; line <= c.lines; ++line) text += std::string(columns, '|') + "\n";
+        const std::vector<pixprint::DotPage> pages = Rendered(settings, text);
+        ASSERT_EQ(pages.size(), 2u);
+        const DotGrid grid = PrinterGrid(printer);
+        const double cpi = PitchTenths(pitch) / 10.0;
+        const pixprint::DotPage& page = pages[0];
+        // The page: the form's length (the paper's within a line), the printer's line wide.
+        EXPECT_NEAR(page.height / 72.0, c.height_inches, 1.0 / c.lpi);
+        const std::vector<int> tops = LineTops(page);
+        ASSERT_EQ(int(tops.size()), c.lines);
+        EXPECT_EQ(int(LineTops(pages[1]).size()), 1);
+        // Lines 1/lpi inch apart; the first below a top margin of at least 1/4 inch, the last
+        // above a bottom margin of at least as much.
+        for (size_t i = 1; i < tops.size(); ++i) ASSERT_EQ(tops[i] - tops[i - 1], 72 / c.lpi) << i;
+        EXPECT_GE(tops.front() / 72.0, 0.25);
+        EXPECT_LT(tops.front() / 72.0, 0.25 + 2.0 / c.lpi);
+        EXPECT_GE((page.height - (tops.back() + 72 / c.lpi)) / 72.0, 0.25 - 1.0 / c.lpi);
+        // Characters 1/cpi inch apart (within a dot), as many as the printable width holds.
+        const std::vector<int> lefts = MarkLefts(page, tops.front() + 1);
+        ASSERT_EQ(int(lefts.size()), columns);
+        EXPECT_NEAR(double(lefts.back() - lefts.front()) / (columns - 1), grid.across / cpi, 1.0 / (columns - 1));
+        EXPECT_LE((lefts.back() + grid.across / cpi / 2) / grid.across,
+                  (PaperSizeOf(c.paper).width_points - 36) / 72.0);
+      }
+    }
+  }
+}
+
+TEST(RenderTextTest, BoldIsDarkerAndUnderlineARowBelow) {
+  TextSettings settings;
+  const auto ink = [](const pixprint::DotPage& page) {
+    long dots = 0;
+    for (uint8_t d : page.dots) dots += d;
+    return dots;
+  };
+  const long plain = ink(Rendered(settings, "Hello\n")[0]);
+  const long bold = ink(Rendered(settings, "H\bHe\bel\bll\blo\bo\n")[0]);
+  const auto underlined = Rendered(settings, "_\bH_\be_\bl_\bl_\bo\n")[0];
+  EXPECT_GT(bold, plain * 5 / 4);
+  const std::vector<int> tops = LineTops(underlined);
+  ASSERT_EQ(tops.size(), 1u);
+  // The underline is one row under the glyphs, as wide as the five cells.
+  const std::vector<int> lefts = MarkLefts(underlined, tops[0] + 7);
+  ASSERT_EQ(lefts.size(), 1u);
+  int run = 0;
+  while (underlined.At(lefts[0] + run, tops[0] + 7)) ++run;
+  EXPECT_EQ(run, 5 * 144 / 10);
+}
+
+TEST(RenderTextTest, TextStreamsAreToldFromGraphics) {
+  const uint8_t dec_text[] = {0x1B, 'c', 0x1B, '['};
+  const uint8_t sixel[] = {0x1B, 'P', 'q', '-'};
+  const uint8_t epson_text[] = {0x1B, '@', 0x1B, 'R', 0};
+  const uint8_t epson_graphics[] = {0x1B, '@', 0x1B, 'L', 0};
+  EXPECT_TRUE(pixprint::IsTextStream(PagePrinter::kLa50, dec_text, sizeof dec_text));
+  EXPECT_FALSE(pixprint::IsTextStream(PagePrinter::kLa50, sixel, sizeof sixel));
+  EXPECT_TRUE(pixprint::IsTextStream(PagePrinter::kEpson, epson_text, sizeof epson_text));
+  EXPECT_FALSE(pixprint::IsTextStream(PagePrinter::kEpson, epson_graphics, sizeof epson_graphics));
+  EXPECT_FALSE(pixprint::IsTextStream(PagePrinter::kEpson, epson_text, 1));
+}
+
+using RenderTextRunTest = PixprintRunTest;
+
+TEST_F(RenderTextRunTest, ATextFileIsRecognisedAndRendersAPageAPng) {
+  {
+    std::ofstream out(dir_.path() / "notes.txt", std::ios::binary);
+    out << "Caf\xC3\xA9 notes\tand a tab\n\fThe second page\n";
+  }
+  ToolRun run = Run({"-p", "la100", "--paper", "a4", "-o", "notes.stream", "notes.txt"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string stream = ReadFileBytes(dir_.path() / "notes.stream");
+  EXPECT_EQ(stream.compare(0, 2, "\033c"), 0) << "text, not a picture";
+  EXPECT_NE(stream.find("Caf\xE9 notes"), std::string::npos);
+  run = Run({"--render", "-p", "la100", "-o", "paper.png", "notes.stream"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(dir_.path() / "paper-1.png"));
+  EXPECT_TRUE(fs::exists(dir_.path() / "paper-2.png"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "paper-3.png"));
+  // --text prints a picture's bytes as text; the picture itself stays a picture.
+  run = Run({"--text", "-o", "forced.stream", "picture.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFileBytes(dir_.path() / "forced.stream").compare(0, 2, "\033c"), 0);
+  run = Run({"-o", "picture.stream", "picture.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFileBytes(dir_.path() / "picture.stream").find("\033c"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pixspool::testing
