@@ -173,15 +173,18 @@ int Run(const CommandLine& line) {
                  InputName(line.input).c_str());
     return kBadUsage;
   }
-  std::FILE* picture = OpenRejoined(std::move(head), in);
-  if (picture == nullptr) {
+  // The picture from its start: a file read again, a pipe with its first bytes given back.
+  std::FILE* picture = in;
+  if (std::fseek(in, 0, SEEK_SET) == 0) {
+    std::vector<uint8_t>().swap(head);
+  } else if ((picture = OpenRejoined(std::move(head), in)) == nullptr) {
     if (in != stdin) std::fclose(in);
     return Fail(InputName(line.input), std::strerror(errno));
   }
   MemorySink out;
   out.Reserve(1 << 18);  // the largest dump without growing; pages are touched only as written
   const ConvertResult result = ConvertPicture(picture, line.settings, out);
-  std::fclose(picture);
+  if (picture != in) std::fclose(picture);
   if (in != stdin) std::fclose(in);
   // Memory never fails a write.
   if (result.end != ConvertEnd::kDone) return Fail(InputName(line.input), result.status.cause);

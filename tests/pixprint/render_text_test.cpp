@@ -11,6 +11,7 @@
 
 #include "capture/text_stream.h"
 #include "pixprint/pixprint_support.h"
+#include "support/tmux_session.h"  // Quote, Run
 
 namespace pixspool::testing {
 namespace {
@@ -165,6 +166,22 @@ TEST_F(RenderTextRunTest, ATextFileIsRecognisedAndRendersAPageAPng) {
   run = Run({"-o", "picture.stream", "picture.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFileBytes(dir_.path() / "picture.stream").find("\033c"), std::string::npos);
+}
+
+TEST_F(RenderTextRunTest, APipeIsToldByItsFirstBytesAndReadWhole) {
+  {
+    // More text than the bytes looked at, so that the rest comes from the pipe.
+    std::ofstream out(dir_.path() / "long.txt", std::ios::binary);
+    for (int line = 0; line < 2000; ++line) out << "line " << line << "\n";
+  }
+  const std::string pixprint = Quote(PIXPRINT_BINARY);
+  for (const char* input : {"picture.png", "long.txt"}) {
+    SCOPED_TRACE(input);
+    const std::string file = Quote((dir_.path() / input).string());
+    const std::string from_file = testing::Run(pixprint + " " + file);
+    ASSERT_FALSE(from_file.empty());
+    EXPECT_EQ(testing::Run("cat " + file + " | " + pixprint), from_file);
+  }
 }
 
 }  // namespace
