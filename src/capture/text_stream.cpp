@@ -63,9 +63,12 @@ const char* PrinterPitches(PagePrinter printer) {
 
 TextPage TextPageOf(const TextSettings& settings) {
   TextPage page;
-  const PrintableArea area = PrintableAreaOf(settings.printer, settings.paper);
+  // The printer's line, from its first column (the page's, a margin in from the paper's left
+  // edge) to the paper's right edge at most: 8 inches on Letter, Legal and A4 alike.
   const int across = PrinterGrid(settings.printer).across;
-  page.columns = std::clamp(area.width * PitchTenths(settings.pitch) / (across * 10), 1, kMaxTextColumns);
+  const int64_t on_paper = (int64_t{settings.paper.width_points} - kPageMarginPoints) * across / 72;
+  const int64_t line = std::clamp<int64_t>(on_paper, 0, LineDots(settings.printer));
+  page.columns = static_cast<int>(std::clamp<int64_t>(line * PitchTenths(settings.pitch) / (across * 10), 1, kMaxTextColumns));
   const int lpi = settings.lines_per_inch;
   // The paper's whole lines; the margins rounded up to whole lines.
   page.form_lines = std::max(settings.paper.height_points * lpi / 72, 1);
@@ -201,6 +204,24 @@ platform::Status TextStream::Feed(const uint8_t* bytes, size_t count) {
 }
 
 platform::Status TextStream::Take(char32_t ch) {
+  if (escape_length_ > 0) {
+    // Inside ESC [ Ps ; ... m: SGR, as a formatter's terminal output sets bold and underline.
+    const bool fits = escape_length_ < static_cast<int>(sizeof escape_);
+    if (fits && ch < 0x80) escape_[escape_length_++] = static_cast<char>(ch);
+    if (fits && escape_length_ == 2 && ch == '[') return {};
+    if (fits && escape_length_ > 2 && ((ch >= '0' && ch <= '9') || ch == ';')) return {};
+    if (fits && escape_length_ > 2 && ch == 'm') {
+      Rendition();
+      escape_length_ = 0;
+      return {};
+    }
+    return AbandonEscape(fits && ch < 0x80 ? 0 : ch);
+  }
+  if (ch == kEsc) {
+    escape_[0] = static_cast<char>(kEsc);
+    escape_length_ = 1;
+    return {};
+  }
   switch (ch) {
     case '\n':
       return EndLine();
@@ -220,6 +241,36 @@ platform::Status TextStream::Take(char32_t ch) {
   }
 }
 
+void TextStream::Rendition() {
+  // The parameters between ESC [ and m; none is 0.
+  int value = 0;
+  for (int i = 2; i < escape_length_; ++i) {
+    const char c = escape_[i];
+    if (c >= '0' && c <= '9') {
+      value = std::min(value * 10 + (c - '0'), 1000);
+      continue;
+    }
+    if (value == 0) pen_bold_ = pen_underline_ = false;
+    else if (value == 1) pen_bold_ = true;
+    else if (value == 4) pen_underline_ = true;
+    else if (value == 22) pen_bold_ = false;
+    else if (value == 24) pen_underline_ = false;
+    value = 0;
+  }
+}
+
+platform::Status TextStream::AbandonEscape(char32_t also) {
+  // Not SGR: the ESC shown as the replacement, what followed it taken as text.
+  char held[sizeof escape_];
+  const int count = escape_length_;
+  std::memcpy(held, escape_, sizeof held);
+  escape_length_ = 0;
+  if (platform::Status put = Put(kEsc); !put.Ok()) return put;
+  for (int i = 1; i < count; ++i)
+    if (platform::Status taken = Take(static_cast<unsigned char>(held[i])); !taken.Ok()) return taken;
+  return also != 0 ? Take(also) : platform::Status();
+}
+
 platform::Status TextStream::Put(char32_t ch) {
   const char32_t c = ch == ' ' ? ch : Printable(ch);
   if (column_ >= page_.columns) {
@@ -232,6 +283,8 @@ platform::Status TextStream::Put(char32_t ch) {
   }
   for (; length_ <= column_; ++length_) cells_[length_] = Cell{};
   Cell& cell = cells_[column_++];
+  cell.bold |= pen_bold_ && c != ' ';
+  cell.underline |= pen_underline_;
   if (c == ' ') return {};
   if (cell.ch == ' ') {
     cell.ch = c;
@@ -318,6 +371,8 @@ platform::Status TextStream::FormFeed() {
 }
 
 platform::Status TextStream::Finish() {
+  if (escape_length_ > 0)
+    if (platform::Status abandoned = AbandonEscape(0); !abandoned.Ok()) return abandoned;
   const int held = pending_count_;
   pending_need_ = pending_count_ = 0;
   for (int k = 0; k < held; ++k)

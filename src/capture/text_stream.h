@@ -42,14 +42,15 @@ const char* PrinterPitches(PagePrinter printer);
 
 /// A text page's shape in lines and columns.
 struct TextPage {
-  int columns = 80;      // characters a line: the printable width at the pitch
+  int columns = 80;      // characters a line: the printer's line at the pitch
   int form_lines = 66;   // the paper's length in whole lines
   int top_lines = 2;     // blank lines above the text: the page margin, rounded up to lines
   int text_lines = 62;   // lines of text a page: the form less the top and bottom margins
 };
 
-/// The page of `settings`: its columns from the printable area (PrintableAreaOf), its lines from
-/// the paper's height at the line spacing, a margin of kPageMarginPoints at the top and bottom.
+/// The page of `settings`: its columns from the printer's line (8 inches, less where the paper
+/// ends sooner right of the page's first column), its lines from the paper's height at the line
+/// spacing less a margin of kPageMarginPoints at the top and bottom, each rounded up to lines.
 TextPage TextPageOf(const TextSettings& settings);
 
 /// Text as the printer's own characters, written to a sink as it is fed. Begin, Feed any number
@@ -58,7 +59,9 @@ TextPage TextPageOf(const TextSettings& settings);
 /// The input is UTF-8; a byte that does not begin or continue a well-formed UTF-8 character is
 /// Latin-1. LF ends a line, CR returns to its start, FF ends the page, TAB moves to the next
 /// multiple of 8 columns, BS back one column: a character struck over itself prints bold, over or
-/// under '_' underlined (as manual pages are formatted), over another the later one. A character
+/// under '_' underlined (as manual pages are formatted), over another the later one; SGR
+/// ESC [ ... m (0, 1, 4, 22, 24: what a formatter writes for a terminal) sets bold and underline
+/// too, any other escape prints as kTextReplacement and what follows it as text. A character
 /// none of the printer's sets has prints as its ASCII stand-in or kTextReplacement, as do the
 /// other control characters.
 ///
@@ -97,6 +100,8 @@ class TextStream {
   platform::Status Write(const uint8_t* bytes, size_t count);
   platform::Status WriteText(const char* text);
   char32_t Printable(char32_t ch);
+  void Rendition();
+  platform::Status AbandonEscape(char32_t also);
 
   ByteSink& sink_;
   TextSettings settings_;
@@ -115,6 +120,11 @@ class TextStream {
   uint8_t pending_[4] = {};
   int pending_count_ = 0;
   int pending_need_ = 0;
+  // An ESC [ ... m sequence begun, and the rendition the ones before set.
+  char escape_[16] = {};
+  int escape_length_ = 0;
+  bool pen_bold_ = false;
+  bool pen_underline_ = false;
 };
 
 }  // namespace pixspool

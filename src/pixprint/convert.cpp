@@ -120,6 +120,15 @@ bool LooksLikeText(const uint8_t* bytes, size_t count) {
       ++i;
       continue;
     }
+    if (b == 0x1B && i + 1 < count && bytes[i + 1] == '[') {
+      // SGR, ESC [ Ps ; ... m, as a formatter writes bold and underline for a terminal.
+      size_t end = i + 2;
+      while (end < count && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) ++end;
+      if (end == count || bytes[end] == 'm') {
+        i = end + 1;
+        continue;
+      }
+    }
     if (b < 0x80) return false;  // NUL, ESC, DEL and the other controls
     // A UTF-8 character: its length from the lead byte, its continuation bytes.
     const size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;

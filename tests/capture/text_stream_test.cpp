@@ -148,6 +148,12 @@ TEST(TextStreamTest, OverstrikesTabsAndLongLines) {
       {"exactly a line: no empty one after", LongLines::kWrap, eighty + "\nz", {eighty, "z"}, {eighty, "z"}},
       {"a tab past the end wraps the next character", LongLines::kWrap, std::string(78, 'x') + "\tz",
        {std::string(78, 'x'), "z"}, {std::string(78, 'x'), "z"}},
+      {"SGR in the text: bold, underline, their ends", LongLines::kWrap, "\033[1mB\033[22m \033[4mu\033[0m.",
+       {"\033[0;1mB\033[0m \033[0;4mu\033[0m."}, {"\033EB\033F \033-1u\033-0."}},
+      {"SGR with several values, and none", LongLines::kWrap, "\033[1;4mb\033[mn",
+       {"\033[0;1;4mb\033[0mn"}, {"\033E\033-1b\033F\033-0n"}},
+      {"another escape shown, what follows it printed", LongLines::kWrap, "\033[2Jx\033(0q\033[1",
+       {"?[2Jx?(0q?[1"}, {"?[2Jx?(0q?[1"}},
       {"cut", LongLines::kCut, eighty + "yz\nn", {eighty, "n"}, {eighty, "n"}},
       {"cut, an overstrike at the end still counts", LongLines::kCut, eighty + "\bq", {std::string(79, 'x') + "q"},
        {std::string(79, 'x') + "q"}},
@@ -208,7 +214,7 @@ TEST(TextStreamTest, PageShapes) {
     int columns[3];  // 10, 12, and 16.5 (DEC) or 17 (Epson) characters an inch
   } cases[] = {
       {Paper::kLetter, 6, 66, 2, 62, {80, 96, 132}}, {Paper::kLetter, 8, 88, 2, 84, {80, 96, 132}},
-      {Paper::kA4, 6, 70, 2, 66, {77, 93, 128}},     {Paper::kA4, 8, 93, 2, 89, {77, 93, 128}},
+      {Paper::kA4, 6, 70, 2, 66, {80, 96, 132}},     {Paper::kA4, 8, 93, 2, 89, {80, 96, 132}},
       {Paper::kLegal, 6, 84, 2, 80, {80, 96, 132}},  {Paper::kLegal, 8, 112, 2, 108, {80, 96, 132}},
   };
   for (const Case& c : cases) {
@@ -225,8 +231,8 @@ TEST(TextStreamTest, PageShapes) {
         EXPECT_EQ(page.form_lines, c.form_lines);
         EXPECT_EQ(page.top_lines, c.top_lines);
         EXPECT_EQ(page.text_lines, c.text_lines);
-        // 17 an inch: 136 columns in 8 inches, 131 in A4's 7.76.
-        const int columns = condensed == TextPitch::k17 && i == 2 ? (c.paper == Paper::kA4 ? 131 : 136) : c.columns[i];
+        // 17 an inch: 136 columns in 8 inches.
+        const int columns = condensed == TextPitch::k17 && i == 2 ? 136 : c.columns[i];
         EXPECT_EQ(page.columns, columns) << i;
       }
     }
@@ -248,7 +254,8 @@ TEST(TextStreamTest, PitchesByPrinter) {
 }
 
 TEST(TextStreamTest, FedInPiecesAsWhole) {
-  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x9Cx\xE2\x80\x9D\tcaf\xE9\nB\bB_\bu\f\xF0\x9F\x98\x80.";
+  const std::string text =
+      "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x9Cx\xE2\x80\x9D\tcaf\xE9\nB\bB_\bu\f\xF0\x9F\x98\x80.\033[1;4mx\033[0m\033(";
   for (PagePrinter printer : kPrinters) {
     const std::string whole = Stream(SettingsFor(printer), text);
     for (size_t cut = 0; cut <= text.size(); ++cut) {

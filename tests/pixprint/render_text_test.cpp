@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -102,8 +103,11 @@ TEST(RenderTextTest, LinesAtThePitchAndSpacingWithTheMarginsOnEachPaper) {
         const std::vector<int> lefts = MarkLefts(page, tops.front() + 1);
         ASSERT_EQ(int(lefts.size()), columns);
         EXPECT_NEAR(double(lefts.back() - lefts.front()) / (columns - 1), grid.across / cpi, 1.0 / (columns - 1));
+        // The line on the paper: its last character ends within 8 inches and the paper's edge
+        // (the first column a 1/4-inch margin in from the paper's left edge).
+        EXPECT_EQ(columns, int(8 * cpi + 0.01));
         EXPECT_LE((lefts.back() + grid.across / cpi / 2) / grid.across,
-                  (PaperSizeOf(c.paper).width_points - 36) / 72.0);
+                  std::min(8.0, (PaperSizeOf(c.paper).width_points - 18) / 72.0));
       }
     }
   }
@@ -166,6 +170,17 @@ TEST_F(RenderTextRunTest, ATextFileIsRecognisedAndRendersAPageAPng) {
   run = Run({"-o", "picture.stream", "picture.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFileBytes(dir_.path() / "picture.stream").find("\033c"), std::string::npos);
+}
+
+TEST_F(RenderTextRunTest, AManualPageFromGroffPrintsBoldAndPlainHyphens) {
+  ASSERT_EQ(std::system("command -v groff >/dev/null"), 0) << "groff is missing";
+  const std::string stream = testing::Run("groff -Tutf8 -man " + Quote(std::string(PIXSPOOL_SOURCE_DIR) + "/man/pixprint.1") +
+                                          " 2>/dev/null | " + Quote(PIXPRINT_BINARY) + " -p la50 --paper letter");
+  EXPECT_EQ(stream.compare(0, 2, "\033c"), 0) << "recognised as text";
+  EXPECT_NE(stream.find("\033[0;1mNAME\033[0m"), std::string::npos) << "the overstruck heading bold";
+  EXPECT_NE(stream.find("print a picture on an LA50"), std::string::npos);
+  EXPECT_NE(stream.find("ren-\r\n"), std::string::npos) << "groff's hyphen at a line's end as '-'";
+  EXPECT_EQ(stream.find('\b'), std::string::npos);
 }
 
 TEST_F(RenderTextRunTest, APipeIsToldByItsFirstBytesAndReadWhole) {
