@@ -1,8 +1,14 @@
 // Text through a private cupsd with CUPS's own document filters beside texttopixprint: a text
 // file takes the text path (the printer's characters, not graphics), on the job's paper and with
 // the queue's text options; the filter on its own refuses what it cannot print.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -99,6 +105,46 @@ TEST(TextFilterTest, RefusesWhatItCannotPrint) {
   const std::string twice = testing::Run(ppd + filter + " 1 user title 2 '' " + Quote(text.string()) + " 2>/dev/null");
   const std::string once = testing::Run(ppd + filter + " 1 user title 1 '' " + Quote(text.string()) + " 2>/dev/null");
   EXPECT_EQ(twice, once + once);
+}
+
+TEST(TextFilterTest, ACancelEndsTheTextWithThePrinterReset) {
+  testing::TempDir dir("text-cancel");
+  const fs::path fifo = dir.path() / "text", out = dir.path() / "out", err = dir.path() / "err";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A writer that stays: the filter waits for more text until it is cancelled.
+  const int writer = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "first line\n", 11), 11);
+  const std::string ppd = std::string(PIXSPOOL_PPD_DIR) + "/pixla50.ppd";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(fifo.c_str(), O_RDONLY);
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out_fd < 0 || err_fd < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    setenv("PPD", ppd.c_str(), 1);
+    execl(PIXSPOOL_TEXT_FILTER, "texttopixprint", "1", "user", "title", "1", "", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // Cancelled once it has begun.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (testing::ReadFile(err).find("INFO: Printing the text") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    usleep(1000);
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string stream = testing::ReadFile(out);
+  EXPECT_EQ(stream.compare(0, 2, "\033c"), 0);
+  ASSERT_GE(stream.size(), 4u);
+  EXPECT_EQ(stream.substr(stream.size() - 2), "\033c") << "the printer reset at the end";
+  EXPECT_NE(testing::ReadFile(err).find("INFO: Cancelled"), std::string::npos);
 }
 
 }  // namespace
