@@ -64,9 +64,11 @@ namespace {
 // A fitted picture's dot rows into the page stream, the picture placed in the printable area.
 class PageRowsToStream final : public platform::PageDotRows {
  public:
-  explicit PageRowsToStream(PageStream& pages) : pages_(pages) {}
+  PageRowsToStream(PageStream& pages, int paper_length_points)
+      : pages_(pages), paper_length_points_(paper_length_points) {}
   platform::Status Placed(const platform::PagePlacement& placed) override {
-    if (platform::Status begun = Written(pages_.BeginPage(placed.width, placed.left)); !begun.Ok())
+    if (platform::Status begun = Written(pages_.BeginPage(placed.width, placed.left, paper_length_points_));
+        !begun.Ok())
       return begun;
     return Written(pages_.AddBlankRows(placed.top));
   }
@@ -79,6 +81,7 @@ class PageRowsToStream final : public platform::PageDotRows {
     return result;
   }
   PageStream& pages_;
+  int paper_length_points_;
   bool write_failed_ = false;
 };
 
@@ -89,7 +92,7 @@ ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings, PageSt
   const PrintableArea area = PrintableAreaOf(printer, settings.paper);
   const DotGrid grid = PrinterGrid(printer);
   const platform::PageFrame frame{area.width, area.height, double(grid.across) / grid.down};
-  PageRowsToStream rows(pages);
+  PageRowsToStream rows(pages, PaperSizeOf(settings.paper).height_points);
   auto fit = std::make_unique<platform::PageFit>(frame, settings.fit, PageHalftone(settings.dither),
                                                  settings.plan.negative, rows);
   ConvertResult result;
