@@ -2,11 +2,11 @@
 // pages and their margins, the reset at the end.
 #include "capture/text_stream.h"
 
-#include "capture/form_length.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "capture/form_length.h"
 
 namespace pixspool {
 
@@ -90,7 +90,7 @@ platform::Status TextStream::WriteText(const char* text) {
 }
 
 platform::Status TextStream::Begin() {
-  uint8_t out[16];
+  uint8_t out[32];
   size_t n = 0;
   const PagePrinter printer = settings_.printer;
   if (IsDec(printer)) {
@@ -122,7 +122,7 @@ platform::Status TextStream::BeginPage() {
   if (platform::Status written = WriteFormLength(sink_, printer, settings_.paper.height_points, pages_);
       !written.Ok())
     return written;
-  uint8_t out[16 + 8];
+  uint8_t out[32];
   size_t n = 0;
   if (settings_.lines_per_inch == 8) {
     if (IsDec(printer)) {
@@ -132,14 +132,14 @@ platform::Status TextStream::BeginPage() {
       out[n++] = '0';
     }
   }
-  for (int left = page_.top_lines; left > 0; --left) out[n++] = '\n';
+  for (int left = page_.top_lines; left > 0 && n < sizeof out; --left) out[n++] = '\n';
   page_open_ = true;
   return Write(out, n);
 }
 
 platform::Status TextStream::EndPage() {
   // FF to the next top of form, and back to 1/6 inch a line for the next page's form length.
-  uint8_t out[8];
+  uint8_t out[32];
   size_t n = 0;
   out[n++] = kFormFeed;
   if (settings_.lines_per_inch == 8) {

@@ -22,7 +22,7 @@ struct TextSettings {
   PagePrinter printer = PagePrinter::kLa50;
   PaperSize paper = PaperSizeOf(Paper::kLetter);
   TextPitch pitch = TextPitch::k10;
-  int lines_per_inch = 6;  // 6 or 8
+  int lines_per_inch = 6;  // 6 or 8 (DEC: DECVERP 1 or 2; Epson: ESC 2 or ESC 0)
   LongLines long_lines = LongLines::kWrap;
 };
 
