@@ -50,6 +50,15 @@ TEST_P(TextJobTest, ATextJobIsPixprintsTextStream) {
   expected.assign(std::istreambuf_iterator<char>(in), {});
   EXPECT_EQ(streams[0], expected);
   EXPECT_EQ(streams[0].find(IsSixel(printer.protocol) ? "\033P" : "\033L"), std::string::npos) << "no graphics";
+  // Two copies: the text twice, each from the printer's reset to its reset.
+  ASSERT_EQ(app.Command("submit -d p -o copies=2 -o document-format=text/plain -o media=iso_a4_210x297mm " +
+                            Quote(text.string()),
+                        &out),
+            0)
+      << out;
+  const std::vector<std::string> again = listener.WaitForConnections(2, 60);
+  ASSERT_EQ(again.size(), 2u) << app.Log();
+  EXPECT_EQ(again[1], expected + expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Printers, TextJobTest, ::testing::ValuesIn(testing::kPagePrinters),
