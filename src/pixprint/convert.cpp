@@ -117,6 +117,7 @@ bool LooksLikeText(const uint8_t* bytes, size_t count) {
   if (count >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7') return false;  // PNM
   if (count >= 6 && (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0))
     return false;
+  if (count >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return false;  // JPEG
   for (size_t i = 0; i < count;) {
     const uint8_t b = bytes[i];
     if ((b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b == '\f' || b == '\b') {

@@ -61,7 +61,8 @@ inline constexpr size_t kTextSampleBytes = 4096;
 /// True when `bytes` (a file's first bytes, or all of it) look like text: printable ASCII, TAB,
 /// LF, CR, FF and BS, SGR sequences (ESC [ Ps ; ... m), well-formed UTF-8 or Latin-1's printable
 /// characters (a UTF-8 character or SGR cut at the end allowed); no NUL or other control
-/// character, and not a picture's signature (PNM's P1-P7, GIF87a/GIF89a). Nothing is not text.
+/// character, and not a picture's signature (PNM's P1-P7, GIF87a/GIF89a, JPEG's FF D8 FF; PNG's
+/// begins with a C1 byte). Nothing is not text.
 bool LooksLikeText(const uint8_t* bytes, size_t count);
 
 /// A stream reading `head` and then the rest of `rest` (not closed with it): the first bytes of
