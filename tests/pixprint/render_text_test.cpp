@@ -4,6 +4,8 @@
 #include "pixprint/render_text.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <fstream>
@@ -12,6 +14,7 @@
 
 #include "capture/text_stream.h"
 #include "pixprint/pixprint_support.h"
+#include "support/memory_limits.h"
 #include "support/tmux_session.h"  // Quote, Run
 
 namespace pixspool::testing {
@@ -196,6 +199,26 @@ TEST_F(RenderTextRunTest, APipeIsToldByItsFirstBytesAndReadWhole) {
     const std::string from_file = testing::Run(pixprint + " " + file);
     ASSERT_FALSE(from_file.empty());
     EXPECT_EQ(testing::Run("cat " + file + " | " + pixprint), from_file);
+  }
+}
+
+TEST_F(RenderTextRunTest, MemoryStaysWithinALineWhateverTheTextsLength) {
+  // 32 MB of one line, cut at the paper's edge, then 32 MB wrapped into 6,800 pages, through a pipe.
+  const std::string pixprint = Quote(PIXPRINT_BINARY);
+  const std::string text = "head -c 33554432 /dev/zero | tr '\\0' x";
+  for (const char* how : {"cut", "wrap"}) {
+    SCOPED_TRACE(how);
+    // The resident peak of the forked copies of this process counts too: its freed heap first given back.
+    malloc_trim(0);
+    const std::string said = testing::Run(text + " | " + pixprint + " --text --long-lines=" + how +
+                                          " --paper letter -o /dev/null; echo $?");
+    EXPECT_EQ(said, "0\n");
+  }
+  struct rusage usage {};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  std::cout << "pixprint --text of 32 MB took at most " << usage.ru_maxrss << " KB\n";
+  if (!kUnderAddressSanitizer) {
+    EXPECT_LT(usage.ru_maxrss, 20 * 1024);
   }
 }
 
