@@ -186,6 +186,28 @@ TEST_F(RenderTextRunTest, AManualPageFromGroffPrintsBoldAndPlainHyphens) {
   EXPECT_EQ(stream.find('\b'), std::string::npos);
 }
 
+TEST_F(RenderTextRunTest, TextFailuresNameTheFileAndLeaveNoPartialOutput) {
+  std::ofstream(dir_.path() / "notes.txt") << "some notes\n";
+  std::ofstream(dir_.path() / "kept.stream") << "old contents";
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"--text", "missing.txt"}, "missing.txt: No such file or directory"},
+      {{"--text", ".", "-o", "kept.stream"}, ".: Is a directory"},
+      {{"notes.txt", "-o", "/dev/full"}, "/dev/full: No space left on device"},
+      {{"notes.txt", "-o", "nowhere/out.stream"}, "nowhere/out.stream: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.status, 1) << c.line;
+    EXPECT_EQ(run.err, "pixprint: " + c.line + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(ReadFileBytes(dir_.path() / "kept.stream"), "old contents");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"kept.stream", "notes.txt", "picture.png"}));
+}
+
 TEST_F(RenderTextRunTest, APipeIsToldByItsFirstBytesAndReadWhole) {
   {
     // More text than the bytes looked at, so that the rest comes from the pipe.
