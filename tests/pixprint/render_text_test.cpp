@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture/text_stream.h"
+#include "pixprint/paper.h"
 #include "pixprint/pixprint_support.h"
 #include "support/memory_limits.h"
 #include "support/tmux_session.h"  // Quote, Run
@@ -184,6 +185,26 @@ TEST_F(RenderTextRunTest, AManualPageFromGroffPrintsBoldAndPlainHyphens) {
   EXPECT_NE(stream.find("print a picture on an LA50"), std::string::npos);
   EXPECT_NE(stream.find("ren-\r\n"), std::string::npos) << "groff's hyphen at a line's end as '-'";
   EXPECT_EQ(stream.find('\b'), std::string::npos);
+}
+
+TEST_F(RenderTextRunTest, TheBuiltRenderShowsTheLinesInInches) {
+  // Three lines on Legal at 8 lines an inch on the LA100, rendered by the built program to a PNG
+  // at the dots' true proportions.
+  std::ofstream(dir_.path() / "three.txt") << "first\nsecond\nthird\n";
+  ToolRun run = Run({"-p", "la100", "--paper", "legal", "--lpi", "8", "-o", "three.stream", "three.txt"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Run({"--render", "-p", "la100", "-o", "three.png", "three.stream"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const pixprint::DotPage paper = ReadDarkPixels(ReadFileBytes(dir_.path() / "three.png"));
+  const double ppi = pixprint::PrinterDot(Protocol::kSixelLa100).pixels_per_inch;
+  EXPECT_NEAR(paper.height / ppi, 14.0, 1.0 / 8);
+  EXPECT_NEAR(paper.width / ppi, 8.0, 0.01);
+  const std::vector<int> tops = LineTops(paper);
+  ASSERT_EQ(tops.size(), 3u);
+  EXPECT_GE(tops[0] / ppi, 0.25);
+  EXPECT_LT(tops[0] / ppi, 0.25 + 2.0 / 8);
+  EXPECT_NEAR((tops[1] - tops[0]) / ppi, 1.0 / 8, 0.001);
+  EXPECT_NEAR((tops[2] - tops[1]) / ppi, 1.0 / 8, 0.001);
 }
 
 TEST_F(RenderTextRunTest, TextFailuresNameTheFileAndLeaveNoPartialOutput) {
