@@ -87,9 +87,13 @@ int StreamedOutput::OpenPath(const std::string& named) {
   if (exists && !S_ISREG(about.st_mode)) {
     // A FIFO opened without waiting: one that nothing reads fails at once (ENXIO).
     const bool fifo = S_ISFIFO(about.st_mode);
-    fd_ = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | (fifo ? O_NONBLOCK : 0));
+    fd_ = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | (fifo ? O_NONBLOCK : 0));
     if (fd_ < 0) return errno;
     owns_fd_ = true;
+    if (const int error = raw_terminal_.Take(fd_); error != 0) {
+      Abandon();
+      return error;
+    }
     if (fifo && fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
       const int error = errno;
       Abandon();
@@ -142,6 +146,7 @@ int StreamedOutput::WriteBytes(const uint8_t* bytes, size_t count) {
 
 int StreamedOutput::CommitFile() {
   int error = Flush();
+  raw_terminal_.Release();
   if (owns_fd_) {
     if (close(fd_) != 0 && error == 0) error = errno;
     owns_fd_ = false;
@@ -158,6 +163,7 @@ int StreamedOutput::CommitFile() {
 void StreamedOutput::Abandon() {
   if (fd_ >= 0 && temporary_.empty()) Flush();
   held_ = 0;
+  raw_terminal_.Release();
   if (owns_fd_) close(fd_);
   owns_fd_ = false;
   fd_ = -1;

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "capture/byte_sink.h"
+#include "platform/serial_line.h"
 
 namespace pixspool::pixprint {
 
 /// Writes `bytes` to `path` ("-" or "": standard output). A regular file (or a new one) is
 /// written beside its place under a temporary name and renamed over it once written; a device
-/// or a FIFO is written directly (a FIFO that nothing reads fails at once, ENXIO); a symbolic
+/// or a FIFO is written directly (a FIFO that nothing reads fails at once, ENXIO; a terminal
+/// device, such as a serial printer's line, without its output processing, LF as LF); a symbolic
 /// link stays one, the file it leads to replaced or made. Success, or the failing call's error
 /// number with OutputFailure's cause (nothing left behind under the temporary name).
 platform::Status WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes);
@@ -50,6 +52,7 @@ class StreamedOutput final : public ByteSink {
   std::string named_;  // the path given to Open
   int fd_ = -1;
   bool owns_fd_ = false;
+  platform::RawTerminalOutput raw_terminal_;  // a terminal device written without CR before LF
   std::string temporary_;  // "" unless writing a regular file under its temporary name
   std::string target_;
   size_t held_ = 0;

@@ -16,6 +16,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/printer_command.h"
+#include "platform/serial_line.h"
 #include "platform/write_all.h"
 
 namespace pixspool::platform {
@@ -34,6 +35,7 @@ struct OpenFile {
   PrinterCommand command;       // the printer command reading a pipe (command.child > 0)
   bool stop_at_signal = false;  // an ending signal stops the command: its input is not complete
   int timeout_millis = kDefaultTimeoutSeconds * 1000;
+  RawTerminalOutput raw_terminal;  // a terminal (a serial printer) written without CR before LF
   size_t filled = 0;
   uint8_t buffer[kDiskBufferSize];
 };
@@ -122,11 +124,16 @@ Status Failed(int error, const std::string& what) {
 // file is buffered unless it stands for the printer (`unbuffered`); anything else is written
 // with the timeout.
 int OpenPath(const std::string& path, int create, bool unbuffered, OpenFile& f) {
-  f.fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | create, 0666);
+  f.fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | create, 0666);
   if (f.fd < 0) return errno;
   struct stat st;
   f.buffered = !unbuffered && fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode);
   if (f.buffered) fcntl(f.fd, F_SETFL, 0);
+  if (const int error = f.raw_terminal.Take(f.fd); error != 0) {
+    close(f.fd);
+    f.fd = -1;
+    return error;
+  }
   return 0;
 }
 
@@ -283,6 +290,7 @@ Status PosixDosFiles::Close(int handle) {
       int r = Flush(*f);
       if (r != 0) result = Failed(r, "cannot write to " + what);
     }
+    f->raw_terminal.Release();
     if (close(f->fd) != 0 && result.Ok() && errno != EINTR)
       result = Failed(errno, "cannot close " + what);
     f->fd = -1;

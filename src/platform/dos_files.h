@@ -51,7 +51,9 @@ class DosFiles {
 /// `environment` (a path, or "|command"; "|lp -o raw" unless set). A printer command's standard
 /// output is dropped and its standard error kept for the cause of a failure. A failure's cause
 /// names what failed and the system's error text, or how a printer command ended and the last
-/// lines of its standard error. One at a time: an ending signal hands on what it holds.
+/// lines of its standard error. A terminal device (a serial printer's line) is written without
+/// its output processing, LF as LF, and gets its settings back at the close. One at a time: an
+/// ending signal hands on what it holds.
 class PosixDosFiles final : public DosFiles {
  public:
   explicit PosixDosFiles(Environment& environment);

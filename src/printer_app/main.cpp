@@ -10,12 +10,14 @@
 #include "platform/exception_text.h"
 #include "printer_app/app_system.h"
 #include "printer_app/drivers.h"
+#include "printer_app/serial_device.h"
 
 namespace {
 
 // The main loop with the application's drivers and system.
 int Run(int argc, char* argv[]) {
   using namespace pixspool;
+  printer_app::AddSerialScheme();
   platform::ProcessEnvironment environment;
   printer_app::AppContext context{environment, printer_app::Drivers(), {}, {}};
   context.raster.printer_timeout =

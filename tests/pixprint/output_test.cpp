@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "pixprint_support.h"
+#include "support/pty_printer.h"
 
 namespace pixspool::testing {
 namespace {
@@ -126,7 +128,43 @@ TEST_F(StreamedOutputTest, OnlyAFifoIsNamedAsOneThatNothingReads) {
   EXPECT_EQ(opened.cause, nobody);
 }
 
+// A serial printer's line (a pseudo-terminal, which in its default mode turns LF into CR LF)
+// gets the bytes as they are, and its settings back after.
+TEST_F(StreamedOutputTest, ATerminalDeviceGetsLfAsLf) {
+  PtyPrinter printer(4'000'000);
+  ASSERT_TRUE(printer.Ok());
+  const std::string bytes = "line\nline\r\n\f";
+  pixprint::StreamedOutput out;
+  ASSERT_TRUE(out.Open(printer.LinePath()).Ok());
+  ASSERT_TRUE(Write(out, bytes).Ok());
+  ASSERT_TRUE(out.Commit().Ok());
+  ASSERT_TRUE(printer.WaitForBytes(bytes.size(), 10));
+  EXPECT_EQ(printer.Received(), bytes);
+  const int line = open(printer.LinePath().c_str(), O_RDONLY | O_NOCTTY);
+  struct termios settings;
+  ASSERT_EQ(tcgetattr(line, &settings), 0);
+  close(line);
+  EXPECT_NE(settings.c_oflag & OPOST, 0u);
+}
+
 using OutputTest = PixprintRunTest;
+
+TEST_F(OutputTest, ASerialPrintersLineGetsTheStreamUnchanged) {
+  PtyPrinter printer(4'000'000);
+  ASSERT_TRUE(printer.Ok());
+  const std::string stream = Run({picture_, "-s", "page"}).out;
+  // A PNG begins with CR LF and LF: the render's page too goes out as it is.
+  const std::string page = (dir_.path() / "page.six").string();
+  ASSERT_EQ(Run({picture_, "-s", "page", "-o", page}).status, 0);
+  const std::string png = Run({"--render", page}).out;
+  ASSERT_NE(png.find('\n'), std::string::npos);
+  ToolRun run = Run({picture_, "-s", "page", "-o", printer.LinePath()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Run({"--render", page, "-o", printer.LinePath()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(printer.WaitForBytes(stream.size() + png.size(), 20)) << printer.ReceivedCount();
+  EXPECT_TRUE(printer.Received() == stream + png);
+}
 
 TEST_F(OutputTest, AReplacedFileKeepsItsModeAndItsLinks) {
   std::ofstream(dir_.path() / "out.six") << "old";

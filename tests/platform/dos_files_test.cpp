@@ -18,6 +18,7 @@
 #include <string>
 
 #include "support/fakes.h"
+#include "support/pty_printer.h"
 #include "support/temp_dir.h"
 
 namespace pixspool::testing {
@@ -311,6 +312,28 @@ TEST_F(StallingPrinterTest, AFifoWhoseReaderNeverReadsFailsTheWrite) {
   EXPECT_EQ("printer \"" + fifo + "\" took no data for 2 seconds", failure.cause);
   files_.Close(handle);
   close(reader);
+}
+
+// A serial printer on a terminal line (a pseudo-terminal in its default mode, which turns LF
+// into CR LF): the bytes go as they are; while the printer holds the line with XOFF, the write
+// waits for it only as long as the timeout.
+TEST_F(StallingPrinterTest, ASerialPrintersLineGetsLfAsLfAndItsXoffIsAWait) {
+  PtyPrinter printer(4'000'000);
+  ASSERT_TRUE(printer.Ok());
+  environment_.Set("PIXSPOOL_PRINTER", printer.LinePath());
+  const std::string bytes = "line\nline\r\n";
+  int handle = -1;
+  ASSERT_EQ(0, files_.Create("PRN", handle));
+  ASSERT_EQ(0, files_.Write(handle, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(printer.WaitForBytes(bytes.size(), 10));
+  EXPECT_EQ(printer.Received(), bytes);
+  printer.SetSendsXon(false);
+  const platform::Status failure = WriteUntilFailure(handle);
+  EXPECT_TRUE(printer.Holding());
+  EXPECT_EQ(ETIMEDOUT, failure);
+  EXPECT_EQ("printer \"" + printer.LinePath() + "\" took no data for 1 second", failure.cause);
+  EXPECT_EQ(printer.Overrun(), 0u);
+  files_.Close(handle);
 }
 
 TEST_F(StallingPrinterTest, AFifoWithNoReaderIsAnOpenFailure) {
