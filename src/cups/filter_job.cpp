@@ -138,4 +138,19 @@ void TerminateAsOutOfMemory() {
   std::abort();
 }
 
+platform::Status StandardOutputSink::Write(const uint8_t* bytes, size_t count) {
+  if (held_ + count > sizeof buffer_)
+    if (platform::Status flushed = Flush(); !flushed.Ok()) return flushed;
+  if (count > sizeof buffer_) return WriteStream(bytes, count);
+  std::memcpy(buffer_ + held_, bytes, count);
+  held_ += count;
+  return {};
+}
+
+platform::Status StandardOutputSink::Flush() {
+  const size_t held = held_;
+  held_ = 0;
+  return held == 0 ? platform::Status() : WriteStream(buffer_, held);
+}
+
 }  // namespace pixspool::cups

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "capture/byte_sink.h"
 #include "platform/status.h"
 
 namespace pixspool::cups {
@@ -29,6 +30,18 @@ platform::Status ParseCopies(const char* argument, long& copies);
 /// Writes all `count` bytes of `bytes` to standard output, the printer stream (a write cut
 /// short is continued). Success, or the failed write's error number and the system's text.
 platform::Status WriteStream(const void* bytes, size_t count);
+
+/// The stream, written to standard output (WriteStream) as it is made, through a fixed buffer.
+class StandardOutputSink final : public ByteSink {
+ public:
+  platform::Status Write(const uint8_t* bytes, size_t count) override;
+  /// Writes what is held; the write's result.
+  platform::Status Flush();
+
+ private:
+  size_t held_ = 0;
+  uint8_t buffer_[65536];
+};
 
 /// `text` as one line of at most `limit` bytes: control characters and DEL shown as C escapes
 /// (\n, \t, \x1b ...), a longer text cut at a character's start and ended with "...".

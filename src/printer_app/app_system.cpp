@@ -15,6 +15,7 @@
 #include "printer_app/state_file.h"
 #include "printer_app/stop_signal.h"
 #include "printer_app/web_guard.h"
+#include "printer_app/text_job.h"
 
 namespace pixspool::printer_app {
 namespace {
@@ -200,6 +201,9 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
                              nullptr);
   for (const char* format : {"image/pwg-raster", "image/urf"})
     papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, FilterRaster, nullptr);
+  // Text in the printer's own characters.
+  papplSystemAddMIMEFilter(system, kTextFormat, kPrinterStreamFormat, JobCallback<PrintText>::Run,
+                           nullptr);
   // The web pages that take changes behind the guard, before PAPPL adds its own.
   GuardSystemPages(system, settings.log_file != "-" && settings.log_file != "syslog");
   papplSystemSetPrinterDrivers(system, kModelCount, context.drivers.data(), DriverForDevice,

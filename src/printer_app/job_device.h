@@ -38,6 +38,8 @@ platform::Halftone HalftoneFor(ipp_quality_t quality);
 /// corner: the paper less its margins, no wider than the printer's line, as pixprint and the CUPS
 /// filters lay it out.
 PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer);
+/// The job's paper length in points (1/72 inch), from its media size.
+int PaperLengthPoints(const pappl_pr_options_t& options);
 
 /// A job's turn at its printer's device, held while it lives. PAPPL 1.3 can start one job on
 /// two threads at once: the second gets no turn (Second()), and is let go once the first's turn
