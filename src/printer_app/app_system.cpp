@@ -89,12 +89,14 @@ bool SaveState(pappl_system_t* system, void* data) {
 }
 
 /// The main loop's timer, each second: a change left unsaved while jobs printed is saved, and
-/// the stop signals watched for the jobs. It
+/// the stop signals watched for the jobs, jobs held for their turn left with none before them. It
 /// also wakes PAPPL 1.3's run loop, which sleeps until its next event, so that a shutdown asked
 /// for over IPP (the shutdown sub-command) does not wait for another client to come.
 bool SaveLater(pappl_system_t* system, void* data) {
   WatchStopSignal();  // PAPPL's run loop has set its handlers by now
-  SaveWhenQuiet(system, *static_cast<AppContext*>(data), /*stopping=*/false);
+  AppContext& context = *static_cast<AppContext*>(data);
+  context.order.ReleaseStranded(system);
+  SaveWhenQuiet(system, context, /*stopping=*/false);
   return true;
 }
 

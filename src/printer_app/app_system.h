@@ -21,6 +21,7 @@ struct AppContext {
   std::string state_file;  // set by CreateSystem; the save callback writes it
   DeviceTurns turns;       // raster.turns points at it
   bool state_changed = false;  // a change not saved yet, for the main loop's thread only
+  JobOrder order;              // raster.order points at it
 };
 
 /// What `server -o NAME=VALUE` asks for.

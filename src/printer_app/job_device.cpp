@@ -94,7 +94,9 @@ bool FilterRaster(pappl_job_t* job, pappl_device_t* device, void* data) {
 
 DeviceTurn::DeviceTurn(pappl_job_t* job, const RasterSettings& settings)
     : turns_(*settings.turns),
-      printer_id_(papplPrinterGetID(papplJobGetPrinter(job))),
+      order_(settings.order),
+      printer_(papplJobGetPrinter(job)),
+      printer_id_(papplPrinterGetID(printer_)),
       job_id_(papplJobGetID(job)) {
   if (turns_.Take(printer_id_, job_id_)) return;
   second_ = true;
@@ -103,7 +105,9 @@ DeviceTurn::DeviceTurn(pappl_job_t* job, const RasterSettings& settings)
 }
 
 DeviceTurn::~DeviceTurn() {
-  if (!second_) turns_.Give(printer_id_, job_id_);
+  if (second_) return;
+  turns_.Give(printer_id_, job_id_);
+  if (order_ != nullptr) order_->OldestNext(printer_, job_id_);
 }
 
 DeviceSink::DeviceSink(pappl_job_t* job, pappl_device_t* device, const RasterSettings& settings)

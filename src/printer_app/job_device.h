@@ -12,6 +12,7 @@
 #include "capture/page_geometry.h"
 #include "picture/halftone.h"
 #include "printer_app/device_turns.h"
+#include "printer_app/job_order.h"
 #include "printer_app/models.h"
 #include "printer_app/stall_watch.h"
 
@@ -24,6 +25,8 @@ struct RasterSettings {
   std::chrono::seconds printer_timeout{30};
   /// The jobs' turns at their printers' devices.
   DeviceTurns* turns = nullptr;
+  /// The order the printers' waiting jobs start in.
+  JobOrder* order = nullptr;
 };
 
 /// The job's printer's model and the settings; false (after a log line) when the printer is not
@@ -44,7 +47,7 @@ int PaperLengthPoints(const pappl_pr_options_t& options);
 /// A job's turn at its printer's device, held while it lives. PAPPL 1.3 can start one job on
 /// two threads at once: the second gets no turn (Second()), and is let go once the first's turn
 /// is over, to end without touching the device (its end closes the device no earlier than the
-/// first's).
+/// first's). At its end, the printer's oldest waiting job is made the one PAPPL starts next.
 class DeviceTurn {
  public:
   DeviceTurn(pappl_job_t* job, const RasterSettings& settings);
@@ -56,6 +59,8 @@ class DeviceTurn {
 
  private:
   DeviceTurns& turns_;
+  JobOrder* order_;
+  pappl_printer_t* printer_;
   int printer_id_;
   int job_id_;
   bool second_ = false;

@@ -214,9 +214,12 @@ TEST(LoadTest, SixteenClientsAtOnceWithPollersEachJobPrintedOnceWholeAndApart) {
       const auto second = std::find(started_order.begin(), started_order.end(), sent[i]);
       if (second < first) ++out_of_order;
     }
-  // PAPPL 1.3 starts the newest pending job first; the figure shows how far that goes.
   std::printf("a client's jobs started out of the order sent: %d of %d\n", out_of_order,
               kClients * (kJobsEach - 1));
+  // A job that comes in the moment between one job's end and the next one's start can still go
+  // first (PAPPL starts the newest pending job, and no public call closes that moment); without
+  // the order kept, more than half of them go out of order.
+  EXPECT_LE(out_of_order, kClients * (kJobsEach - 1) / 4) << "a printer's jobs start in the order they came";
 }
 
 TEST(LoadTest, KillNineAtAnyMomentKeepsThePrintersAndTheirSettings) {
