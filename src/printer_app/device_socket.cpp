@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,6 +88,22 @@ int FindPrinterSocket(const std::string& device_uri) {
 int UnsentBytes(int fd) {
   int unsent = 0;
   return ioctl(fd, SIOCOUTQ, &unsent) == 0 ? unsent : -1;
+}
+
+bool GrowSendRoom(int fd) {
+  int room = 0;
+  socklen_t length = sizeof room;
+  if (getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, &length) != 0) return false;
+  // The kernel doubles what it is given (and reports the doubled figure): this doubles the room.
+  if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &room, sizeof room) == 0) return true;
+  // Without the right to pass the limit, only where the limit leaves room to grow (a smaller
+  // setting would shrink the queue's room instead).
+  long limit = 0;
+  if (std::FILE* file = std::fopen("/proc/sys/net/core/wmem_max", "r")) {
+    if (std::fscanf(file, "%ld", &limit) != 1) limit = 0;
+    std::fclose(file);
+  }
+  return limit >= room && setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room) == 0;
 }
 
 bool PrinterHungUp(int fd) {

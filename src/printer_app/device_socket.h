@@ -15,6 +15,10 @@ int FindPrinterSocket(const std::string& device_uri);
 /// the socket cannot tell.
 int UnsentBytes(int fd);
 
+/// Doubles the room of socket `fd`'s send queue (past the system's limit where the process may),
+/// so that a write waiting for a slow printer to take data ends now; false when it could not.
+bool GrowSendRoom(int fd);
+
 /// True when the printer has closed its side of socket `fd` or the connection has failed.
 bool PrinterHungUp(int fd);
 

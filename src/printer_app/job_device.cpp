@@ -16,6 +16,11 @@ namespace {
 /// How long a cancelled job waits for a printer that takes no data before it is cut loose.
 constexpr std::chrono::seconds kCancelGrace{2};
 
+/// While the server stops: how long a printer that takes nothing is waited for, and how long
+/// any printer is waited for to take the end of the page (the server ends within ten seconds).
+constexpr std::chrono::seconds kStopIdleGrace{1};
+constexpr std::chrono::seconds kStopGrace{8};
+
 /// How often the end of a job looks at what the printer has still to take.
 constexpr int kDrainPollMs = 50;
 
@@ -43,6 +48,14 @@ void ReportStall(pappl_job_t* job, bool stalled, std::chrono::seconds limit) {
 
 
 }  // namespace
+
+bool ServerStops() { return StopAsked(); }
+
+bool EndedByStop(pappl_job_t* job) {
+  papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The server stops: the job ends here.");
+  papplJobSetMessage(job, "The server stopped before the job was printed.");
+  return false;
+}
 
 bool JobPrinter(pappl_job_t* job, const PrinterModel*& model, const RasterSettings*& settings) {
   pappl_printer_t* printer = papplJobGetPrinter(job);
@@ -181,11 +194,25 @@ void DeviceSink::CutLooseIfCanceled(bool stalled) {
   }
   const int fd = FindPrinterSocket(papplPrinterGetDeviceURI(papplJobGetPrinter(job_)));
   if (fd < 0) return;
+  // A printer still taking data while the server stops gets the end of its page first.
+  if (StopAsked() && !StopWaitOver(fd)) return;
   cut_loose_ = true;
-  papplLogJob(job_, PAPPL_LOGLEVEL_INFO,
-              "%s while the printer takes no data: the connection to it is closed.",
+  papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "%s while the printer takes no data: the connection to it is closed.",
               StopAsked() ? "The server stops" : "Cancelled");
   shutdown(fd, SHUT_RDWR);
+}
+
+bool DeviceSink::StopWaitOver(int fd) {
+  const auto now = std::chrono::steady_clock::now();
+  const int unsent = UnsentBytes(fd);
+  if (!stop_seen_ || unsent < stop_unsent_) {
+    // A slow printer's full queue would take minutes to make room for the end of the page.
+    if (!stop_seen_) GrowSendRoom(fd);
+    if (!stop_seen_) stop_seen_ = now;
+    stop_moved_ = now;
+  }
+  stop_unsent_ = unsent;
+  return now - stop_moved_ >= kStopIdleGrace || now - *stop_seen_ >= kStopGrace;
 }
 
 }  // namespace pixspool::printer_app

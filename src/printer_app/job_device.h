@@ -33,6 +33,13 @@ struct RasterSettings {
 /// one of the application's.
 bool JobPrinter(pappl_job_t* job, const PrinterModel*& model, const RasterSettings*& settings);
 
+/// True once the server stops: a job ends at its next band (its page ended well), or at once
+/// before it prints.
+bool ServerStops();
+/// A job ended because the server stops: its message and log say so; false, for the callback to
+/// return, so that PAPPL ends the job aborted.
+bool EndedByStop(pappl_job_t* job);
+
 /// The halftone print-quality asks for: draft a plain threshold (text, line art), normal the
 /// ordered 8 x 8 pattern, high error diffusion.
 platform::Halftone HalftoneFor(ipp_quality_t quality);
@@ -87,10 +94,14 @@ class DeviceSink final : public ByteSink {
   platform::Status Finish();
 
  private:
-  /// A job cancelled while the printer takes no data (`stalled`) for two seconds, or any waiting
-  /// write while the server stops, is cut loose: its socket is shut, so that the write fails and
-  /// the job ends.
+  /// A job cancelled while the printer takes no data (`stalled`) for two seconds, or a write
+  /// while the server stops that has seen the printer take nothing for a second (or that still
+  /// waits eight seconds after the stop), is cut loose: its socket is shut, so that the write
+  /// fails and the job ends.
   void CutLooseIfCanceled(bool stalled);
+  /// While the server stops: true when the printer has taken no data for a while, or the stop's
+  /// time is up.
+  bool StopWaitOver(int fd);
 
   pappl_job_t* job_;
   pappl_device_t* device_;
@@ -98,6 +109,11 @@ class DeviceSink final : public ByteSink {
   size_t bytes_ = 0;              // what this job has handed it
   bool cut_loose_ = false;        // the watch's thread only
   std::optional<std::chrono::steady_clock::time_point> canceled_since_;  // the watch's thread only
+  // The watch's thread only, once the server stops: when it was seen, the printer's unsent bytes
+  // then, and when they last went down.
+  std::optional<std::chrono::steady_clock::time_point> stop_seen_;
+  int stop_unsent_ = 0;
+  std::chrono::steady_clock::time_point stop_moved_{};
   StallWatch watch_;
 };
 

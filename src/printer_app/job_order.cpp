@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "printer_app/stop_signal.h"
+
 namespace pixspool::printer_app {
 
 // PAPPL iterates under the printer's lock, so the jobs are only noted there and found again by
@@ -43,11 +45,23 @@ void JobOrder::Release(pappl_printer_t* printer, int job_id) {
     papplJobRelease(found, nullptr);
 }
 
+void JobOrder::ReleaseAll(pappl_printer_t* printer) {
+  const int printer_id = papplPrinterGetID(printer);
+  std::vector<int> job_ids;
+  for (auto it = held_.lower_bound({printer_id, 0}); it != held_.end() && it->first == printer_id; ++it)
+    job_ids.push_back(it->second);
+  for (int job_id : job_ids) Release(printer, job_id);
+}
+
 void JobOrder::OldestNext(pappl_printer_t* printer, int ending_job_id) {
   const int printer_id = papplPrinterGetID(printer);
   const std::vector<ActiveJob> jobs = ActiveJobs(printer);
   std::lock_guard<std::mutex> lock(mutex_);
   ForgetReleased(printer_id, jobs);
+  if (StopAsked()) {
+    ReleaseAll(printer);
+    return;
+  }
   const int oldest = OldestInLine(printer_id, jobs, ending_job_id);
   papplLogPrinter(printer, PAPPL_LOGLEVEL_DEBUG, "Job %d ends; job %d is next.", ending_job_id, oldest);
   if (oldest == 0) return;
@@ -78,6 +92,10 @@ void JobOrder::ReleaseStranded(pappl_system_t* system) {
     }
     const std::vector<ActiveJob> jobs = ActiveJobs(printer);
     ForgetReleased(printer_id, jobs);
+    if (StopAsked()) {
+      ReleaseAll(printer);
+      continue;
+    }
     // A job printing or pending starts the rest in turn when it ends.
     if (std::any_of(jobs.begin(), jobs.end(), [](const ActiveJob& job) {
           return job.state == IPP_JSTATE_PENDING || job.state == IPP_JSTATE_PROCESSING ||

@@ -18,7 +18,8 @@
 namespace pixspool::printer_app {
 namespace {
 
-/// The fitted picture's dot rows into the page stream; stops at a cancel or a failed write.
+/// The fitted picture's dot rows into the page stream; stops at a cancel, the server's stop or a
+/// failed write.
 class JobRows final : public platform::PageDotRows {
  public:
   JobRows(pappl_job_t* job, PageStream& pages, int paper_length_points)
@@ -30,7 +31,7 @@ class JobRows final : public platform::PageDotRows {
     return Written(pages_.AddBlankRows(placed.top));
   }
   platform::Status DotRow(const uint8_t* dots) override {
-    if (papplJobIsCanceled(job_)) {
+    if (papplJobIsCanceled(job_) || ServerStops()) {
       canceled_ = true;
       return platform::Status::Failure("canceled");
     }
@@ -80,11 +81,13 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
       options->print_scaling == PAPPL_SCALING_FILL ? platform::Fit::kFill : platform::Fit::kFit;
   DeviceTurn turn(job, *settings);
   if (turn.Second()) return true;
+  if (ServerStops()) return EndedByStop(job);
   DeviceSink sink(job, device, *settings);
   PageStream pages(sink, model->printer);
   papplJobSetImpressions(job, options->copies);
   bool ok = pages.BeginStream().Ok();
-  for (int copy = 0; ok && copy < options->copies && !papplJobIsCanceled(job); ++copy) {
+  for (int copy = 0; ok && copy < options->copies && !papplJobIsCanceled(job) && !ServerStops();
+       ++copy) {
     std::rewind(in.get());
     JobRows rows(job, pages, PaperLengthPoints(*options));
     auto fitter = std::make_unique<platform::PageFit>(
@@ -98,7 +101,9 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
     if (ok && !rows.canceled()) papplJobSetImpressionsCompleted(job, 1);
   }
   ok = ok && pages.EndStream().Ok();
-  return sink.Finish().Ok() && ok;
+  ok = sink.Finish().Ok() && ok;
+  if (ServerStops() && !papplJobIsCanceled(job)) return EndedByStop(job);
+  return ok;
 }
 
 bool PrintStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
@@ -113,19 +118,21 @@ bool PrintStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* 
     return false;
   }
   DeviceTurn turn(job, *settings);
-  if (turn.Second()) {
+  if (turn.Second() || ServerStops()) {
     close(fd);
-    return true;
+    return turn.Second() || EndedByStop(job);
   }
   DeviceSink sink(job, device, *settings);
   papplJobSetImpressions(job, 1);
   uint8_t chunk[65536];
   ssize_t n;
   bool ok = true;
-  while (ok && !papplJobIsCanceled(job) && (n = read(fd, chunk, sizeof chunk)) > 0)
+  // The printer's own stream cannot be ended well in its middle: the server's stop cuts it.
+  while (ok && !papplJobIsCanceled(job) && !ServerStops() && (n = read(fd, chunk, sizeof chunk)) > 0)
     ok = sink.Write(chunk, static_cast<size_t>(n)).Ok();
   close(fd);
   ok = sink.Finish().Ok() && ok;
+  if (ServerStops() && !papplJobIsCanceled(job)) return EndedByStop(job);
   if (ok) papplJobSetImpressionsCompleted(job, 1);
   return ok;
 }

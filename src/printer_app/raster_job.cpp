@@ -201,6 +201,7 @@ struct JobStream {
   GridRows rows;
   const PrinterModel& model;
   bool failed = false;
+  bool stopped = false;    // the server stops: the page's further rows are left out
   unsigned page_rows = 0;  // the page's rows, by its header
   unsigned rows_seen = 0;  // the rows of it PAPPL has handed on
 };
@@ -224,6 +225,7 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
   if (!JobPrinter(job, model, settings)) return false;
   auto stream = std::make_unique<JobStream>(job, device, *model, options->print_quality, *settings);
   if (stream->turn.Second()) return false;
+  if (ServerStops()) return EndedByStop(job);
   if (platform::Status error = stream->writer.BeginStream(); !error.Ok()) {
     Failed(job, *stream, error);
     return false;
@@ -237,6 +239,7 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   (void)device;
   JobStream* stream = StreamOf(job);
   if (stream == nullptr || stream->failed) return false;
+  if (ServerStops()) return EndedByStop(job);
   // A 1- or 16-bit page comes to PAPPL as 8-bit rows of its bytes: read it by its own header, the
   // one read last on this thread.
   const cups_page_header2_t* read = LastPageHeaderRead();
@@ -266,6 +269,11 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   (void)device;
   JobStream* stream = StreamOf(job);
   if (stream == nullptr || stream->failed) return false;
+  // The page is ended with the rows it has so far.
+  if (stream->stopped || ServerStops()) {
+    stream->stopped = true;
+    return true;
+  }
   stream->rows_seen = std::max(stream->rows_seen, y + 1);
   if (platform::Status error = stream->rows.SourceRow(static_cast<int>(y), line, stream->writer); !error.Ok())
     return Failed(job, *stream, error);
@@ -281,9 +289,11 @@ bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* devi
   if (stream == nullptr || stream->failed) return false;
   // A document cut short mid-page (PAPPL 1.3 would call it completed): the page is ended well
   // (band, graphics left, form feed), then the job aborted, the reason saying why.
-  const bool cut_short = stream->rows_seen < stream->page_rows && !papplJobIsCanceled(job);
+  const bool cut_short =
+      stream->rows_seen < stream->page_rows && !papplJobIsCanceled(job) && !stream->stopped;
   if (platform::Status error = stream->writer.EndPage(); !error.Ok()) return Failed(job, *stream, error);
   stream->sink.Flush();
+  if (stream->stopped) return EndedByStop(job);
   if (!cut_short) return true;
   papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document ends in the middle of a page (%u of %u rows).",
               stream->rows_seen, stream->page_rows);

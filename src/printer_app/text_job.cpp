@@ -46,15 +46,17 @@ bool PrintText(pappl_job_t* job, pappl_device_t* device, void* data) {
     text_settings.paper = JobPaper(options->media);
   DeviceTurn turn(job, *settings);
   if (turn.Second()) return true;
+  if (ServerStops()) return EndedByStop(job);
   DeviceSink sink(job, device, *settings);
   std::vector<uint8_t> piece(1 << 16);
   bool ok = true;
   int pages = 0;
-  for (int copy = 0; ok && copy < options->copies && !papplJobIsCanceled(job); ++copy) {
+  for (int copy = 0; ok && copy < options->copies && !papplJobIsCanceled(job) && !ServerStops();
+       ++copy) {
     std::rewind(in.get());
     TextStream text(sink, text_settings);
     ok = text.Begin().Ok();
-    while (ok && !papplJobIsCanceled(job)) {
+    while (ok && !papplJobIsCanceled(job) && !ServerStops()) {
       const size_t got = std::fread(piece.data(), 1, piece.size(), in.get());
       if (got > 0) ok = text.Feed(piece.data(), got).Ok();
       if (got < piece.size()) break;
@@ -71,6 +73,7 @@ bool PrintText(pappl_job_t* job, pappl_device_t* device, void* data) {
     if (ok) papplJobSetImpressionsCompleted(job, text.Pages());
   }
   ok = sink.Finish().Ok() && ok;
+  if (ServerStops() && !papplJobIsCanceled(job)) return EndedByStop(job);
   if (ok) papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printed %d pages of text.", pages);
   return ok;
 }

@@ -342,6 +342,102 @@ class ClosingListener {
   std::thread thread_;
 };
 
+/// A stand-in printer that takes about 1 KB a second from one connection until told to take the
+/// rest at once; it keeps every byte.
+class SlowListener {
+ public:
+  SlowListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int small = 4096;  // a printer's small window
+    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd_, 4) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~SlowListener() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  SlowListener(const SlowListener&) = delete;
+  SlowListener& operator=(const SlowListener&) = delete;
+  std::string DeviceUri() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+  size_t BytesRead() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stream_.size();
+  }
+  /// Takes the rest at full speed; the whole stream once the sender has closed (at most
+  /// `seconds`), or "" when it has not.
+  std::string Drain(int seconds) {
+    fast_ = true;
+    if (!WaitUntil([&] { return ended_.load(); }, seconds)) return "";
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stream_;
+  }
+
+ private:
+  void Serve() {
+    int connection = -1;
+    while (!stop_ && !ended_) {
+      pollfd p{connection < 0 ? fd_ : connection, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      if (connection < 0) {
+        connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        continue;
+      }
+      char chunk[65536];
+      const ssize_t n = read(connection, chunk, fast_ ? sizeof chunk : 100);
+      if (n <= 0) {
+        ended_ = true;
+        break;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stream_.append(chunk, static_cast<size_t>(n));
+      }
+      if (!fast_) std::this_thread::sleep_for(milliseconds(100));  // the printer's pace
+    }
+    if (connection >= 0) close(connection);
+  }
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false}, fast_{false}, ended_{false};
+  mutable std::mutex mutex_;
+  std::string stream_;
+  std::thread thread_;
+};
+
+TEST(FaultTest, SigtermStopsTheServerInSecondsWithAJobPrintingItsPageEndedWell) {
+  PrinterAppServer app;
+  ASSERT_TRUE(app.Ok()) << app.Error();
+  SlowListener printer;
+  ASSERT_EQ(app.AddPrinter("p", "la50", printer.DeviceUri()), "");
+  const std::string jpeg = GreyPage(app.Dir());
+  std::string out;
+  // More than the connection's queues hold, so that the job's writes wait for the printer.
+  ASSERT_EQ(app.Command("submit -d p -o copies=30 " + Quote(jpeg), &out), 0) << out;
+  ASSERT_TRUE(WaitUntil([&] { return printer.BytesRead() > 2000; }, 10)) << JobStates(app);
+  const auto start = steady_clock::now();
+  app.Stop();
+  const auto stop_ms = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count();
+  std::printf("SIGTERM with a job printing at 1 KB/s: stopped in %lld ms\n",
+              static_cast<long long>(stop_ms));
+  EXPECT_LT(stop_ms, 10000);
+  const std::string log = app.Log();
+  EXPECT_TRUE(Has(log, "The server stops: the job ends here.")) << JobLines(log);
+  EXPECT_TRUE(Has(log, "Aborted")) << JobLines(log);
+  const std::string stream = printer.Drain(60);
+  ASSERT_GE(stream.size(), 3u) << "the printer's connection never ended";
+  EXPECT_EQ(stream.substr(stream.size() - 3), "\033\\\f") << "graphics left, the page fed";
+  EXPECT_EQ(Count(stream, "\033Pq"), Count(stream, "\033\\")) << "every page begun ended";
+  EXPECT_LT(Count(stream, "\033Pq"), 30u) << "the job ended before its last copy";
+}
+
 TEST(FaultTest, AJobIsCompletedOnlyOnceThePrinterHasTakenItsLastByte) {
   // A page of grey: more than the printer's window, less than what the application's side of
   // the connection holds, so that the last write returns at once.
