@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "printer_app/app_places.h"
+#include "printer_app/client_watch.h"
 #include "printer_app/picture_job.h"
 #include "printer_app/state_file.h"
 #include "printer_app/stop_signal.h"
@@ -89,13 +90,19 @@ bool SaveState(pappl_system_t* system, void* data) {
 }
 
 /// The main loop's timer, each second: a change left unsaved while jobs printed is saved, and
-/// the stop signals watched for the jobs, jobs held for their turn left with none before them. It
+/// the stop signals watched for the jobs, jobs held for their turn left with none before them,
+/// silent clients dropped. It
 /// also wakes PAPPL 1.3's run loop, which sleeps until its next event, so that a shutdown asked
 /// for over IPP (the shutdown sub-command) does not wait for another client to come.
 bool SaveLater(pappl_system_t* system, void* data) {
   WatchStopSignal();  // PAPPL's run loop has set its handlers by now
   AppContext& context = *static_cast<AppContext*>(data);
   context.order.ReleaseStranded(system);
+  if (context.server_port > 0) {
+    if (const int dropped = DropSilentClients(context.server_port, context.client_timeout))
+      papplLog(system, PAPPL_LOGLEVEL_INFO, "Closed %d client connections silent for %lld seconds.",
+               dropped, static_cast<long long>(context.client_timeout.count()));
+  }
   SaveWhenQuiet(system, context, /*stopping=*/false);
   return true;
 }
@@ -211,6 +218,7 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
   papplSystemSetPrinterDrivers(system, kModelCount, context.drivers.data(), DriverForDevice,
                                GuardPrinterPages, FillDriverData, data);
   context.state_file = places.state_file;
+  context.server_port = papplSystemGetHostPort(system);
   papplSystemLoadState(system, context.state_file.c_str());
   papplSystemAddTimerCallback(system, 0, /*interval=*/1, SaveLater, data);
   papplSystemSetSaveCallback(system, SaveState, data);

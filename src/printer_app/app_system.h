@@ -3,6 +3,7 @@
 // state and spool, who may change its configuration.
 #include <pappl/pappl.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct AppContext {
   DeviceTurns turns;       // raster.turns points at it
   bool state_changed = false;  // a change not saved yet, for the main loop's thread only
   JobOrder order;              // raster.order points at it
+  int server_port = 0;         // set by CreateSystem
+  std::chrono::seconds client_timeout{30};  // a client silent mid-request longer is dropped
 };
 
 /// What `server -o NAME=VALUE` asks for.

@@ -42,6 +42,19 @@ bool SamePeer(const sockaddr_storage& peer, const addrinfo* addresses) {
 
 }  // namespace
 
+void ForEachSocket(const std::function<void(int fd)>& visit) {
+  DIR* fds = opendir("/proc/self/fd");
+  if (fds == nullptr) return;
+  while (const dirent* entry = readdir(fds)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd == dirfd(fds)) continue;
+    struct stat info;
+    if (fstat(static_cast<int>(fd), &info) == 0 && S_ISSOCK(info.st_mode)) visit(static_cast<int>(fd));
+  }
+  closedir(fds);
+}
+
 int FindPrinterSocket(const std::string& device_uri) {
   const std::string scheme = "socket://";
   if (device_uri.compare(0, scheme.size(), scheme) != 0) return -1;
@@ -63,24 +76,15 @@ int FindPrinterSocket(const std::string& device_uri) {
   if (getaddrinfo(host.c_str(), port.c_str(), &hints, &addresses) != 0) return -1;
   int found = -1;
   int matches = 0;
-  if (DIR* fds = opendir("/proc/self/fd")) {
-    while (const dirent* entry = readdir(fds)) {
-      char* end = nullptr;
-      const long fd = std::strtol(entry->d_name, &end, 10);
-      if (end == entry->d_name || *end != '\0' || fd == dirfd(fds)) continue;
-      struct stat info;
-      if (fstat(static_cast<int>(fd), &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
-      sockaddr_storage peer{};
-      socklen_t length = sizeof peer;
-      if (getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &length) != 0)
-        continue;
-      if (SamePeer(peer, addresses)) {
-        found = static_cast<int>(fd);
-        ++matches;
-      }
+  ForEachSocket([&](int fd) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 &&
+        SamePeer(peer, addresses)) {
+      found = fd;
+      ++matches;
     }
-    closedir(fds);
-  }
+  });
   freeaddrinfo(addresses);
   return matches == 1 ? found : -1;
 }

@@ -2,9 +2,13 @@
 // The network socket under a job's device: PAPPL 1.3 keeps it to itself, so it is found among the
 // process's descriptors by its peer's address. Through it a job learns whether the printer has
 // taken its last byte, and a cancelled job on a printer that takes no data is cut loose.
+#include <functional>
 #include <string>
 
 namespace pixspool::printer_app {
+
+/// Calls `visit` with each socket this process has open.
+void ForEachSocket(const std::function<void(int fd)>& visit);
 
 /// The one connected TCP socket of this process whose peer is the host and port of
 /// `device_uri` (socket://HOST[:PORT], port 9100 by default); -1 for another kind of device, or

@@ -9,6 +9,7 @@
 #include "platform/environment.h"
 #include "platform/exception_text.h"
 #include "printer_app/app_system.h"
+#include "printer_app/client_watch.h"
 #include "printer_app/drivers.h"
 #include "printer_app/serial_device.h"
 
@@ -19,7 +20,8 @@ int Run(int argc, char* argv[]) {
   using namespace pixspool;
   printer_app::AddSerialScheme();
   platform::ProcessEnvironment environment;
-  printer_app::AppContext context{environment, printer_app::Drivers(), {}, {}, {}, false, {}};
+  printer_app::AppContext context{environment, printer_app::Drivers(), {}, {}, {}, false, {}, 0,
+                                  printer_app::ClientTimeout(environment)};
   context.raster.turns = &context.turns;
   context.raster.order = &context.order;
   context.raster.printer_timeout =
