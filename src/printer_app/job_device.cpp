@@ -177,6 +177,9 @@ platform::Status DeviceSink::Finish() {
   watch_.WriteEnds();
   if (SocketError(fd) == 0 && !(unsent > 0 && PrinterHungUp(fd))) return {};
   papplLogJob(job_, PAPPL_LOGLEVEL_ERROR, "The printer closed the connection before it took the job.");
+  // As after a failed write: the printer is gone until a job reaches it again.
+  watch_.Stop();
+  papplPrinterSetReasons(papplJobGetPrinter(job_), PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
   return platform::Status::FromErrno(EIO);
 }
 

@@ -297,11 +297,11 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-/// A stand-in printer that takes the first 16 KB of a connection and then resets it, as a
-/// printer switched off mid-job.
+/// A stand-in printer that takes the first `take_bytes` of a connection (16 KB unless told) and
+/// then resets it, as a printer switched off mid-job.
 class ClosingListener {
  public:
-  ClosingListener() {
+  explicit ClosingListener(size_t take_bytes = 16384) : take_bytes_(take_bytes) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -316,7 +316,7 @@ class ClosingListener {
         if (poll(&p, 1, 20) <= 0) continue;
         const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         char chunk[4096];
-        for (size_t taken = 0; taken < 16384;) {
+        for (size_t taken = 0; taken < take_bytes_;) {
           const ssize_t n = read(connection, chunk, sizeof chunk);
           if (n <= 0) break;
           taken += static_cast<size_t>(n);
@@ -336,6 +336,7 @@ class ClosingListener {
   std::string DeviceUri() const { return "socket://127.0.0.1:" + std::to_string(port_); }
 
  private:
+  size_t take_bytes_;
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
@@ -558,6 +559,60 @@ TEST(FaultTest, ARasterDocumentCutShortEndsAbortedItsPageEndedWell) {
   ASSERT_GE(streams[0].size(), 3u);
   EXPECT_EQ(streams[0].substr(streams[0].size() - 3), "\033\\\f") << "graphics left, the page fed";
   EXPECT_EQ(Count(streams[0], "\033Pq"), 1u);
+}
+
+/// What `COMMAND -d NAME` of the server says.
+std::string Said(const PrinterAppServer& app, const std::string& command, const std::string& name) {
+  std::string out;
+  app.Command(command + " -d " + name, &out);
+  return out;
+}
+
+TEST(FaultTest, SlowRefusingClosingAndVanishingPrintersEachEndTheirJobAsTheyMust) {
+  PrinterAppServer app({"PIXSPOOL_PRINTER_TIMEOUT=1"});
+  ASSERT_TRUE(app.Ok()) << app.Error();
+  SlowListener slow;
+  const int refusing_port = testing::FreeLoopbackPort();  // nothing listens there
+  ClosingListener closing(0);
+  auto vanishing = std::make_unique<testing::StallingListener>();
+  ASSERT_EQ(app.AddPrinter("slow", "la50", slow.DeviceUri()), "");
+  ASSERT_EQ(app.AddPrinter("refusing", "la50", "socket://127.0.0.1:" + std::to_string(refusing_port)), "");
+  ASSERT_EQ(app.AddPrinter("closing", "epson", closing.DeviceUri()), "");
+  ASSERT_EQ(app.AddPrinter("vanishing", "la50", vanishing->DeviceUri()), "");
+  const std::string small = testing::Picture(240, 120, 60, 30, 120, 60, true, app.Dir());
+  const std::string grey = GreyPage(app.Dir());
+  vanishing->SetReading(false);
+  std::string out;
+  for (const auto& [name, picture] : {std::pair<std::string, std::string>{"slow", small},
+                                      {"refusing", small}, {"closing", grey}, {"vanishing", grey}})
+    ASSERT_EQ(app.Command("submit -d " + name + " " + Quote(picture), &out), 0) << out;
+
+  // Slow: the job completes once the printer has taken it all, the printer never offline.
+  EXPECT_TRUE(WaitUntil([&] { return Has(Said(app, "jobs", "slow"), "completed"); }, 30))
+      << Said(app, "jobs", "slow");
+  EXPECT_FALSE(Has(Said(app, "status", "slow"), "offline")) << Said(app, "status", "slow");
+  // Closing at once: the job aborted, the printer offline.
+  EXPECT_TRUE(WaitUntil([&] { return Has(Said(app, "jobs", "closing"), "aborted"); }, 15))
+      << Said(app, "jobs", "closing") << JobLines(app.Log());
+  EXPECT_TRUE(Has(Said(app, "status", "closing"), "offline")) << Said(app, "status", "closing");
+  // Vanishing: offline while it takes nothing, the job processing; once it is gone, aborted.
+  ASSERT_TRUE(WaitUntil([&] { return Has(Said(app, "status", "vanishing"), "offline"); }, 10))
+      << Said(app, "status", "vanishing");
+  EXPECT_TRUE(Has(Said(app, "jobs", "vanishing"), "processing")) << Said(app, "jobs", "vanishing");
+  vanishing.reset();
+  EXPECT_TRUE(WaitUntil([&] { return Has(Said(app, "jobs", "vanishing"), "aborted"); }, 15))
+      << Said(app, "jobs", "vanishing") << JobLines(app.Log());
+  EXPECT_TRUE(Has(Said(app, "status", "vanishing"), "offline")) << Said(app, "status", "vanishing");
+  // Refusing: PAPPL stops the printer and tries again every five seconds, the job processing;
+  // a cancel ends it.
+  EXPECT_TRUE(Has(Said(app, "jobs", "refusing"), "processing")) << Said(app, "jobs", "refusing");
+  EXPECT_TRUE(Has(Said(app, "status", "refusing"), "stopped")) << Said(app, "status", "refusing");
+  ASSERT_EQ(app.Command("cancel -d refusing", &out), 0) << out;
+  EXPECT_TRUE(WaitUntil([&] { return Has(Said(app, "jobs", "refusing"), "canceled"); }, 10))
+      << Said(app, "jobs", "refusing");
+  std::printf("slow: %s\nrefusing: %s\nclosing: %s\nvanishing: %s\n",
+              Said(app, "status", "slow").c_str(), Said(app, "status", "refusing").c_str(),
+              Said(app, "status", "closing").c_str(), Said(app, "status", "vanishing").c_str());
 }
 
 }  // namespace
