@@ -129,13 +129,4 @@ int ReportError(std::string_view message) {
 
 int ReportCurrentException() { return ReportError(platform::CurrentExceptionText()); }
 
-void TerminateAsOutOfMemory() {
-  if (std::current_exception() == nullptr) {
-    static const char kLine[] = "ERROR: out of memory\n";
-    if (write(STDERR_FILENO, kLine, sizeof kLine - 1) < 0) _exit(1);
-    _exit(1);
-  }
-  std::abort();
-}
-
 }  // namespace pixspool::cups

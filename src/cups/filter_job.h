@@ -42,8 +42,4 @@ int ReportError(std::string_view message);
 /// cause; returns 1. The filters' last catch in `main`, so that none ends by an abort.
 int ReportCurrentException();
 
-/// For std::set_terminate: with no exception being handled (the C++ library could not make the
-/// exception of a failed allocation), "ERROR: out of memory" and status 1; else an abort.
-[[noreturn]] void TerminateAsOutOfMemory();
-
 }  // namespace pixspool::cups

@@ -19,6 +19,7 @@
 #include "cups/filter_job.h"
 #include "cups/job_settings.h"
 #include "pixprint/convert.h"
+#include "platform/top_failure.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ int Filter(int argc, char** argv) {
 int main(int argc, char** argv) {
   setbuf(stderr, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed stream is a failed write, reported as such
-  std::set_terminate(pixspool::cups::TerminateAsOutOfMemory);
+  pixspool::platform::EndOutOfMemoryOnTerminate("ERROR: ", 1);
   try {
     return Filter(argc, argv);
   } catch (...) {

@@ -24,6 +24,7 @@
 #include "cups/filter_job.h"
 #include "cups/job_settings.h"
 #include "cups/raster_pages.h"
+#include "platform/top_failure.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
   cancel.sa_handler = Cancel;
   sigemptyset(&cancel.sa_mask);
   sigaction(SIGTERM, &cancel, nullptr);  // no SA_RESTART: a read waiting for the raster returns
-  std::set_terminate(pixspool::cups::TerminateAsOutOfMemory);
+  pixspool::platform::EndOutOfMemoryOnTerminate("ERROR: ", 1);
   try {
     return Filter(argc, argv);
   } catch (...) {
