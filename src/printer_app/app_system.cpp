@@ -11,6 +11,7 @@
 
 #include "printer_app/app_places.h"
 #include "printer_app/picture_job.h"
+#include "printer_app/web_guard.h"
 
 namespace pixspool::printer_app {
 namespace {
@@ -163,8 +164,10 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
   for (const char* format : kPictureFormats)
     papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, JobCallback<PrintPicture>::Run,
                              nullptr);
+  // The web pages that take changes behind the guard, before PAPPL adds its own.
+  GuardSystemPages(system, settings.log_file != "-" && settings.log_file != "syslog");
   papplSystemSetPrinterDrivers(system, kModelCount, context.drivers.data(), DriverForDevice,
-                               /*create_cb=*/nullptr, FillDriverData, data);
+                               GuardPrinterPages, FillDriverData, data);
   context.state_file = places.state_file;
   papplSystemLoadState(system, context.state_file.c_str());
   papplSystemAddTimerCallback(system, 0, /*interval=*/1, WakeRunLoop, nullptr);

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,19 @@
 #include "support/tmux_session.h"  // Quote, ReadFile
 
 namespace pixspool::testing {
+
+/// Runs a shell command line; its exit status, its output and errors in `output`.
+inline int RunShell(const std::string& command, std::string* output = nullptr) {
+  std::string text;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
+  const int status = pclose(pipe);
+  if (output != nullptr) *output = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 /// A TCP port on the loopback addresses that nothing listens on now (both 127.0.0.1 and ::1).
 inline int FreeLoopbackPort() {
@@ -147,9 +161,11 @@ class StallingListener {
 /// stopped by the destructor, with a directory of its own for HOME, TMPDIR and its log.
 class PrinterAppServer {
  public:
-  /// `environment`: more NAME=VALUE settings for the server (PIXSPOOL_PRINTER_TIMEOUT...).
-  explicit PrinterAppServer(const std::vector<std::string>& environment = {})
-      : dir_("printer-app") {
+  /// `environment`: more NAME=VALUE settings for the server (PIXSPOOL_PRINTER_TIMEOUT...);
+  /// `listen_hostname`: its listen-hostname, "" for none (every address).
+  explicit PrinterAppServer(const std::vector<std::string>& environment = {},
+                            std::string listen_hostname = "localhost")
+      : dir_("printer-app"), listen_hostname_(std::move(listen_hostname)) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directory(dir_ / "home", ec);
@@ -198,15 +214,7 @@ class PrinterAppServer {
   }
   /// Runs a shell command line in the server's environment; its exit status and output.
   int Shell(const std::string& command, std::string* output = nullptr) const {
-    std::string text;
-    FILE* pipe = popen((Environment() + command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
-    const int status = pclose(pipe);
-    if (output != nullptr) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunShell(Environment() + command, output);
   }
   /// Adds printer `name` with `driver` on `device_uri`; "" or what went wrong.
   std::string AddPrinter(const std::string& name, const std::string& driver,
@@ -263,10 +271,13 @@ class PrinterAppServer {
  private:
   void Start() {
     const std::string binary = PIXSPOOL_PRINTER_APP_BINARY;
-    const std::vector<std::string> args = {
-        binary, "server", "-o", "listen-hostname=localhost",
-        "-o", "server-port=" + std::to_string(port_),
+    std::vector<std::string> args = {
+        binary, "server", "-o", "server-port=" + std::to_string(port_),
         "-o", "log-file=" + (dir_ / "server.log").string(), "-o", "log-level=debug"};
+    if (!listen_hostname_.empty()) {
+      args.push_back("-o");
+      args.push_back("listen-hostname=" + listen_hostname_);
+    }
     pid_ = fork();
     if (pid_ < 0) {
       error_ = "fork: " + std::string(std::strerror(errno));
@@ -320,6 +331,7 @@ class PrinterAppServer {
   }
 
   TempDir dir_;
+  std::string listen_hostname_;
   int port_ = 0;
   std::vector<std::string> env_;
   std::string error_;
