@@ -40,8 +40,7 @@ int Filter(int argc, char** argv) {
   std::string ppd;
   if (pixspool::platform::Status read = pixspool::cups::ReadJobPpd(ppd); !read.Ok()) return ReportError(read.cause);
   ConvertSettings settings;
-  const pixspool::Paper system_paper =
-      pixspool::SystemPaper(std::getenv("PAPERSIZE"), std::getenv("PAPERCONF"));
+  const pixspool::Paper system_paper = pixspool::ProcessSystemPaper();
   if (pixspool::platform::Status set = pixspool::cups::JobSettings(ppd, argv[5], system_paper, settings); !set.Ok())
     return ReportError(set.cause);
 

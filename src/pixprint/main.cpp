@@ -139,7 +139,7 @@ int Run(const CommandLine& line) {
 int Main(int argc, char** argv) {
   CommandLine line = ParseCommandLine(argc, argv);
   if (!line.paper_given)
-    line.settings.paper = SystemPaper(std::getenv("PAPERSIZE"), std::getenv("PAPERCONF"));
+    line.settings.paper = ProcessSystemPaper();
   switch (line.action) {
     case CommandLine::Action::kUsageError:
       std::fprintf(stderr, "pixprint: %s (see pixprint --help)\n", line.status.cause.c_str());

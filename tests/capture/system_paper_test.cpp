@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/capture_fakes.h"
 
@@ -51,6 +52,22 @@ TEST(SystemPaperTest, AsPaperconfReadsIt) {
   EXPECT_EQ(SystemPaper("a4", nullptr), Paper::kA4);
   EXPECT_EQ(SystemPaper("", conf.c_str()), Paper::kLegal);
   EXPECT_EQ(SystemPaper("b5", conf.c_str()), Paper::kLetter) << "a paper the pages do not lay out";
+}
+
+TEST(SystemPaperTest, FromAnEnvironmentsTwoVariables) {
+  TempDir dir;
+  const std::string conf = (dir.path() / "papersize").string();
+  std::ofstream(conf) << "legal\n";
+  FakeEnvironment environment;
+  environment.Set("PAPERCONF", conf);
+  EXPECT_EQ(SystemPaper(environment), Paper::kLegal);
+  environment.Set("PAPERSIZE", "A4");
+  EXPECT_EQ(SystemPaper(environment), Paper::kA4);
+  environment.Set("PAPERSIZE", "");
+  EXPECT_EQ(SystemPaper(environment), Paper::kLegal) << "an empty PAPERSIZE";
+  EXPECT_EQ(environment.lookups,
+            (std::vector<std::string>{"PAPERSIZE", "PAPERCONF", "PAPERSIZE", "PAPERCONF",
+                                      "PAPERSIZE", "PAPERCONF"}));
 }
 
 }  // namespace
