@@ -1,0 +1,34 @@
+#pragma once
+// A fitted picture's dot rows into a page stream: the page begun where the picture is placed, its
+// rows written, stopped at a failed write or, where a cancel check is given, at a cancel.
+#include <functional>
+
+#include "capture/page_stream.h"
+#include "picture/page_fit.h"
+
+namespace pixspool {
+
+class PageRowsToStream final : public platform::PageDotRows {
+ public:
+  /// Rows into `pages`; `canceled`, when given, is asked before each row, and a yes stops the rows.
+  explicit PageRowsToStream(PageStream& pages, std::function<bool()> canceled = {})
+      : pages_(pages), canceled_check_(std::move(canceled)) {}
+  /// Begins a page of the placement's width at its left, then its top's blank rows.
+  platform::Status Placed(const platform::PagePlacement& placed) override;
+  /// The next row; the failure "canceled" at a cancel, without writing.
+  platform::Status DotRow(const uint8_t* dots) override;
+  /// True once a cancel stopped the rows.
+  bool canceled() const { return canceled_; }
+  /// True once a write to the stream failed (the stream is then to be given up).
+  bool write_failed() const { return write_failed_; }
+
+ private:
+  platform::Status Written(platform::Status result);
+
+  PageStream& pages_;
+  std::function<bool()> canceled_check_;
+  bool canceled_ = false;
+  bool write_failed_ = false;
+};
+
+}  // namespace pixspool
