@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/capture_fakes.h"
+#include "support/process_run.h"
 
 namespace pixspool::testing {
 namespace {
@@ -19,12 +20,7 @@ std::string PaperconfName(const std::string& papersize, const std::string& paper
   if (!papersize.empty()) command += " PAPERSIZE='" + papersize + "'";
   if (!paperconf.empty()) command += " PAPERCONF='" + paperconf + "'";
   command += " paperconf -n 2>/dev/null";
-  std::string name;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) name += buffer;
-    pclose(pipe);
-  }
+  std::string name = Run(command);
   while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
   return name;
 }

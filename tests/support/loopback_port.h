@@ -1,0 +1,59 @@
+#pragma once
+// Loopback ports for the services tests start: a listener on a port of the kernel's choice, and
+// a port nothing listens on for a server that binds its own.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace pixspool::testing {
+
+/// A TCP socket listening on 127.0.0.1 at a free port of the kernel's choice, with `backlog`
+/// and, when not 0, a receive buffer of `receive_buffer` bytes; the port in `port`. -1 (errno
+/// set) when it cannot be made.
+inline int ListenOnLoopback(int backlog, int& port, int receive_buffer = 0) {
+  port = 0;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (receive_buffer != 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, backlog) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+/// A TCP port on the loopback addresses that nothing listens on now (both 127.0.0.1 and ::1,
+/// where the machine has it); 0 when none was found.
+inline int FreeLoopbackPort() {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    int port = 0;
+    const int fd = ListenOnLoopback(1, port);
+    if (fd >= 0) close(fd);
+    if (port == 0) continue;
+    const int fd6 = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address6{};
+    address6.sin6_family = AF_INET6;
+    address6.sin6_addr = in6addr_loopback;
+    address6.sin6_port = htons(static_cast<uint16_t>(port));
+    const bool free6 = fd6 < 0 ||
+                       bind(fd6, reinterpret_cast<sockaddr*>(&address6), sizeof address6) == 0 ||
+                       errno == EADDRNOTAVAIL;
+    if (fd6 >= 0) close(fd6);
+    if (free6) return port;
+  }
+  return 0;
+}
+
+}  // namespace pixspool::testing
