@@ -3,8 +3,11 @@
 # (--version, which netpbm's programs take too) and their work on the same 800 x 240 test picture as PBM (netpbm's pbmtoln03 and pbmtoepson)
 # and as PNG (libsixel's img2sixel, ImageMagick's convert); and a 4000 x 3000 JPEG photo, printed small
 # and as a Letter page on the LA50, against djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 to the same
-# dots (through a shell, both); and rastertopixprint against CUPS's own rastertoepson, by hand on the
-# same ten-page CUPS raster at 120 x 72 dpi. It runs ROUNDS rounds and prints, in
+# dots (through a shell, both); rastertopixprint against CUPS's own rastertoepson, by hand on the
+# same ten-page CUPS raster at 120 x 72 dpi, 1-bit as rastertoepson's PPD has it made and 8-bit grey as
+# pixspool's PPDs have it made; and a 4-page text PDF (made with groff from a licence text) through
+# the whole document chain (pdftopdf | gstoraster | rastertopixprint) against Ghostscript's own la50
+# and epson devices, with the bytes a page of each printer's stream. It runs ROUNDS rounds and prints, in
 # Markdown, the median time of each command and of each ratio with the lowest and highest round's,
 # and the machine with its load before and after. Every published timing figure comes from here.
 # Installs the peers with apt-get when they are missing; builds pixprint in Release into
@@ -29,7 +32,7 @@ shift $((OPTIND - 1))
 [ $# -gt 0 ] || set -- --warmup 20 --min-runs 200
 
 packages="hyperfine netpbm libsixel-bin imagemagick libjpeg-turbo-progs python3"
-packages="$packages cups cups-filters cups-ppdc ghostscript"
+packages="$packages cups cups-filters cups-ppdc ghostscript groff-base"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -48,10 +51,10 @@ if [ -z "$pixprint" ]; then
   cmake --build build-release --target pixprint rastertopixprint -j4 >/dev/null
   pixprint=$PWD/build-release/pixprint
   rastertopixprint=$PWD/build-release/rastertopixprint
-  pixeps9=$PWD/build-release/cups/pixeps9.ppd
+  ppd_dir=$PWD/build-release/cups
 else
   rastertopixprint=/usr/lib/cups/filter/rastertopixprint
-  pixeps9=/usr/share/ppd/pixspool/pixeps9.ppd
+  ppd_dir=/usr/share/ppd/pixspool
 fi
 
 work=$(mktemp -d)
@@ -85,7 +88,31 @@ cat >"$work/ten.ps" <<'EOF'
 EOF
 PPD="$work/epson9.ppd" /usr/lib/cups/filter/gstoraster 1 bench ten 1 Resolution=120x72dpi "$work/ten.ps" \
   >"$work/ten.ras" 2>"$work/gstoraster.log" || { cat "$work/gstoraster.log" >&2; exit 1; }
+# The same pages as a queue with pixspool's Epson PPD rasterises them: 8-bit grey at 120 x 72 dpi.
+PPD="$ppd_dir/pixeps9.ppd" /usr/lib/cups/filter/gstoraster 1 bench ten 1 '' "$work/ten.ps" \
+  >"$work/ten8.ras" 2>"$work/gstoraster.log" || { cat "$work/gstoraster.log" >&2; exit 1; }
+# A text document of four Letter pages: 14.8 KB of the GPL's text set in 11-point Times.
+{ printf '.pl 11i\n.ll 6.5i\n.po 1i\n.ps 11\n.vs 13\n'
+  head -c 14800 /usr/share/common-licenses/GPL-3 | sed 's/^[.'"'"']/\\\&&/'; } >"$work/document.tr"
+groff -Tps -P-pletter "$work/document.tr" >"$work/document.ps"
+ps2pdf -sPAPERSIZE=letter "$work/document.ps" "$work/document.pdf"
 cd "$work"
+
+# The document chain a CUPS queue on the PPD runs, and Ghostscript's own driver for the printer.
+chain() {
+  echo "export PPD=$ppd_dir/$1.ppd; /usr/lib/cups/filter/pdftopdf 1 bench doc 1 '' document.pdf 2>/dev/null |" \
+    "/usr/lib/cups/filter/gstoraster 1 bench doc 1 '' 2>/dev/null | $rastertopixprint 1 bench doc 1 '' 2>/dev/null"
+}
+gs_device() {
+  device=$1
+  shift
+  echo "gs -q -dSAFER -dNOPAUSE -dBATCH -sPAPERSIZE=letter -sDEVICE=$device $* -sOutputFile=- document.pdf"
+}
+for printer in pixla50 pixla100 pixeps9; do sh -c "$(chain $printer)" >"$printer.out"; done
+# Ghostscript has no Sixel device at the LA100's 180 x 72: la75plus (180 x 180) is the nearest.
+for device in la50 la75plus; do sh -c "$(gs_device $device)" >"gs-$device.out"; done
+sh -c "$(gs_device epson -r120x72)" >gs-epson.out
+pages=$(gs -q -dNODISPLAY -dNOSAFER -c "(document.pdf) (r) file runpdfbegin pdfpagecount = quit")
 
 load_before=$(uptime)
 # ImageMagick's own convert, not another program of that name earlier on the PATH.
@@ -119,9 +146,17 @@ while [ "$round" -le "$rounds" ]; do
     >/dev/null 2>"hyperfine.log" || { cat hyperfine.log >&2; exit 1; }
   hyperfine --warmup 5 --min-runs 100 --style none --export-json "raster-$round.json" \
     -n "rastertopixprint ten.ras" \
-    "PPD=$pixeps9 $rastertopixprint 1 bench ten 1 '' ten.ras >/dev/null 2>&1" \
+    "PPD=$ppd_dir/pixeps9.ppd $rastertopixprint 1 bench ten 1 '' ten.ras >/dev/null 2>&1" \
+    -n "rastertopixprint ten8.ras" \
+    "PPD=$ppd_dir/pixeps9.ppd $rastertopixprint 1 bench ten 1 '' ten8.ras >/dev/null 2>&1" \
     -n "rastertoepson ten.ras" \
     "PPD=epson9.ppd /usr/lib/cups/filter/rastertoepson 1 bench ten 1 '' ten.ras >/dev/null 2>&1" \
+    >/dev/null 2>"hyperfine.log" || { cat hyperfine.log >&2; exit 1; }
+  hyperfine --warmup 3 --min-runs 20 --style none --export-json "chain-$round.json" \
+    -n "chain la50" "$(chain pixla50) >/dev/null" \
+    -n "gs la50" "$(gs_device la50) >/dev/null" \
+    -n "chain epson" "$(chain pixeps9) >/dev/null" \
+    -n "gs epson" "$(gs_device epson -r120x72) >/dev/null" \
     >/dev/null 2>"hyperfine.log" || { cat hyperfine.log >&2; exit 1; }
   round=$((round + 1))
 done
@@ -139,7 +174,7 @@ echo
 echo "$rounds rounds of hyperfine -N $* (through a shell: the photo with --warmup 3 --min-runs 20," \
   "the filters with --warmup 5 --min-runs 100)"
 echo
-python3 - round-*.json photo-*.json raster-*.json <<'EOF'
+python3 - round-*.json photo-*.json raster-*.json chain-*.json <<'EOF'
 """Medians of the rounds: each command's time, and pixprint's time over each peer's."""
 import json
 import statistics
@@ -183,7 +218,10 @@ pairs = [("pixprint --version", "pbmtoln03 --version"),
          ("pixprint photo.jpg", "djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 (640 x 240)"),
          ("pixprint -s page --paper=letter photo.jpg",
           "djpeg | pamscale | pamditherbw | pamtopnm | pbmtoln03 (1152 x 432)"),
-         ("rastertopixprint ten.ras", "rastertoepson ten.ras")]
+         ("rastertopixprint ten.ras", "rastertoepson ten.ras"),
+         ("rastertopixprint ten8.ras", "rastertoepson ten.ras"),
+         ("chain la50", "gs la50"),
+         ("chain epson", "gs epson")]
 print("| Time over the peer's | Median ratio | Rounds' ratios |")
 print("|---|---|---|")
 for ours, peer in pairs:
@@ -191,3 +229,16 @@ for ours, peer in pairs:
     median, low_high = spread([r[ours]["median"] / r[peer]["median"] for r in group], 1, 2)
     print(f"| {cell(ours)} / {cell(peer)} | {median} | {low_high} |")
 EOF
+echo
+echo "The $pages-page document's streams, in bytes a page, against Ghostscript's devices on the same PDF:"
+echo
+echo "| Printer | pixspool (bytes a page) | Ghostscript's device | Its bytes a page | Ratio |"
+echo "|---|---|---|---|---|"
+row() {
+  ours=$(($(stat -c %s "$1.out") / pages))
+  theirs=$(($(stat -c %s "gs-$3.out") / pages))
+  echo "| $2 | $ours | \`$4\` | $theirs | $(python3 -c "print(f'{$ours / $theirs:.2f}')") |"
+}
+row pixla50 LA50 la50 "-sDEVICE=la50"
+row pixla100 LA100 la75plus "-sDEVICE=la75plus (180 x 180)"
+row pixeps9 Epson epson "-sDEVICE=epson -r120x72"

@@ -1,5 +1,6 @@
 // The page path in-process: one Letter page of 8-bit grey CUPS raster at the printer's dot grid,
-// as CUPS's rasteriser hands it to rastertopixprint, to the page stream, halftoning included.
+// as CUPS's rasteriser hands it to rastertopixprint, to the page stream, halftoning included; the
+// stream's bytes counted.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -30,8 +31,13 @@ class NoStop final : public cups::RasterObserver {
 };
 
 void LetterPage(benchmark::State& state, PagePrinter printer, unsigned across, platform::Halftone halftone,
-                unsigned bits = 8) {
+                unsigned bits = 8, bool text_only = false) {
   testing::RasterPage page = testing::DocumentPage(across);
+  if (text_only) {
+    // The page's lines of "text" alone, black on white, as a page of a text document is.
+    const auto document = page.light;
+    page.light = [document, across](unsigned x, unsigned y) { return y / 72.0 > 5 ? document(x, y) : 255; };
+  }
   page.bits = bits;
   page.space = bits == 1 ? CUPS_CSPACE_K : CUPS_CSPACE_W;
   const std::string raster = testing::RasterBytes({page});
@@ -66,7 +72,12 @@ void BM_LetterRasterLa50Ordered(benchmark::State& state) {
 void BM_LetterRasterEpsonOneBit(benchmark::State& state) {
   LetterPage(state, PagePrinter::kEpson, 120, platform::Halftone::kFloydSteinberg, 1);
 }
+// A page of text alone, black and white in 8-bit grey: rows no error reaches, as most of a document's.
+void BM_LetterTextEpsonFloydSteinberg(benchmark::State& state) {
+  LetterPage(state, PagePrinter::kEpson, 120, platform::Halftone::kFloydSteinberg, 8, true);
+}
 BENCHMARK(BM_LetterRasterLa50FloydSteinberg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LetterTextEpsonFloydSteinberg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LetterRasterEpsonFloydSteinberg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LetterRasterLa100FloydSteinberg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LetterRasterLa50Ordered)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,7 @@
 namespace pixspool {
 
 platform::Status PageRowsToStream::Placed(const platform::PagePlacement& placed) {
-  if (platform::Status begun = Written(pages_.BeginPage(placed.width, placed.left)); !begun.Ok())
+  if (platform::Status begun = Written(pages_.BeginPage(placed.width, placed.left, paper_length_points_)); !begun.Ok())
     return begun;
   return Written(pages_.AddBlankRows(placed.top));
 }

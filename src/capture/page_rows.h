@@ -10,10 +10,11 @@ namespace pixspool {
 
 class PageRowsToStream final : public platform::PageDotRows {
  public:
-  /// Rows into `pages`; `canceled`, when given, is asked before each row, and a yes stops the rows.
-  explicit PageRowsToStream(PageStream& pages, std::function<bool()> canceled = {})
-      : pages_(pages), canceled_check_(std::move(canceled)) {}
-  /// Begins a page of the placement's width at its left, then its top's blank rows.
+  /// Rows into `pages` on paper `paper_length_points` long; `canceled`, when given, is asked
+  /// before each row, and a yes stops the rows.
+  PageRowsToStream(PageStream& pages, int paper_length_points, std::function<bool()> canceled = {})
+      : pages_(pages), paper_length_points_(paper_length_points), canceled_check_(std::move(canceled)) {}
+  /// Begins a page of the placement's width at its left on the paper, then its top's blank rows.
   platform::Status Placed(const platform::PagePlacement& placed) override;
   /// The next row; the failure "canceled" at a cancel, without writing.
   platform::Status DotRow(const uint8_t* dots) override;
@@ -26,6 +27,7 @@ class PageRowsToStream final : public platform::PageDotRows {
   platform::Status Written(platform::Status result);
 
   PageStream& pages_;
+  int paper_length_points_;
   std::function<bool()> canceled_check_;
   bool canceled_ = false;
   bool write_failed_ = false;

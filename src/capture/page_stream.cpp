@@ -1,4 +1,4 @@
-// Pages band by band through the Sixel and Epson encoders: rows to six-dot lines, form feeds.
+// Pages band by band: rows to Sixel lines or Epson passes, the form length, form feeds.
 #include "capture/page_stream.h"
 
 #include <algorithm>
@@ -18,17 +18,16 @@ constexpr uint8_t kBlankCode = 63;
 PageStream::PageStream(ByteSink& sink, PagePrinter printer)
     : sink_(sink),
       printer_(printer),
-      sixel_(sink),
-      epson_(sink, false),
-      encoder_(printer == PagePrinter::kEpson ? static_cast<LineEncoder&>(epson_)
-                                              : static_cast<LineEncoder&>(sixel_)) {}
+      sixel_(sink, printer == PagePrinter::kLa100 ? SixelPageGrid::k180 : SixelPageGrid::kUnnamed),
+      epson_(sink),
+      band_rows_(printer == PagePrinter::kEpson ? kEpsonPassRows : kPageBandRows) {}
 
 platform::Status PageStream::BeginStream() {
   if (printer_ != PagePrinter::kEpson) return {};
-  return encoder_.BeginGraphics();
+  return epson_.BeginStream();
 }
 
-platform::Status PageStream::BeginPage(int width, int left) {
+platform::Status PageStream::BeginPage(int width, int left, int paper_length_points) {
   const int line = LineDots(printer_);
   left_ = std::clamp(left, 0, line);
   width_ = std::clamp(width, 0, line - left_);
@@ -37,8 +36,11 @@ platform::Status PageStream::BeginPage(int width, int left) {
   std::memset(bits_, 0, sizeof bits_);
   band_inked_ = false;
   page_open_ = true;
+  if (platform::Status result = WriteFormLength(sink_, printer_, paper_length_points, pages_begun_++);
+      !result.Ok())
+    return result;
   if (printer_ == PagePrinter::kEpson) return {};
-  return encoder_.BeginGraphics();
+  return sixel_.BeginGraphics();
 }
 
 platform::Status PageStream::AddRow(const uint8_t* dots) {
@@ -50,7 +52,8 @@ platform::Status PageStream::AddRow(const uint8_t* dots) {
     inked |= dot;
   }
   band_inked_ = band_inked_ || inked != 0;
-  if (++band_row_ < kPageBandRows) return {};
+  if (inked == 0 && StartsBlankPass()) return {};
+  if (++band_row_ < band_rows_) return {};
   return FinishBand();
 }
 
@@ -85,7 +88,10 @@ platform::Status PageStream::AddPackedRow(const uint8_t* bits, bool one_is_black
   }
   if (scanned + 8 > row_bytes) {
     while (scanned < row_bytes && from[scanned] == static_cast<uint8_t>(blank_word)) ++scanned;
-    if (scanned == row_bytes) return ++band_row_ < kPageBandRows ? platform::Status() : FinishBand();
+    if (scanned == row_bytes) {
+      if (StartsBlankPass()) return {};
+      return ++band_row_ < band_rows_ ? platform::Status() : FinishBand();
+    }
   }
   band_inked_ = true;
   auto add = [&](int x, unsigned group) {
@@ -109,16 +115,23 @@ platform::Status PageStream::AddPackedRow(const uint8_t* bits, bool one_is_black
     if (shift != 0 && whole + 1 < row_bytes) group |= from[whole + 1] >> (8 - shift);
     add(8 * whole, (group ^ flip) & (0xFF00u >> rest) & 0xFF);
   }
-  if (++band_row_ < kPageBandRows) return {};
+  if (++band_row_ < band_rows_) return {};
   return FinishBand();
 }
 
 platform::Status PageStream::AddBlankRows(int count) {
   for (; count > 0; --count) {
-    if (++band_row_ == kPageBandRows)
+    if (StartsBlankPass()) continue;
+    if (++band_row_ == band_rows_)
       if (platform::Status result = FinishBand(); !result.Ok()) return result;
   }
   return {};
+}
+
+bool PageStream::StartsBlankPass() {
+  if (printer_ != PagePrinter::kEpson || band_row_ != 0) return false;
+  epson_.BlankRow();
+  return true;
 }
 
 platform::Status PageStream::FinishBand() {
@@ -133,12 +146,33 @@ platform::Status PageStream::FinishBand() {
     last -= 8;
   }
   while (last > 0 && bits_[last - 1] == 0) --last;
+  if (printer_ == PagePrinter::kEpson) {
+    if (last == 0) {
+      epson_.BlankPass();
+      return {};
+    }
+    int first = 0;
+    while (first + 8 <= last) {
+      uint64_t group;
+      std::memcpy(&group, bits_ + first, sizeof group);
+      if (group != 0) break;
+      first += 8;
+    }
+    while (bits_[first] == 0) ++first;
+    const platform::Status result = epson_.WritePass(bits_, left_, first, last);
+    std::memset(bits_, 0, static_cast<size_t>(last));
+    return result;
+  }
   if (last == 0) {
     ++held_blank_;
     return {};
   }
+  return WriteSixelLine(last);
+}
+
+platform::Status PageStream::WriteSixelLine(int last) {
   for (; held_blank_ > 0; --held_blank_)
-    if (platform::Status result = encoder_.EncodeLine(blank_line_); !result.Ok()) return result;
+    if (platform::Status result = sixel_.EncodeLine(blank_line_); !result.Ok()) return result;
   uint8_t* __restrict codes = &line_.LineBuffer[1];
   const uint8_t* __restrict bits = bits_;
   std::memset(codes, kBlankCode, static_cast<size_t>(left_));
@@ -146,7 +180,7 @@ platform::Status PageStream::FinishBand() {
   for (int x = 0; x < last; ++x) codes[x] = static_cast<uint8_t>(kBlankCode + bits[x]);
   line_.LineLength = static_cast<uint16_t>(left_ + last);
   std::memset(bits_, 0, static_cast<size_t>(last));
-  return encoder_.EncodeLine(line_);
+  return sixel_.EncodeLine(line_);
 }
 
 platform::Status PageStream::EndPage() {
@@ -154,8 +188,11 @@ platform::Status PageStream::EndPage() {
   page_open_ = false;
   if (band_row_ > 0)
     if (platform::Status result = FinishBand(); !result.Ok()) return result;
-  held_blank_ = 0;  // the form feed passes over them
-  if (platform::Status result = encoder_.EndGraphics(); !result.Ok()) return result;
+  // The form feed passes over the blank bands held back.
+  held_blank_ = 0;
+  epson_.DropFeed();
+  if (printer_ != PagePrinter::kEpson)
+    if (platform::Status result = sixel_.EndGraphics(); !result.Ok()) return result;
   return sink_.Write(kFormFeed, sizeof kFormFeed);
 }
 

@@ -1,37 +1,45 @@
 #pragma once
-// Pages at a printer's own dot grid, written band by band through the dump's Sixel and Epson
-// encoders: rows of dots in, six-dot printer lines out, a form feed after each page.
+// Pages at a printer's own dot grid, written band by band: rows of dots in, Sixel lines of six
+// rows or Epson passes of eight out, what is blank left out, the form length set, a form feed
+// after each page.
 #include <cstdint>
 
 #include "capture/byte_sink.h"
 #include "capture/epson_encoder.h"
+#include "capture/form_length.h"
 #include "capture/line_encoder.h"
 #include "capture/page_geometry.h"
 #include "capture/sixel_encoder.h"
 
 namespace pixspool {
 
-/// The dot rows of one printer line, one band.
+/// The dot rows of one Sixel line, a band of the DEC printers' pages.
 inline constexpr int kPageBandRows = 6;
 
 /// A stream of pages: BeginStream, then for each page BeginPage, its rows, EndPage; then EndStream.
 /// Holds one band and nothing else; every call returns success or the failed write's status,
 /// after which the stream is to be given up.
 ///
-/// Sixel (LA50, LA100): each page is ESC P q, one line a band ("-" after each), ESC \ and FF.
-/// Epson: ESC @ once, then each band an ESC L record with ESC J 18 and CR, and FF after each page.
-/// Between pages and after EndStream the printer is in text mode.
+/// Each page begins with its paper's form length (FormLengthFor, the page counted from the
+/// stream's first). Sixel (LA50, LA100): then ESC P q (the LA100: ESC P 4 q), one line a band of six
+/// rows, each ended by "-" and cut after its last dot, a blank band "-" alone; ESC \ and FF.
+/// Epson: ESC @ and ESC P once, then each band of eight rows a pass, beginning at a row with a
+/// dot (EpsonPassWriter: blank rows fed with ESC J, leading blanks spaced over, cut after the
+/// last dot), FF after each page. Blank bands at a page's end are dropped. Between pages and after EndStream the printer
+/// is in text mode.
 class PageStream {
  public:
   /// Pages for `printer`, written to `sink`.
   PageStream(ByteSink& sink, PagePrinter printer);
-  /// Writes the stream's start (Epson: ESC @; Sixel: nothing). Once, before the first page.
+  /// Writes the stream's start (Epson: ESC @ ESC P; Sixel: nothing). Once, before the first page.
   platform::Status BeginStream();
   /// Starts a page of rows `width` dots wide whose first dot is `left` dots into the printer's
-  /// line; both are clipped to the line. Sixel: writes ESC P q.
-  platform::Status BeginPage(int width, int left);
-  /// Adds the page's next dot row (between BeginPage and EndPage): `width` bytes, nonzero printing black. Each sixth row writes
-  /// a band; blank bands are held back and dropped at the end of the page.
+  /// line (both clipped to the line), on paper `paper_length_points` long (1/72 inch): writes
+  /// the form length, and for Sixel the graphics' introducer.
+  platform::Status BeginPage(int width, int left, int paper_length_points);
+  /// Adds the page's next dot row (between BeginPage and EndPage): `width` bytes, nonzero
+  /// printing black. Each BandRows()-th row writes a band; blank bands are held back, and
+  /// dropped at the end of the page.
   platform::Status AddRow(const uint8_t* dots);
   /// Adds a row of `width` dots packed eight to a byte, the first in bit 7 of `bits[0]`, or
   /// `first_bit` bits on (a raster line cut at its left margin); a 1 bit prints black when
@@ -49,22 +57,29 @@ class PageStream {
   bool PageOpen() const { return page_open_; }
   /// The page's width in dots, after clipping.
   int Width() const { return width_; }
+  /// True when the next row begins a band (a Sixel line, an Epson pass).
+  bool AtBandStart() const { return band_row_ == 0; }
 
  private:
+  // Epson: a blank row that would begin a pass is fed over instead, so that passes begin at
+  // a row with a dot. True when it was.
+  bool StartsBlankPass();
   platform::Status FinishBand();
+  platform::Status WriteSixelLine(int last);
 
   ByteSink& sink_;
   PagePrinter printer_;
   SixelEncoder sixel_;
-  EpsonEncoder epson_;
-  LineEncoder& encoder_;
+  EpsonPassWriter epson_;
+  int band_rows_;
+  int64_t pages_begun_ = 0;
   bool page_open_ = false;
   int width_ = 0;
   int left_ = 0;
   int band_row_ = 0;        // rows of the current band so far
-  int held_blank_ = 0;      // blank lines not yet written
+  int held_blank_ = 0;      // Sixel: blank lines not yet written
   bool band_inked_ = false;  // a row of the current band may have a dot
-  // The band's six dots per column, bit r for row r; a whole number of eight-column groups.
+  // The band's dots per column, bit r for row r; a whole number of eight-column groups.
   uint8_t bits_[(kMaxLineDots + 7) / 8 * 8] = {};
   PrinterLine line_;
   PrinterLine blank_line_;

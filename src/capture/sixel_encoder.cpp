@@ -51,11 +51,15 @@ SixelEncoder::SixelEncoder(ByteSink& sink, bool small_size, bool la100)
                                 : (la100 ? kLargeLa100Margin : kLargeLa50Margin)),
       la100_(la100) {}
 
-SixelEncoder::SixelEncoder(ByteSink& sink) : sink_(sink), margin_prefix_(""), la100_(false) {}
+SixelEncoder::SixelEncoder(ByteSink& sink, SixelPageGrid grid)
+    : sink_(sink), margin_prefix_(""), la100_(false), grid_(grid) {}
 
 platform::Status SixelEncoder::BeginGraphics() {
-  // ESC P q: device control string, Sixel graphics, no parameters.
+  // ESC P q: device control string, Sixel graphics, no parameters (1/144 inch across).
   static constexpr uint8_t kSixelIntroducer[] = {0x1B, 'P', 'q'};
+  // ESC P 4 q: Sixel graphics, Ps1 4: 1/180 inch across, dots 2.5 times as tall as wide.
+  static constexpr uint8_t kSixel180Introducer[] = {0x1B, 'P', '4', 'q'};
+  if (grid_ == SixelPageGrid::k180) return sink_.Write(kSixel180Introducer, sizeof kSixel180Introducer);
   return sink_.Write(kSixelIntroducer, sizeof kSixelIntroducer);
 }
 

@@ -8,6 +8,12 @@
 
 namespace pixspool {
 
+/// The horizontal grid a page's graphics name as they begin.
+enum class SixelPageGrid : uint8_t {
+  kUnnamed,  // ESC P q: 1/144 inch, the LA50's
+  k180,      // ESC P 4 q: 1/180 inch at 2.5:1, the LA100's, on DEC's later printers too
+};
+
 /// Widens `line` by a quarter for the LA100's wider dots: every fourth code twice.
 void La100Stretch(PrinterLine& line);
 
@@ -15,9 +21,10 @@ class SixelEncoder final : public LineEncoder {
  public:
   /// Lines for a small or a large dump, for the LA50 or (with its stretch) the LA100.
   SixelEncoder(ByteSink& sink, bool small_size, bool la100);
-  /// Lines at the printer's own dot grid, as a page has them: no margin, no stretch.
-  explicit SixelEncoder(ByteSink& sink);
-  /// ESC P q, in one write.
+  /// Lines at the printer's own dot grid, as a page has them: no margin, no stretch, the
+  /// graphics naming `grid`.
+  SixelEncoder(ByteSink& sink, SixelPageGrid grid);
+  /// ESC P q (ESC P 4 q for a page at 1/180 inch), in one write.
   platform::Status BeginGraphics() override;
   /// The margin, the run-length-encoded codes and "-", in one write.
   platform::Status EncodeLine(const PrinterLine& line) override;
@@ -30,6 +37,7 @@ class SixelEncoder final : public LineEncoder {
   ByteSink& sink_;
   const char* margin_prefix_;
   bool la100_;
+  SixelPageGrid grid_ = SixelPageGrid::kUnnamed;
   PrinterLine stretched_;
   // The encoded line: an encoded run of k >= 3 codes takes 2 + digits(k) <= k bytes, so the
   // encoded codes never outgrow the line; the margin and "-" add at most 7.

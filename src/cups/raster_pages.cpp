@@ -93,10 +93,10 @@ RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platfo
     const int height = static_cast<int>(std::min<uint32_t>(area.height, header.cupsHeight - std::min(top, header.cupsHeight)));
     const bool white_is_one = header.cupsColorSpace != CUPS_CSPACE_K;
     buffers->halftoner.Restart(width);
-    if (platform::Status error = pages.BeginPage(width, 0); !error.Ok()) return failed(std::move(error));
+    if (platform::Status error = pages.BeginPage(width, 0, static_cast<int>(header.PageSize[1])); !error.Ok()) return failed(std::move(error));
     for (uint32_t y = 0; y < header.cupsHeight; ++y) {
       const int64_t row = int64_t{y} - top;  // the printed row, or outside the area
-      if ((row <= 0 || row >= height || row % kPageBandRows == 0) && observer.StopRequested()) {
+      if ((row <= 0 || row >= height || pages.AtBandStart()) && observer.StopRequested()) {
         if (platform::Status error = pages.EndPage(); !error.Ok()) return failed(std::move(error));
         result.end = RasterEnd::kStopped;
         return result;

@@ -66,13 +66,15 @@ void Halftoner::Restart(int width) {
 void Halftoner::Restart() {
   row_ = 0;
   a_is_here_ = true;
+  error_free_ = true;
   std::memset(error_a_, 0, (static_cast<size_t>(width_) + 2) * sizeof *error_a_);
 }
 
 void Halftoner::Row(const uint8_t* grey, uint8_t* dots) {
   switch (halftone_) {
     case Halftone::kFloydSteinberg:
-      Diffuse(grey, dots);
+      // Black and white with no error coming: no error made, so the error row stays as it is.
+      if (!(error_free_ && BlackAndWhiteRow(grey, dots))) Diffuse(grey, dots);
       break;
     case Halftone::kOrdered: {
       const uint8_t* limit = ordered_limit_[row_ % 8];
@@ -86,6 +88,15 @@ void Halftoner::Row(const uint8_t* grey, uint8_t* dots) {
   ++row_;
 }
 
+bool Halftoner::BlackAndWhiteRow(const uint8_t* grey, uint8_t* dots) const {
+  // Looked at whole before a dot is written: `dots` may be `grey`, which Diffuse then needs.
+  unsigned grey_seen = 0;  // nonzero once a grey other than 0 and 255 is seen
+  for (int x = 0; x < width_; ++x) grey_seen |= static_cast<unsigned>(static_cast<uint8_t>(grey[x] + 1) > 1);
+  if (grey_seen != 0) return false;
+  for (int x = 0; x < width_; ++x) dots[x] = grey[x] < kMidGrey;
+  return true;
+}
+
 void Halftoner::Diffuse(const uint8_t* grey, uint8_t* dots) {
   // here[x] holds the error (in 1/16ths) reaching column x of this row; below[x] is written once
   // for every column of the next row (and the two guard columns), so neither needs clearing.
@@ -94,12 +105,17 @@ void Halftoner::Diffuse(const uint8_t* grey, uint8_t* dots) {
   const int width = width_;
   // The error going to the next row behind the pixel, under it, and ahead of it, as it builds.
   int32_t ahead = 0, behind_below = 0, under = 0;
+  int32_t any_error = 0;
+  // Each pixel's grey joins the error reaching it first, in 1/16ths, so that the loops below
+  // carry only the error ahead from pixel to pixel: grey + (e >> 4) is (16 grey + e) >> 4.
+  for (int x = 0; x < width; ++x) here[x] += grey[x] << 4;
   if (row_ % 2 == 0) {
     for (int x = 0; x < width; ++x) {
-      const int32_t value = grey[x] + ((here[x] + ahead) >> 4);
+      const int32_t value = (here[x] + ahead) >> 4;
       const bool dark = value < kMidGrey;
       dots[x] = dark;
       const int32_t error = dark ? value : value - 255;
+      any_error |= error;
       ahead = error * 7;
       below[x - 1] = behind_below + error * 3;
       behind_below = under + error * 5;
@@ -109,10 +125,11 @@ void Halftoner::Diffuse(const uint8_t* grey, uint8_t* dots) {
     below[width] = under;
   } else {
     for (int x = width - 1; x >= 0; --x) {
-      const int32_t value = grey[x] + ((here[x] + ahead) >> 4);
+      const int32_t value = (here[x] + ahead) >> 4;
       const bool dark = value < kMidGrey;
       dots[x] = dark;
       const int32_t error = dark ? value : value - 255;
+      any_error |= error;
       ahead = error * 7;
       below[x + 1] = behind_below + error * 3;
       behind_below = under + error * 5;
@@ -122,6 +139,7 @@ void Halftoner::Diffuse(const uint8_t* grey, uint8_t* dots) {
     below[-1] = under;
   }
   a_is_here_ = !a_is_here_;
+  error_free_ = any_error == 0;
 }
 
 }  // namespace pixspool::platform

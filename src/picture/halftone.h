@@ -38,6 +38,7 @@ class Halftoner {
 
  private:
   void Diffuse(const uint8_t* grey, uint8_t* dots);
+  bool BlackAndWhiteRow(const uint8_t* grey, uint8_t* dots) const;
 
   Halftone halftone_;
   int width_;
@@ -46,6 +47,9 @@ class Halftoner {
   int32_t error_a_[kMaxHalftoneWidth + 2] = {};
   int32_t error_b_[kMaxHalftoneWidth + 2] = {};
   bool a_is_here_ = true;  // error_a_ holds this row's error, error_b_ the next's; or the other way
+  // No error reaches this row: its error row is all zero. A row of black (0) and white (255)
+  // alone then makes no error either, and its dots are the threshold's (a document's usual row).
+  bool error_free_ = true;
   // Ordered: the lightest grey that prints no dot at each place of the 8 x 8 pattern.
   uint8_t ordered_limit_[8][8] = {};
 };

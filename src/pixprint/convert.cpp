@@ -62,7 +62,7 @@ ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings, PageSt
   const PrintableArea area = PrintableAreaOf(printer, settings.paper);
   const DotGrid grid = PrinterGrid(printer);
   const platform::PageFrame frame{area.width, area.height, double(grid.across) / grid.down};
-  PageRowsToStream rows(pages);
+  PageRowsToStream rows(pages, PaperSizeOf(settings.paper).height_points);
   auto fit = std::make_unique<platform::PageFit>(frame, settings.fit, PageHalftone(settings.dither),
                                                  settings.plan.negative, rows);
   ConvertResult result;

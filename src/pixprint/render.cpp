@@ -12,6 +12,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "capture/epson_encoder.h"
+
 namespace pixspool::pixprint {
 
 namespace {
@@ -306,6 +308,11 @@ bool StreamDecoder::DecodeEpson(bool at_end) {
       ++at;
       continue;
     }
+    if (c == ' ') {
+      x_ += kEpsonPicaColumns;  // a space of pica, as the stream's start sets it
+      ++at;
+      continue;
+    }
     if (c == kFormFeed) {
       at_ = ++at;
       if (!EndPage()) return false;
@@ -314,8 +321,15 @@ bool StreamDecoder::DecodeEpson(bool at_end) {
     if (c != kEsc) return refuse("byte " + Hex(c));
     if (at + 1 >= count) return cut_short("ESC at the end");
     const uint8_t command = bytes[at + 1];
-    if (command == '@') {
-      at += 2;
+    if (command == '@' || command == 'P' || command == '2') {
+      at += 2;  // initialise; pica; line spacing 1/6 inch
+    } else if (command == '3') {
+      if (at + 2 >= count) return cut_short("ESC 3 cut short");
+      at += 3;  // line spacing n/216 inch, for the form length that follows
+    } else if (command == 'C') {
+      // The form length: ESC C n in lines, ESC C NUL n in inches.
+      if (at + 2 >= count || (bytes[at + 2] == 0 && at + 3 >= count)) return cut_short("ESC C cut short");
+      at += bytes[at + 2] == 0 ? 4 : 3;
     } else if (command == 'J') {
       if (at + 2 >= count) return cut_short("ESC J cut short");
       y216_ += bytes[at + 2];

@@ -64,7 +64,8 @@ class DotCanvas {
 /// A Sixel stream begins, after blanks and set-up sequences (ESC [ ... or ESC and a final
 /// byte, as an LN03 takes them), with a Sixel device control string (ESC P ... q, or its 8-bit
 /// introducer 90h); later, text outside graphics is skipped. An Epson stream begins, after
-/// blanks, with ESC @, and holds ESC L records, ESC J, ESC @, CR and FF as pixprint writes them.
+/// blanks, with ESC @, and holds ESC L records, ESC J, ESC @, spaces (pica), CR, FF, and the
+/// set-up pixprint writes (ESC P, the form length ESC 3 n, ESC C n or ESC C NUL n, ESC 2).
 class StreamDecoder {
  public:
   /// Called with each page as it ends; a failure stops the decoding (Feed and Finish return it).
@@ -110,7 +111,8 @@ class StreamDecoder {
 platform::Status DecodeSixel(const uint8_t* bytes, size_t count, DotPage& page);
 
 /// The dots an Epson bit-image stream's first page prints: ESC @, then records of ESC L with its
-/// count and pin bytes (bit 7 the top needle), ESC J n (n/216 inch down), CR and FF.
+/// count and pin bytes (bit 7 the top needle), ESC J n (n/216 inch down), spaces, CR, FF and
+/// the set-up StreamDecoder takes.
 /// A failure naming the first byte that is none of these.
 platform::Status DecodeEpson(const uint8_t* bytes, size_t count, DotPage& page);
 

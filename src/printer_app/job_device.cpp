@@ -52,6 +52,11 @@ PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer) {
                          PaperSizeOfMedia(options.media.size_width, options.media.size_length));
 }
 
+int PaperLengthPoints(const pappl_pr_options_t& options) {
+  // media-size is in hundredths of a millimetre; 2540 of them an inch.
+  return static_cast<int>((int64_t{options.media.size_length} * 72 + 1270) / 2540);
+}
+
 DeviceSink::DeviceSink(pappl_job_t* job, pappl_device_t* device, std::chrono::seconds limit)
     : job_(job),
       device_(device),

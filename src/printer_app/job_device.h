@@ -34,6 +34,8 @@ platform::Halftone HalftoneFor(ipp_quality_t quality);
 /// corner: the paper less its margins, no wider than the printer's line, as pixprint and the CUPS
 /// filters lay it out.
 PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer);
+/// The job's paper length in points (1/72 inch), from its media size.
+int PaperLengthPoints(const pappl_pr_options_t& options);
 
 /// A job's bytes to the printer's device. A write that waits longer than the printer's time limit
 /// shows the printer offline until it ends; a failed write leaves it offline.

@@ -21,9 +21,11 @@ namespace {
 /// The fitted picture's dot rows into the page stream; stops at a cancel or a failed write.
 class JobRows final : public platform::PageDotRows {
  public:
-  JobRows(pappl_job_t* job, PageStream& pages) : job_(job), pages_(pages) {}
+  JobRows(pappl_job_t* job, PageStream& pages, int paper_length_points)
+      : job_(job), pages_(pages), paper_length_points_(paper_length_points) {}
   platform::Status Placed(const platform::PagePlacement& placed) override {
-    if (platform::Status begun = Written(pages_.BeginPage(placed.width, placed.left)); !begun.Ok())
+    if (platform::Status begun = Written(pages_.BeginPage(placed.width, placed.left, paper_length_points_));
+        !begun.Ok())
       return begun;
     return Written(pages_.AddBlankRows(placed.top));
   }
@@ -44,6 +46,7 @@ class JobRows final : public platform::PageDotRows {
   }
   pappl_job_t* job_;
   PageStream& pages_;
+  int paper_length_points_;
   bool canceled_ = false;
   bool write_failed_ = false;
 };
@@ -82,7 +85,7 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
   bool ok = pages.BeginStream().Ok();
   for (int copy = 0; ok && copy < options->copies && !papplJobIsCanceled(job); ++copy) {
     std::rewind(in.get());
-    JobRows rows(job, pages);
+    JobRows rows(job, pages, PaperLengthPoints(*options));
     auto fitter = std::make_unique<platform::PageFit>(
         frame, fit, HalftoneFor(options->print_quality), /*negative=*/false, rows);
     const platform::Status read = platform::ReadPictureRows(in.get(), *fitter);

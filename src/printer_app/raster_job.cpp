@@ -24,10 +24,11 @@ class PageWriter {
   PageWriter(ByteSink& sink, PagePrinter printer, platform::Halftone halftone)
       : stream_(sink, printer), halftone_(halftone) {}
   platform::Status BeginStream() { return stream_.BeginStream(); }
-  /// A page whose rows are `width` dots, the first at the start of the printer's line.
-  platform::Status BeginPage(int width) {
+  /// A page whose rows are `width` dots, the first at the start of the printer's line, on paper
+  /// `paper_length_points` long.
+  platform::Status BeginPage(int width, int paper_length_points) {
     halftoner_.emplace(halftone_, width);
-    return stream_.BeginPage(width, 0);
+    return stream_.BeginPage(width, 0, paper_length_points);
   }
   platform::Status Row(const uint8_t* grey) {
     halftoner_->Row(grey, dots_);
@@ -249,7 +250,8 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   }
   stream->rows.BeginPage(AreaOf(*options, stream->model.printer), header, dots,
                          stream->model.printer);
-  if (platform::Status error = stream->writer.BeginPage(stream->rows.Width()); !error.Ok())
+  if (platform::Status error = stream->writer.BeginPage(stream->rows.Width(), PaperLengthPoints(*options));
+      !error.Ok())
     return Failed(job, *stream, error);
   return true;
 }

@@ -29,14 +29,14 @@ class FillingSink final : public ByteSink {
 TEST(PageRowsTest, TheRowsMakeThePageAtItsPlace) {
   FillingSink sink(1000);
   PageStream pages(sink, PagePrinter::kLa50);
-  PageRowsToStream rows(pages);
+  PageRowsToStream rows(pages, 792);
   ASSERT_TRUE(rows.Placed({2, 6, 2, 6}).Ok());
   const uint8_t dots[2] = {1, 0};
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(rows.DotRow(dots).Ok());
   ASSERT_TRUE(pages.EndPage().Ok());
-  // ESC P q, a blank band for the six rows above, the marks after a two-dot margin (the blank
-  // column after them not written).
-  EXPECT_EQ(sink.text, "\x1bPq-??~-\x1b\\\f");
+  // Letter's form length (CSI 66 t), ESC P q, a blank band for the six rows above, the marks
+  // after a two-dot margin (the blank column after them not written).
+  EXPECT_EQ(sink.text, "\x1b[66t\x1bPq-??~-\x1b\\\f");
   EXPECT_FALSE(rows.canceled());
   EXPECT_FALSE(rows.write_failed());
 }
@@ -45,7 +45,7 @@ TEST(PageRowsTest, ACancelStopsBeforeTheRowWithoutAWriteFailure) {
   FillingSink sink(1000);
   PageStream pages(sink, PagePrinter::kEpson);
   int asked = 0;
-  PageRowsToStream rows(pages, [&] { return ++asked > 2; });
+  PageRowsToStream rows(pages, 792, [&] { return ++asked > 2; });
   ASSERT_TRUE(rows.Placed({0, 0, 8, 12}).Ok());
   const uint8_t dots[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   EXPECT_TRUE(rows.DotRow(dots).Ok());
@@ -64,7 +64,7 @@ TEST(PageRowsTest, AFailedWriteIsRemembered) {
     SCOPED_TRACE(room);
     FillingSink sink(room);
     PageStream pages(sink, PagePrinter::kLa50);
-    PageRowsToStream rows(pages, [] { return false; });
+    PageRowsToStream rows(pages, 792, [] { return false; });
     platform::Status status = rows.Placed({0, 0, 1, 0});
     const uint8_t dot[1] = {1};
     for (int i = 0; i < 6 && status.Ok(); ++i) status = rows.DotRow(dot);

@@ -126,8 +126,8 @@ TEST_F(RasterFilterTest, ACancelInTheMiddleOfAPageEndsTheStreamAtABand) {
       pixprint::DecodeEpson(reinterpret_cast<const uint8_t*>(pages[0].data()), pages[0].size(), dots),
       error))
       << error;
-  EXPECT_EQ(dots.height % 6, 0) << "whole bands only";
-  EXPECT_LE(dots.height, 100 - 18 + 6) << "stopped at the first band after the cancel";
+  EXPECT_EQ(dots.height % 8, 0) << "whole passes of eight rows only";
+  EXPECT_LE(dots.height, 100 - 18 + 8) << "stopped at the first pass after the cancel";
   EXPECT_GT(dots.height, 0);
 }
 

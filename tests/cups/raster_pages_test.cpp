@@ -1,6 +1,6 @@
 // CUPS raster pages to page streams in-process: every grey form prints the same dots, the cut to
-// the printable area, the pages a printer cannot print refused, a stop between bands, a raster cut
-// short.
+// the printable area, documents from Ghostscript printed dot for dot, the pages a printer cannot
+// print refused, a stop between bands, a raster cut short.
 #include "cups/raster_pages.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include "support/page_split.h"
 #include "support/raster_files.h"
 #include "support/status_answer.h"
+#include "support/temp_dir.h"
+#include "support/test_documents.h"
 
 namespace pixspool::cups {
 namespace {
@@ -88,6 +90,79 @@ TEST(RasterPagesTest, EveryGreyFormPrintsTheSameDots) {
   }
 }
 
+// The dots of each page of `raster` (8-bit white-is-one, whole papers) in `printer`'s printable
+// area, darker than mid-grey printing: what the page stream owes, read with libcups.
+std::vector<pixprint::DotPage> RasterDots(const std::string& raster, PagePrinter printer) {
+  std::vector<pixprint::DotPage> pages;
+  testing::RasterReader reader{&raster};
+  cups_raster_t* in = cupsRasterOpenIO(testing::RasterReader::Read, &reader, CUPS_RASTER_READ);
+  cups_page_header2_t header;
+  while (cupsRasterReadHeader2(in, &header)) {
+    const PrintableArea area = PrintableAreaOf(
+        printer, PaperSize{"", static_cast<int>(header.PageSize[0]), static_cast<int>(header.PageSize[1])});
+    pixprint::DotPage page(area.width, area.height);
+    std::vector<uint8_t> line(header.cupsBytesPerLine);
+    for (unsigned y = 0; y < header.cupsHeight; ++y) {
+      cupsRasterReadPixels(in, line.data(), header.cupsBytesPerLine);
+      const int row = static_cast<int>(y) - area.top;
+      if (row < 0 || row >= area.height) continue;
+      for (int x = 0; x < area.width; ++x) page.Set(x, row, line[static_cast<size_t>(area.left + x)] < 128);
+    }
+    pages.push_back(page);
+  }
+  cupsRasterClose(in);
+  return pages;
+}
+
+TEST(RasterPagesTest, DocumentsPrintTheirRasterDotForDot) {
+  // Text in three sizes, rules along the printable area's edges, blank stretches, on Letter, A4
+  // and Legal, rasterised by Ghostscript at each printer's grid.
+  testing::TempDir dir("raster-documents");
+  std::string ps = "%!PS\n";
+  for (const auto& [width, height] : {std::pair{612, 792}, std::pair{595, 842}, std::pair{612, 1008}}) {
+    ps += "<< /PageSize [" + std::to_string(width) + " " + std::to_string(height) + "] >> setpagedevice\n";
+    // Rules at the left and right edges of the area's upper half, and along its foot.
+    const std::string half = std::to_string(height / 2 - 18);
+    ps += "18 " + std::to_string(height / 2) + " 1.5 " + half + " rectfill " + std::to_string(width - 20) + " " +
+          std::to_string(height / 2) + " 2 " + half + " rectfill 18 18 " + std::to_string(width - 36) + " 1 rectfill\n";
+    int y = height - 30;
+    for (int size : {14, 11, 7}) {
+      ps += "/Times-Roman findfont " + std::to_string(size) + " scalefont setfont\n";
+      for (int line = 0; line < 12; ++line, y -= size + 2)
+        ps += "30 " + std::to_string(y) + " moveto (Line " + std::to_string(line) +
+              ": the quick brown fox jumps over the lazy dog; 0123456789 ,.;:!?) show\n";
+      y -= 60;
+    }
+    ps += "showpage\n";
+  }
+  for (const auto& [printer, across] :
+       {std::pair{PagePrinter::kLa50, 144}, std::pair{PagePrinter::kLa100, 180}, std::pair{PagePrinter::kEpson, 120}}) {
+    const std::string raster = testing::ReadFile(testing::PwgRaster(ps, across, 72, dir.path()));
+    const std::vector<pixprint::DotPage> expected = RasterDots(raster, printer);
+    ASSERT_EQ(expected.size(), 3u);
+    Observer observer;
+    const Printed printed = Print(raster, printer, observer, platform::Halftone::kThreshold);
+    ASSERT_EQ(printed.result.end, RasterEnd::kDone) << printed.result.status.cause;
+    const bool sixel = printer != PagePrinter::kEpson;
+    const std::vector<std::string> pages = testing::SplitPages(printed.stream, sixel);
+    ASSERT_EQ(pages.size(), 3u);
+    for (size_t n = 0; n < pages.size(); ++n) {
+      const pixprint::DotPage decoded = Decoded(pages[n], sixel);
+      const pixprint::DotPage& want = expected[n];
+      long wrong = 0, inked = 0;
+      for (int y = 0; y < std::max(want.height, decoded.height); ++y)
+        for (int x = 0; x < std::max(want.width, decoded.width); ++x) {
+          const bool printed_dot = x < decoded.width && y < decoded.height && decoded.At(x, y);
+          const bool wanted = x < want.width && y < want.height && want.At(x, y);
+          wrong += printed_dot != wanted;
+          inked += wanted;
+        }
+      EXPECT_GT(inked, 10000) << "page " << n + 1;
+      EXPECT_EQ(wrong, 0) << "printer " << static_cast<int>(printer) << ", page " << n + 1;
+    }
+  }
+}
+
 TEST(RasterPagesTest, AWholePageIsCutToThePrintableArea) {
   // The box at raster (100, 40) lands 1/4 inch in and down: at dot (100 - 36, 40 - 18) on the LA50.
   Observer observer;
@@ -156,7 +231,7 @@ TEST(RasterPagesTest, AStopEndsThePageAtABandAndARasterCutShortEndsIt) {
   const pixprint::DotPage dots = Decoded(pages[0], false);
   EXPECT_GT(dots.height, 0);
   EXPECT_LT(dots.height, 756);
-  EXPECT_EQ(dots.height % 6, 0) << "whole bands";
+  EXPECT_EQ(dots.height % 8, 0) << "whole passes of eight rows";
   EXPECT_EQ(stopped.stream.back(), '\f');
 
   Observer observer;

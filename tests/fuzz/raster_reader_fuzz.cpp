@@ -59,11 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool sixel = printer != PagePrinter::kEpson;
   const std::string& stream = printed.stream;
   const std::vector<std::string> pages = support::SplitPages(stream, sixel);
-  FUZZ_CHECK(stream.empty() || stream == "\x1b@" || stream.back() == '\f', "the stream ends with a page's form feed");
+  FUZZ_CHECK(stream.empty() || stream == "\x1b@\x1bP" || stream.back() == '\f', "the stream ends with a page's form feed");
   FUZZ_CHECK(static_cast<int>(pages.size()) >= printed.result.pages, "a page for every page printed");
   if (sixel) {
     size_t begins = 0, ends = 0;
-    for (size_t at = stream.find("\x1bPq"); at != std::string::npos; at = stream.find("\x1bPq", at + 1)) ++begins;
+    // ESC P q, or the LA100's ESC P 4 q.
+    const std::string introducer = printer == PagePrinter::kLa100 ? "\x1bP4q" : "\x1bPq";
+    for (size_t at = stream.find(introducer); at != std::string::npos; at = stream.find(introducer, at + 1)) ++begins;
     for (size_t at = stream.find("\x1b\\"); at != std::string::npos; at = stream.find("\x1b\\", at + 1)) ++ends;
     FUZZ_CHECK(begins == ends && begins == pages.size(), "every Sixel page begun is ended");
   }
@@ -77,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                error);
     FUZZ_CHECK(decoded, "each page decodes");
     FUZZ_CHECK(dots.width <= std::max(letter_width.width, LineDots(printer)), "within the printer's line");
-    FUZZ_CHECK(dots.height <= static_cast<int>(cups::kMaxRasterHeight) + 6, "within the longest page");
+    // The last band completed blank: six rows (Sixel) or eight (an Epson pass).
+    FUZZ_CHECK(dots.height <= static_cast<int>(cups::kMaxRasterHeight) + 8, "within the longest page");
   }
   FUZZ_CHECK(Print(raster, printer, halftone).stream == stream, "the same raster prints the same again");
   return 0;

@@ -1,8 +1,12 @@
-// The halftoner: each method's dots for known greys, the shares of dots, pages restarted, rows in place.
+// The halftoner: each method's dots for known greys, the shares of dots, pages restarted, rows in
+// place, black-and-white rows among grey ones diffused as plain error diffusion does.
 #include "picture/halftone.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace pixspool::platform {
@@ -91,6 +95,59 @@ TEST(HalftoneTest, RestartAndInPlaceGiveTheSameDots) {
     EXPECT_EQ(page(halftoner, true), first) << HalftoneName(halftone);
     EXPECT_NE(page(halftoner, false), first) << "without Restart the error carries on";
   }
+}
+
+// Plain serpentine Floyd-Steinberg over a whole page, error in 1/16ths rounded down, every pixel
+// diffused: the dots the halftoner owes whatever rows it takes a shorter way.
+std::vector<uint8_t> PlainDiffusion(const std::vector<std::vector<uint8_t>>& rows, int width) {
+  std::vector<int> here(width + 2, 0), below(width + 2, 0);
+  std::vector<uint8_t> dots;
+  for (size_t y = 0; y < rows.size(); ++y) {
+    std::fill(below.begin(), below.end(), 0);
+    const bool forward = y % 2 == 0;
+    int ahead = 0;
+    for (int i = 0; i < width; ++i) {
+      const int x = forward ? i : width - 1 - i;
+      const int step = forward ? 1 : -1;
+      const int value = rows[y][x] + ((here[x + 1] + ahead) >> 4);
+      const bool dark = value < 128;
+      dots.push_back(dark);
+      const int error = dark ? value : value - 255;
+      ahead = error * 7;
+      below[x + 1 - step] += error * 3;
+      below[x + 1] += error * 5;
+      below[x + 1 + step] += error;
+    }
+    std::swap(here, below);
+  }
+  // In the order of the row's columns, as the halftoner gives them.
+  for (size_t y = 1; y < rows.size(); y += 2)
+    std::reverse(dots.begin() + static_cast<long>(y * width), dots.begin() + static_cast<long>((y + 1) * width));
+  return dots;
+}
+
+TEST(HalftoneTest, BlackAndWhiteRowsAmongGreyOnesKeepTheirError) {
+  // Black-and-white rows with no error reaching them make none; after a grey row they still
+  // take the error it left, and print it.
+  const int width = 53;
+  std::mt19937 random(4);
+  std::vector<std::vector<uint8_t>> rows;
+  for (const char* kind : {"bw", "bw", "grey", "white", "bw", "white", "grey", "grey", "bw", "white", "white"}) {
+    std::vector<uint8_t> row(width);
+    for (auto& value : row) {
+      const std::string k = kind;
+      value = k == "white" ? 255 : k == "bw" ? (random() % 4 == 0 ? 0 : 255) : static_cast<uint8_t>(random() % 256);
+    }
+    rows.push_back(row);
+  }
+  Halftoner halftoner(Halftone::kFloydSteinberg, width);
+  std::vector<uint8_t> dots;
+  for (const auto& row : rows) {
+    std::vector<uint8_t> out(width);
+    halftoner.Row(row.data(), out.data());
+    dots.insert(dots.end(), out.begin(), out.end());
+  }
+  EXPECT_EQ(dots, PlainDiffusion(rows, width));
 }
 
 TEST(HalftoneTest, Names) {

@@ -151,6 +151,16 @@ TEST(StreamDecoderTest, AFormFeedEndsAPageAndPiecesDecodeAsTheWhole) {
       // A command that never ends.
       {true, "\x1bPq!" + std::string(70000, '9'), {"refused: a command longer than 65539 bytes at offset 3"}},
       {false, "\x1b@" + epson_page, {"#.\n..\n..\n..\n..\n..\n..\n.#\n"}},
+      // The page streams' own: the form length before each page's graphics (DECSLPP), a blank
+      // band as "-" alone, the LA100's ESC P 4 q.
+      {true, "\x1b[70t\x1bP4q-@\x1b\\\f\x1b[71t" + sixel_two + "\f",
+       {".\n.\n.\n.\n.\n.\n#\n.\n.\n.\n.\n.\n", "#.#\n...\n...\n...\n...\n...\n"}},
+      // Epson: the form length (Legal: 12 lines of 252/216 inch, a count of 0Ch that is no form
+      // feed), blank rows fed, a space of pica, a pass of one column.
+      {false, std::string("\x1b@\x1bP\x1b" "3\xfc\x1b" "C\x0c\x1b" "2\x1bJ\x06 \x1bL\x01\x00\x80\r\f", 23),
+       {std::string(13, '.') + "\n" + std::string(13, '.') + "\n" + std::string(12, '.') + "#\n"}},
+      // The form length in inches.
+      {false, std::string("\x1b@\x1b" "C\x00\x0b", 6) + epson_page, {"#.\n..\n..\n..\n..\n..\n..\n.#\n"}},
       // The paper fed to the next page; the blank page between; the second page's ESC @.
       {false, "\x1b@" + epson_page + "\f\f\x1b@" + epson_page + "\f",
        {"#.\n..\n..\n..\n..\n..\n..\n.#\n", "", "#.\n..\n..\n..\n..\n..\n..\n.#\n"}},

@@ -96,7 +96,10 @@ TEST(PrinterAppCommandsTest, SubmitJobsCancelsAndShowsThem) {
   ASSERT_EQ(app.Command("resume -d dec"), 0);
   const std::vector<std::string> streams = printer.WaitForConnections(1, 60);
   ASSERT_EQ(streams.size(), 1u) << "only the second job printed";
-  EXPECT_EQ(streams[0].substr(0, 3), "\033Pq") << "a Sixel page";
+  // The paper's form length (DECSLPP, CSI Pn t), then the Sixel graphics.
+  const std::string& stream = streams[0];
+  EXPECT_EQ(stream.substr(0, 2), "\033[") << stream.substr(0, 16);
+  EXPECT_EQ(stream.substr(stream.find('t') + 1, 3), "\033Pq") << "a Sixel page";
 }
 
 TEST(PrinterAppCommandsTest, IdentifyRingsTheBellAndShutdownStopsTheServer) {

@@ -7,20 +7,21 @@
 namespace pixspool::testing {
 
 /// The pages of a page stream, each without its form feed. Sixel: the form feed after ESC \;
-/// Epson: a form feed between records (pin bytes may hold 0Ch too). Text before or after is
-/// left out; a stream ending without its form feed gives its last page as it is.
+/// Epson: a form feed between commands (pin bytes and counts may hold 0Ch too), each page after
+/// the first given the stream's start. Text before or after is left out; a stream ending
+/// without its form feed gives its last page as it is.
 inline std::vector<std::string> SplitPages(const std::string& stream, bool sixel) {
   std::vector<std::string> pages;
   size_t start = 0, at = 0;
-  const std::string epson_start = "\x1b@";
+  const std::string epson_start = "\x1b@\x1bP";
   while (at < stream.size()) {
     const uint8_t c = static_cast<uint8_t>(stream[at]);
     if (!sixel && c == 0x1B && at + 3 < stream.size() && stream[at + 1] == 'L') {
       at += 4 + static_cast<uint8_t>(stream[at + 2]) + 256u * static_cast<uint8_t>(stream[at + 3]);
       continue;
     }
-    if (!sixel && c == 0x1B && at + 2 < stream.size() && stream[at + 1] == 'J') {
-      at += 3;
+    if (!sixel && c == 0x1B && at + 2 < stream.size() && std::string("J3C").find(stream[at + 1]) != std::string::npos) {
+      at += stream[at + 1] == 'C' && stream[at + 2] == 0 ? 4 : 3;  // ESC C NUL n: inches
       continue;
     }
     if (c == 0x0C) {
@@ -31,7 +32,7 @@ inline std::vector<std::string> SplitPages(const std::string& stream, bool sixel
     }
     ++at;
   }
-  if (start < stream.size() && stream.find_first_not_of("\x1b@", start) != std::string::npos)
+  if (start < stream.size() && stream.find_first_not_of("\x1b@P", start) != std::string::npos)
     pages.push_back(stream.substr(start));
   return pages;
 }
