@@ -36,33 +36,10 @@ volatile sig_atomic_t cancelled = 0;
 
 void Cancel(int) { cancelled = 1; }
 
-// The stream, written to standard output as it is made, through a fixed buffer.
-class StandardOutputSink final : public ByteSink {
- public:
-  platform::Status Write(const uint8_t* bytes, size_t count) override {
-    if (held_ + count > sizeof buffer_)
-      if (platform::Status flushed = Flush(); !flushed.Ok()) return flushed;
-    if (count > sizeof buffer_) return cups::WriteStream(bytes, count);
-    std::memcpy(buffer_ + held_, bytes, count);
-    held_ += count;
-    return {};
-  }
-  /// Writes what is held; the write's result.
-  platform::Status Flush() {
-    const size_t held = held_;
-    held_ = 0;
-    return held == 0 ? platform::Status() : cups::WriteStream(buffer_, held);
-  }
-
- private:
-  size_t held_ = 0;
-  uint8_t buffer_[65536];
-};
-
 // A page is counted once it is sent; a page that cannot be sent stops the job.
 class JobObserver final : public cups::RasterObserver {
  public:
-  explicit JobObserver(StandardOutputSink& out) : out_(out) {}
+  explicit JobObserver(DescriptorSink& out) : out_(out) {}
   bool StopRequested() override { return cancelled != 0 || !write_failure_.Ok(); }
   void PageDone(int) override {
     write_failure_ = out_.Flush();
@@ -72,7 +49,7 @@ class JobObserver final : public cups::RasterObserver {
   const platform::Status& WriteFailure() const { return write_failure_; }
 
  private:
-  StandardOutputSink& out_;
+  DescriptorSink& out_;
   int pages_ = 0;
   platform::Status write_failure_;
 };
@@ -86,14 +63,13 @@ int Filter(int argc, char** argv) {
   std::string ppd;
   if (platform::Status read = cups::ReadJobPpd(ppd); !read.Ok()) return ReportError(read.cause);
   pixprint::ConvertSettings settings;
-  if (platform::Status set = cups::JobSettings(
-          ppd, argv[5], SystemPaper(std::getenv("PAPERSIZE"), std::getenv("PAPERCONF")), settings); !set.Ok())
+  if (platform::Status set = cups::JobSettings(ppd, argv[5], ProcessSystemPaper(), settings); !set.Ok())
     return ReportError(set.cause);
   const PagePrinter printer = PagePrinterOf(settings.plan.protocol);
   const platform::Halftone halftone = pixprint::PageHalftone(settings.dither);
   if (argc == 6) copies = 1;  // the filters before this one made them
 
-  StandardOutputSink out;
+  DescriptorSink out(STDOUT_FILENO);  // the stream, written as it is made
   PageStream pages(out, printer);
   JobObserver observer(out);
   if (platform::Status begun = pages.BeginStream(); !begun.Ok())
