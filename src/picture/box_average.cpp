@@ -57,7 +57,7 @@ Status BoxRows::EmitRow(GreyRows& out) {
 
 Status BoxRows::AddRow(uint32_t y, const uint8_t* values, uint32_t count, const uint8_t* lookup,
                        GreyRows& out) {
-  if (row_ >= height_ || y < rows_.From(row_)) return {};
+  if (!Wants(y)) return {};
   const uint32_t shown = std::min(count, columns_);
   if (lookup != nullptr)
     for (uint32_t x = 0; x < shown; ++x) column_sums_[x] += lookup[values[x]];

@@ -71,6 +71,9 @@ class BoxRows {
   int Width() const { return width_; }
   /// The source column the rows' values start at (under dot 0).
   uint32_t FirstColumn() const { return first_column_; }
+  /// True when AddRow takes source row `y`: it is not before the next target row's rows, and a
+  /// target row is still to come.
+  bool Wants(uint32_t y) const { return row_ < height_ && y >= rows_.From(row_); }
   /// Source row `y` (rows before the next target row's or past the last are passed over):
   /// `count` values of source columns FirstColumn() on, the columns past them paper white; each
   /// value a luminance, or with `lookup` an index of its 256 luminances. Hands `out` the target

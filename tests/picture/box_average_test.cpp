@@ -101,6 +101,13 @@ TEST(BoxAverageTest, RowsAveragedRepeatedAndCompletedWithPaper) {
   for (uint32_t y = 0; y < 2; ++y) ASSERT_TRUE(box.AddRow(y, indexes[y], 2, lookup, enlarged).Ok());
   EXPECT_EQ(enlarged.rows, (Rows{{0, 0, 200}, {0, 0, 200}, {200, 200, 0}}));
 
+  EXPECT_FALSE(box.Wants(2)) << "every target row made";
+
+  // Rows before the first target row's are not wanted.
+  box.Begin(BoxAxis::Spread(0, 1, 1), 1, BoxAxis::Scaled(2, 2, 1, 10), 1);
+  EXPECT_FALSE(box.Wants(3));
+  EXPECT_TRUE(box.Wants(4));
+
   // Columns from the first under dot 0, those past a short row paper; rows that never came paper.
   box.Begin(BoxAxis::Spread(2, 2, 1), 1, BoxAxis::Spread(0, 4, 2), 2);
   EXPECT_EQ(box.FirstColumn(), 2u);
