@@ -17,6 +17,11 @@ function(pixspool_ppd file maker product model printer stream across options)
   set(PPD_PRINTER ${printer})
   set(PPD_STREAM ${stream})
   set(PPD_PRINTER_OPTIONS "${options}")
+  if(printer STREQUAL "epson")
+    set(PPD_CONDENSED_PITCH 17)
+  else()
+    set(PPD_CONDENSED_PITCH 16.5)
+  endif()
   set(PPD_RESOLUTION ${across}x72)
   set(PPD_RESOLUTION_TEXT "${across} x 72")
   set(PPD_RESOLUTION_PAIR "${across} 72")
@@ -40,6 +45,9 @@ if(CUPS_FOUND)
   # rastertopixprint: CUPS raster pages (documents through CUPS's rasterisers) to page streams.
   add_executable(rastertopixprint ${CMAKE_SOURCE_DIR}/src/cups/raster_filter_main.cpp)
   target_link_libraries(rastertopixprint PRIVATE pixspool_cups_lib)
+  # texttopixprint: plain text in the printer's own characters.
+  add_executable(texttopixprint ${CMAKE_SOURCE_DIR}/src/cups/text_filter_main.cpp)
+  target_link_libraries(texttopixprint PRIVATE pixspool_cups_lib)
   # CUPS runs filters from its own program directory (cups-config --serverbin, under /usr): the
   # filters go there under the prefix /usr, and to lib/cups/filter under any other prefix (given
   # at configure or at install time), so that an install never writes outside its prefix.
@@ -57,7 +65,7 @@ if(CUPS_FOUND)
     if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
       set(pixspool_filter_dir ${filter_dir})
     endif()")
-  install(TARGETS imagetopixprint rastertopixprint
+  install(TARGETS imagetopixprint rastertopixprint texttopixprint
           RUNTIME DESTINATION \${pixspool_filter_dir})
 else()
   message(STATUS "CUPS library not found: the CUPS filter is not built")
@@ -67,8 +75,9 @@ if(TARGET cups_tests)
   target_link_libraries(cups_tests PRIVATE pixspool_cups_lib)
   target_compile_definitions(cups_tests PRIVATE PIXSPOOL_PPD_DIR="${PIXSPOOL_PPD_DIR}"
                              PIXSPOOL_FILTER="$<TARGET_FILE:imagetopixprint>"
-                             PIXSPOOL_RASTER_FILTER="$<TARGET_FILE:rastertopixprint>")
-  add_dependencies(cups_tests imagetopixprint rastertopixprint)
+                             PIXSPOOL_RASTER_FILTER="$<TARGET_FILE:rastertopixprint>"
+                             PIXSPOOL_TEXT_FILTER="$<TARGET_FILE:texttopixprint>")
+  add_dependencies(cups_tests imagetopixprint rastertopixprint texttopixprint)
 endif()
 
 # CUPS finds driver PPDs under <prefix>/share/ppd (for /usr and /usr/local alike).

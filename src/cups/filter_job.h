@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "capture/byte_sink.h"
 #include "platform/status.h"
 
 namespace pixspool::cups {

@@ -15,10 +15,15 @@ namespace pixspool::cups {
 namespace {
 
 // The choices a queue offers, by option name, and the PPD keyword of the printer's stream.
-enum Choice { kSize, kResolution, kColours, kNegative, kDither, kFit, kCorrection, kChoices };
+enum Choice {
+  kSize, kResolution, kColours, kNegative, kDither, kFit, kCorrection,
+  kPitch, kLinesPerInch, kLongLines,  // text
+  kChoices
+};
 constexpr const char* kOptionNames[kChoices] = {"PixSize",     "PixResolution", "PixColours",
                                                 "PixNegative", "PixDither",     "PixFit",
-                                                "PixCorrection"};
+                                                "PixCorrection", "PixPitch", "PixLinesPerInch",
+                                                "PixLongLines"};
 constexpr char kPrinterKeyword[] = "PixPrinter";
 
 struct Values {
@@ -94,12 +99,9 @@ bool ParseBoolean(const std::string& value, bool& on) {
   return true;
 }
 
-}  // namespace
-
-platform::Status JobSettings(const std::string& ppd, const std::string& options, Paper system_paper,
-                             pixprint::ConvertSettings& settings) {
+// The PPD's defaults under the job's options into `values`; a failure for an option of ours misspelt.
+platform::Status JobValues(const std::string& ppd, const std::string& options, Values& values) {
   std::string error;  // a job option that is not ours
-  Values values;
   ReadPpdDefaults(ppd, values);
   cups_option_t* job_options = nullptr;
   const int count = cupsParseOptions(options.c_str(), 0, &job_options);
@@ -113,11 +115,20 @@ platform::Status JobSettings(const std::string& ppd, const std::string& options,
       values.paper = job_options[i].value;
     else if (strncasecmp(name, "Pix", 3) == 0)  // ours, misspelt: say so rather than ignore it
       error = std::string(name) + ": no such option (the options are PixSize, PixResolution, "
-              "PixColours, PixNegative, PixDither, PixFit and PixCorrection)";
+              "PixColours, PixNegative, PixDither, PixFit, PixCorrection, PixPitch, "
+              "PixLinesPerInch and PixLongLines)";
   }
   cupsFreeOptions(count, job_options);
   if (!error.empty()) return platform::Status::Failure(error);
+  return {};
+}
 
+}  // namespace
+
+platform::Status JobSettings(const std::string& ppd, const std::string& options, Paper system_paper,
+                             pixprint::ConvertSettings& settings) {
+  Values values;
+  if (platform::Status read = JobValues(ppd, options, values); !read.Ok()) return read;
   settings = pixprint::ConvertSettings{};
   auto refuse = [&](int choice, const char* what) {
     return platform::Status::Failure(std::string(kOptionNames[choice]) + ": '" +
@@ -172,6 +183,36 @@ platform::Status JobSettings(const std::string& ppd, const std::string& options,
   // user's options for every printer.
   if (settings.plan.protocol == Protocol::kEpsonCorrected && !corrected)
     settings.plan.protocol = Protocol::kEpsonUncorrected;
+  return {};
+}
+
+platform::Status JobTextSettings(const std::string& ppd, const std::string& options,
+                                 Paper system_paper, TextSettings& settings) {
+  pixprint::ConvertSettings convert;
+  if (platform::Status set = JobSettings(ppd, options, system_paper, convert); !set.Ok())
+    return set;
+  Values values;
+  JobValues(ppd, options, values);
+  settings = TextSettings{};
+  settings.printer = PagePrinterOf(convert.plan.protocol);
+  settings.paper = PaperSizeOf(convert.paper);
+  auto refuse = [&](int choice, const std::string& what) {
+    return platform::Status::Failure(std::string(kOptionNames[choice]) + ": '" +
+                                     values.choice[choice] + "' is not " + what);
+  };
+  const std::string* v = values.choice;
+  if (!v[kPitch].empty() &&
+      (!ParseTextPitch(v[kPitch], settings.pitch) || !PrinterHasPitch(settings.printer, settings.pitch)))
+    return refuse(kPitch, PrinterPitches(settings.printer));
+  if (!v[kLinesPerInch].empty()) {
+    if (v[kLinesPerInch] != "6" && v[kLinesPerInch] != "8") return refuse(kLinesPerInch, "6 or 8");
+    settings.lines_per_inch = v[kLinesPerInch] == "8" ? 8 : 6;
+  }
+  if (!v[kLongLines].empty()) {
+    const std::string how = Lower(v[kLongLines]);
+    if (how != "wrap" && how != "cut") return refuse(kLongLines, "wrap or cut");
+    settings.long_lines = how == "cut" ? LongLines::kCut : LongLines::kWrap;
+  }
   return {};
 }
 

@@ -3,6 +3,7 @@
 // options, turned into the converter's settings.
 #include <string>
 
+#include "capture/text_stream.h"
 #include "pixprint/convert.h"
 #include "platform/status.h"
 
@@ -15,5 +16,12 @@ namespace pixspool::cups {
 /// naming the option and its value when one is not understood.
 platform::Status JobSettings(const std::string& ppd, const std::string& options, Paper system_paper,
                              pixprint::ConvertSettings& settings);
+
+/// The text settings of a job, as JobSettings reads its choices: the printer and paper, and
+/// PixPitch (10, 12, 16.5 or 17 as the printer has them), PixLinesPerInch (6, 8), PixLongLines
+/// (wrap, cut); `system_paper` as for JobSettings. A failure naming the option and its value
+/// when one is not understood.
+platform::Status JobTextSettings(const std::string& ppd, const std::string& options,
+                                 Paper system_paper, TextSettings& settings);
 
 }  // namespace pixspool::cups

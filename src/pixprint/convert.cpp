@@ -1,6 +1,9 @@
 // A picture file to a printer stream through the dump engine, fed from memory, never pausing.
 #include "pixprint/convert.h"
 
+#include <sys/types.h>
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -80,6 +83,84 @@ ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings, PageSt
     result.status = read;
   }
   return result;
+}
+
+bool LooksLikeText(const uint8_t* bytes, size_t count) {
+  if (count == 0) return false;
+  if (count >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7') return false;  // PNM
+  if (count >= 6 && (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0))
+    return false;
+  if (count >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return false;  // JPEG
+  for (size_t i = 0; i < count;) {
+    const uint8_t b = bytes[i];
+    if ((b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b == '\f' || b == '\b') {
+      ++i;
+      continue;
+    }
+    if (b == 0x1B && i + 1 < count && bytes[i + 1] == '[') {
+      // SGR, ESC [ Ps ; ... m, as a formatter writes bold and underline for a terminal.
+      size_t end = i + 2;
+      while (end < count && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) ++end;
+      if (end == count || bytes[end] == 'm') {
+        i = end + 1;
+        continue;
+      }
+    }
+    if (b < 0x80) return false;  // NUL, ESC, DEL and the other controls
+    // A UTF-8 character: its length from the lead byte, its continuation bytes.
+    const size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    size_t continued = 1;
+    while (length > 0 && continued < length && i + continued < count && (bytes[i + continued] & 0xC0) == 0x80)
+      ++continued;
+    if (length > 0 && (continued == length || i + continued == count)) {
+      i += continued;
+      continue;
+    }
+    if (b < 0xA0) return false;  // Latin-1's C1 controls
+    ++i;                         // a printable Latin-1 character
+  }
+  return true;
+}
+
+namespace {
+
+// The rejoined stream's state: the head given back, then the rest.
+struct Rejoined {
+  std::vector<uint8_t> head;
+  size_t at = 0;
+  std::FILE* rest = nullptr;
+};
+
+ssize_t ReadRejoined(void* cookie, char* buffer, size_t size) {
+  auto* joined = static_cast<Rejoined*>(cookie);
+  if (joined->at < joined->head.size()) {
+    const size_t n = std::min(size, joined->head.size() - joined->at);
+    std::memcpy(buffer, joined->head.data() + joined->at, n);
+    joined->at += n;
+    return static_cast<ssize_t>(n);
+  }
+  const size_t got = std::fread(buffer, 1, size, joined->rest);
+  if (got == 0 && std::ferror(joined->rest)) return -1;
+  return static_cast<ssize_t>(got);
+}
+
+int CloseRejoined(void* cookie) {
+  delete static_cast<Rejoined*>(cookie);
+  return 0;
+}
+
+}  // namespace
+
+std::FILE* OpenRejoined(std::vector<uint8_t> head, std::FILE* rest) {
+  auto joined = std::make_unique<Rejoined>();
+  joined->head = std::move(head);
+  joined->rest = rest;
+  cookie_io_functions_t functions = {};
+  functions.read = ReadRejoined;
+  functions.close = CloseRejoined;
+  std::FILE* file = fopencookie(joined.get(), "rb", functions);
+  if (file != nullptr) joined.release();
+  return file;
 }
 
 }  // namespace pixspool::pixprint

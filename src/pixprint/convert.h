@@ -3,6 +3,7 @@
 // option's layout under the settings, then dumped with the interactive program's engine.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "capture/byte_sink.h"
 #include "capture/dump.h"
@@ -53,5 +54,19 @@ platform::Halftone PageHalftone(platform::Dither dither);
 /// band. A refused picture writes nothing; a page cut short by a refusal or a failed write is
 /// ended, so the stream stays well formed.
 ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings, PageStream& pages);
+
+/// The bytes pixprint looks at to tell text from a picture.
+inline constexpr size_t kTextSampleBytes = 4096;
+
+/// True when `bytes` (a file's first bytes, or all of it) look like text: printable ASCII, TAB,
+/// LF, CR, FF and BS, SGR sequences (ESC [ Ps ; ... m), well-formed UTF-8 or Latin-1's printable
+/// characters (a UTF-8 character or SGR cut at the end allowed); no NUL or other control
+/// character, and not a picture's signature (PNM's P1-P7, GIF87a/GIF89a, JPEG's FF D8 FF; PNG's
+/// begins with a C1 byte). Nothing is not text.
+bool LooksLikeText(const uint8_t* bytes, size_t count);
+
+/// A stream reading `head` and then the rest of `rest` (not closed with it): the first bytes of
+/// a file already read, given back. nullptr when it cannot be made.
+std::FILE* OpenRejoined(std::vector<uint8_t> head, std::FILE* rest);
 
 }  // namespace pixspool::pixprint

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/text_stream.h"
 #include "pixprint/convert.h"
 #include "pixprint/options.h"
 #include "pixprint/output.h"
@@ -115,6 +116,39 @@ int RunPages(const CommandLine& line) {
   return kWritten;
 }
 
+// Text: the stream written line by line as the input is read, `head` (its first bytes, already
+// read) first.
+int RunText(const CommandLine& line, std::FILE* in, const std::vector<uint8_t>& head) {
+  StreamedOutput out;
+  if (platform::Status opened = out.Open(line.output); !opened.Ok())
+    return Fail(OutputName(line.output), opened.cause);
+  TextSettings settings;
+  settings.printer = PagePrinterOf(line.settings.plan.protocol);
+  settings.paper = PaperSizeOf(line.settings.paper);
+  settings.pitch = line.pitch;
+  settings.lines_per_inch = line.lines_per_inch;
+  settings.long_lines = line.long_lines;
+  TextStream text(out, settings);
+  platform::Status written = text.Begin();
+  if (written.Ok()) written = text.Feed(head.data(), head.size());
+  std::vector<uint8_t> piece(1 << 16);
+  while (written.Ok()) {
+    const size_t got = std::fread(piece.data(), 1, piece.size(), in);
+    if (got > 0) written = text.Feed(piece.data(), got);
+    if (got < piece.size()) break;
+  }
+  if (written.Ok() && std::ferror(in)) {
+    const int error = errno;
+    text.Finish();  // what a device or a pipe was sent ends with the printer reset; a file is removed
+    out.Abandon();
+    return Fail(InputName(line.input), std::strerror(error));
+  }
+  if (written.Ok()) written = text.Finish();
+  if (written.Ok()) written = out.Commit();
+  if (!written.Ok()) return Fail(OutputName(line.output), written.cause);
+  return kWritten;
+}
+
 int Run(const CommandLine& line) {
   if (line.settings.page) return RunPages(line);
   std::FILE* in = nullptr;
@@ -125,9 +159,34 @@ int Run(const CommandLine& line) {
     if (in != stdin) std::fclose(in);
     return status;
   }
+  // Text or a picture: --text or a picture's option says, or else the first bytes.
+  std::vector<uint8_t> head(line.picture_options ? 0 : kTextSampleBytes);
+  head.resize(std::fread(head.data(), 1, head.size(), in));
+  if (line.text || (!line.picture_options && LooksLikeText(head.data(), head.size()))) {
+    const int status = RunText(line, in, head);
+    if (in != stdin) std::fclose(in);
+    return status;
+  }
+  if (line.text_options || line.paper_given) {
+    if (in != stdin) std::fclose(in);
+    std::fprintf(stderr, "pixprint: %s, and %s is not text (see pixprint --help)\n",
+                 line.paper_given ? "--paper applies to -s page and to text only"
+                                  : "--pitch, --lpi and --long-lines apply to text only",
+                 InputName(line.input).c_str());
+    return kBadUsage;
+  }
+  // The picture from its start: a file read again, a pipe with its first bytes given back.
+  std::FILE* picture = in;
+  if (std::fseek(in, 0, SEEK_SET) == 0) {
+    std::vector<uint8_t>().swap(head);
+  } else if ((picture = OpenRejoined(std::move(head), in)) == nullptr) {
+    if (in != stdin) std::fclose(in);
+    return Fail(InputName(line.input), std::strerror(errno));
+  }
   MemorySink out;
   out.Reserve(1 << 18);  // the largest dump without growing; pages are touched only as written
-  const ConvertResult result = ConvertPicture(in, line.settings, out);
+  const ConvertResult result = ConvertPicture(picture, line.settings, out);
+  if (picture != in) std::fclose(picture);
   if (in != stdin) std::fclose(in);
   // Memory never fails a write.
   if (result.end != ConvertEnd::kDone) return Fail(InputName(line.input), result.status.cause);

@@ -9,6 +9,10 @@ namespace {
 
 constexpr int kRenderOption = 256;
 constexpr int kPaperOption = 257;
+constexpr int kTextOption = 258;
+constexpr int kPitchOption = 259;
+constexpr int kLpiOption = 260;
+constexpr int kLongLinesOption = 261;
 
 constexpr option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},   {"printer", required_argument, nullptr, 'p'},
@@ -16,6 +20,8 @@ constexpr option kLongOptions[] = {
     {"colours", required_argument, nullptr, 'c'},  {"negative", no_argument, nullptr, 'n'},
     {"dither", required_argument, nullptr, 'd'},   {"fit", required_argument, nullptr, 'f'},
     {"render", no_argument, nullptr, kRenderOption}, {"paper", required_argument, nullptr, kPaperOption},
+    {"text", no_argument, nullptr, kTextOption},   {"pitch", required_argument, nullptr, kPitchOption},
+    {"lpi", required_argument, nullptr, kLpiOption}, {"long-lines", required_argument, nullptr, kLongLinesOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0},
 };
@@ -60,7 +66,8 @@ std::string OptionName(int short_name, int long_index) {
 CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
   ConvertSettings& s = line.settings;
-  bool picture_options = false;  // options that only a conversion takes
+  bool& picture_options = line.picture_options;
+  bool pitch_given = false;
   auto usage = [&](const std::string& what) {
     line.action = CommandLine::Action::kUsageError;
     line.status = platform::Status::Failure(what);
@@ -113,7 +120,23 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case kPaperOption:
         if (!ParsePaper(value, s.paper)) return bad_value("letter, a4 or legal");
         line.paper_given = true;
-        picture_options = true;
+        break;
+      case kTextOption:
+        line.text = line.text_options = true;
+        break;
+      case kPitchOption:
+        if (!ParseTextPitch(value, line.pitch)) return bad_value("10, 12, 16.5 or 17");
+        line.text_options = pitch_given = true;
+        break;
+      case kLpiOption:
+        if (value != "6" && value != "8") return bad_value("6 or 8");
+        line.lines_per_inch = value == "8" ? 8 : 6;
+        line.text_options = true;
+        break;
+      case kLongLinesOption:
+        if (value != "wrap" && value != "cut") return bad_value("wrap or cut");
+        line.long_lines = value == "cut" ? LongLines::kCut : LongLines::kWrap;
+        line.text_options = true;
         break;
       case kRenderOption: render = true; break;
       case 'h': help = true; break;
@@ -144,9 +167,16 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   if (line.inputs.size() > 1 && !s.page)
     return usage("more than one input file ('" + line.inputs[1] + "'); only -s page takes several");
   if (!line.inputs.empty()) line.input = line.inputs[0];
-  if (line.paper_given && !s.page) return usage("--paper applies to -s page only");
+  if (line.paper_given && !s.page && (picture_options || render))
+    return usage("--paper applies to -s page and to text only");
+  if (line.text_options && picture_options)
+    return usage("--text, --pitch, --lpi and --long-lines take no picture option (-s, -r, -c, -n, -d, -f)");
+  if (pitch_given && !PrinterHasPitch(PagePrinterOf(s.plan.protocol), line.pitch))
+    return usage("--pitch: this printer's pitches are " +
+                 std::string(PrinterPitches(PagePrinterOf(s.plan.protocol))) + " characters an inch");
   if (render) {
-    if (picture_options) return usage("--render takes only --printer and --output");
+    if (picture_options || line.text_options || line.paper_given)
+      return usage("--render takes only --printer and --output");
     line.action = CommandLine::Action::kRender;
   }
   return line;
@@ -155,9 +185,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 const char* HelpText() {
   return "Usage: pixprint [OPTION]... [PICTURE]\n"
          "       pixprint -s page [OPTION]... [PICTURE]...\n"
+         "       pixprint [--text] [TEXT OPTION]... [TEXT]\n"
          "       pixprint --render [-p PRINTER] [-o FILE] [STREAM]\n"
          "Print a PNG, PNM, JPEG or GIF picture on a DEC LA50 or LA100 (Sixel) or an Epson-compatible\n"
          "printer, through the Rainbow Graphics Option's layout, or show what a printer stream prints.\n"
+         "A text file (UTF-8 or Latin-1) is printed in the printer's own characters.\n"
          "PICTURE (or STREAM) absent or '-' is standard input; the output goes to standard output.\n"
          "\n"
          "  -o, --output=FILE         write to FILE, replaced only once the whole output is made\n"
@@ -165,12 +197,18 @@ const char* HelpText() {
          "  -s, --size=SIZE           small: dot for dot (default); large: a full page, turned;\n"
          "                            page: the paper's printable area at the printer's own dots,\n"
          "                            one page a PICTURE\n"
-         "      --paper=PAPER         letter, a4 or legal for -s page (default: the system's paper)\n"
+         "      --paper=PAPER         letter, a4 or legal for -s page and text (default: the\n"
+         "                            system's paper)\n"
          "  -r, --resolution=RES      high: 800 x 240 in 4 colours (default); medium: 384 x 240 in 16\n"
          "  -c, --colours=HEX         the colours that print black (default: all but 0)\n"
          "  -n, --negative            print the other colours black\n"
          "  -d, --dither=DITHER       auto (default), none, floyd-steinberg, ordered\n"
          "  -f, --fit=FIT             fit (default): proportions kept on paper; fill; stretch\n"
+         "      --text                print the input as text, whatever its bytes\n"
+         "      --pitch=CPI           text: 10 (default), 12, 16.5 (LA50, LA100) or 17 (Epson)\n"
+         "                            characters an inch\n"
+         "      --lpi=LPI             text: 6 (default) or 8 lines an inch\n"
+         "      --long-lines=HOW      text: wrap (default) or cut lines longer than the paper\n"
          "      --render              read a printer stream, write a PNG of the paper\n"
          "  -h, --help                show this help and end\n"
          "  -V, --version             show the version and end\n"

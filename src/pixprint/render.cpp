@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "capture/epson_encoder.h"
+#include "pixprint/render_text.h"
 
 namespace pixspool::pixprint {
 
@@ -491,7 +493,7 @@ RenderResult RenderPages(std::FILE* in, Protocol protocol, const PagePng& page_p
   MemorySink held;
   int number = 0;
   bool stopped = false;
-  StreamDecoder decoder(IsSixel(protocol), [&](const DotCanvas& page) {
+  const StreamDecoder::PageDone page_done = [&](const DotCanvas& page) {
     if (number > 0 && !page_png(number, false, held.Bytes())) {
       stopped = true;
       return platform::Status::Failure("stopped");
@@ -501,7 +503,11 @@ RenderResult RenderPages(std::FILE* in, Protocol protocol, const PagePng& page_p
       return written.Prefixed("the page's picture: ");
     ++number;
     return platform::Status();
-  });
+  };
+  StreamDecoder decoder(IsSixel(protocol), page_done);
+  // A text stream goes to the text decoder instead, as its first bytes tell.
+  std::unique_ptr<TextDecoder> text;
+  bool first_piece = true;
   // A failure of the decoder: a refusal, or the stop a page's call asked for.
   auto ended = [&](platform::Status failure) {
     return RenderResult{stopped ? RenderEnd::kStopped : RenderEnd::kRefused, std::move(failure)};
@@ -510,15 +516,20 @@ RenderResult RenderPages(std::FILE* in, Protocol protocol, const PagePng& page_p
   uint8_t piece[kReadPiece];
   for (;;) {
     const size_t got = std::fread(piece, 1, sizeof piece, in);
+    if (first_piece && IsTextStream(PagePrinterOf(protocol), piece, got))
+      text = std::make_unique<TextDecoder>(PagePrinterOf(protocol), page_done);
+    first_piece = false;
     if (got > 0)
-      if (platform::Status fed = decoder.Feed(piece, got); !fed.Ok()) return ended(std::move(fed));
+      if (platform::Status fed = text ? text->Feed(piece, got) : decoder.Feed(piece, got); !fed.Ok())
+        return ended(std::move(fed));
     if (got < sizeof piece) break;
   }
   if (std::ferror(in)) {
     const int error = errno;
     return {RenderEnd::kReadFailed, platform::Status(error, std::strerror(error))};
   }
-  if (platform::Status finished = decoder.Finish(); !finished.Ok()) return ended(std::move(finished));
+  if (platform::Status finished = text ? text->Finish() : decoder.Finish(); !finished.Ok())
+    return ended(std::move(finished));
   if (!page_png(number, true, held.Bytes())) return {RenderEnd::kStopped, {}};
   return {};
 }

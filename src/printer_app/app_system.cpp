@@ -12,6 +12,7 @@
 #include "printer_app/app_places.h"
 #include "printer_app/picture_job.h"
 #include "printer_app/web_guard.h"
+#include "printer_app/text_job.h"
 
 namespace pixspool::printer_app {
 namespace {
@@ -164,6 +165,9 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
   for (const char* format : kPictureFormats)
     papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, JobCallback<PrintPicture>::Run,
                              nullptr);
+  // Text in the printer's own characters.
+  papplSystemAddMIMEFilter(system, kTextFormat, kPrinterStreamFormat, JobCallback<PrintText>::Run,
+                           nullptr);
   // The web pages that take changes behind the guard, before PAPPL adds its own.
   GuardSystemPages(system, settings.log_file != "-" && settings.log_file != "syslog");
   papplSystemSetPrinterDrivers(system, kModelCount, context.drivers.data(), DriverForDevice,

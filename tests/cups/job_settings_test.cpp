@@ -178,7 +178,7 @@ TEST(JobSettingsTest, AValueNotUnderstoodIsRefusedWithTheOptionNamed) {
       {"pixeps9.ppd", "PixCorrection=2", "PixCorrection: '2' is not True or False"},
       {"pixla50.ppd", "PixSise=large",
        "PixSise: no such option (the options are PixSize, PixResolution, PixColours, "
-       "PixNegative, PixDither, PixFit and PixCorrection)"},
+       "PixNegative, PixDither, PixFit, PixCorrection, PixPitch, PixLinesPerInch and PixLongLines)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);

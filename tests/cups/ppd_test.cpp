@@ -31,6 +31,7 @@ TEST(PpdTest, EachPassesCupstestppdWithNoWarning) {
   fs::create_directory(fs::path(serverbin) / "filter");
   fs::copy_file(PIXSPOOL_FILTER, fs::path(serverbin) / "filter/imagetopixprint");
   fs::copy_file(PIXSPOOL_RASTER_FILTER, fs::path(serverbin) / "filter/rastertopixprint");
+  fs::copy_file(PIXSPOOL_TEXT_FILTER, fs::path(serverbin) / "filter/texttopixprint");
   for (const char* name : {"pixla50.ppd", "pixla100.ppd", "pixeps9.ppd"}) {
     SCOPED_TRACE(name);
     const std::string ppd = std::string(PIXSPOOL_PPD_DIR) + "/" + name;

@@ -1,6 +1,7 @@
 // Documents through a private cupsd with CUPS's own document filters (cups-filters, Ghostscript)
 // and rastertopixprint: a two-page PDF of known marks printed on the LA50 and Epson queues and
-// rendered back page by page, a text file and a JPEG, copies, a job cancelled while it prints.
+// rendered back page by page, a text file (through texttopixprint) and a JPEG, copies, a job
+// cancelled while it prints.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,7 +38,7 @@ class DocumentQueueTest : public ::testing::Test {
     jobs_ = 0;
     la50_ = new PrinterListener;
     epson_ = new PrinterListener;
-    cupsd_ = new PrivateCupsd({PIXSPOOL_FILTER, PIXSPOOL_RASTER_FILTER}, true);
+    cupsd_ = new PrivateCupsd({PIXSPOOL_FILTER, PIXSPOOL_RASTER_FILTER, PIXSPOOL_TEXT_FILTER}, true);
     if (!cupsd_->Ok()) return;
     error_ = cupsd_->AddQueue("la50", la50_->DeviceUri(), std::string(PIXSPOOL_PPD_DIR) + "/pixla50.ppd");
     if (error_.empty())

@@ -81,6 +81,7 @@ pixspool /usr/share/doc/pixspool/copyright
 pixspool /usr/share/doc/pixspool/docs/dump-small.png
 printer-driver-pixspool /usr/lib/cups/filter/imagetopixprint
 printer-driver-pixspool /usr/lib/cups/filter/rastertopixprint
+printer-driver-pixspool /usr/lib/cups/filter/texttopixprint
 printer-driver-pixspool /usr/share/ppd/pixspool/pixla50.ppd
 printer-driver-pixspool /usr/share/ppd/pixspool/pixla100.ppd
 printer-driver-pixspool /usr/share/ppd/pixspool/pixeps9.ppd

@@ -1,12 +1,13 @@
 // pixprint against the interactive program: a picture already in the option's layout and colours
 // gives the same bytes as `pixspool -g` in all 16 modes, and --render of each dump gives the
-// picture back, dot by dot at the printer's proportions.
+// picture back, dot by dot at the printer's proportions; text told from pictures by its bytes.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "pixprint/convert.h"
 #include "pixprint/paper.h"
 #include "pixprint_support.h"
 #include "board/emulated_option.h"
@@ -160,6 +161,33 @@ TEST_F(SameDumpTest, EveryModeAsPixspoolDumpsItAndRenderedBack) {
     if (m.protocol == Protocol::kEpsonCorrected) paper = MergedForEpson(paper);
     EXPECT_TRUE(SameDots(dots, paper, left));
   }
+}
+
+TEST(LooksLikeTextTest, TextByItsBytesAndNoPicturesSignature) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool text;
+  } cases[] = {
+      {"ASCII with tabs, form feeds, CR LF and overstrikes", "a\tb\r\n\fB\bB_\bu\n", true},
+      {"UTF-8", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x9C\xF0\x9F\x98\x80", true},
+      {"Latin-1", "caf\xE9 \xA3", true},
+      {"a UTF-8 character cut at the end", "caf\xC3", true},
+      {"SGR, and SGR cut at the end", "\033[1mbold\033[0m \033[4", true},
+      {"nothing", "", false},
+      {"a NUL", std::string("a\0b", 3), false},
+      {"another escape", "\033(0q", false},
+      {"DEL", "a\x7F", false},
+      {"a C1 control as Latin-1", "a\x85", false},
+      {"PNM, raw and plain", "P6\n3 2\n255\n", false},
+      {"plain PBM", "P1\n2 2\n0 1 1 0\n", false},
+      {"GIF", "GIF89a", false},
+      {"PNG", "\x89PNG\r\n\x1A\n", false},
+      {"JPEG", "\xFF\xD8\xFF\xE0", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pixprint::LooksLikeText(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.text)
+        << c.what;
 }
 
 }  // namespace

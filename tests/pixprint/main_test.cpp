@@ -41,7 +41,7 @@ TEST_F(CommandLineTest, EveryWayInGivesTheSameStream) {
 }
 
 TEST_F(CommandLineTest, FailuresNameTheFileAndLeaveNoPartialOutput) {
-  std::ofstream(dir_.path() / "notes.txt") << "not a picture\n";
+  std::ofstream(dir_.path() / "notes.txt") << std::string("not a picture\0\n", 15);  // a NUL: not text
   std::ofstream(dir_.path() / "kept.six") << "old contents";
   const std::string whole = ReadFileBytes(picture_);
   std::ofstream(dir_.path() / "cut.png", std::ios::binary) << whole.substr(0, whole.size() / 2);

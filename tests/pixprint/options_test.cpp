@@ -129,7 +129,16 @@ TEST_F(OptionsTest, BadOptionsEndWithStatus2AndOneLine) {
       {{"-p", "la75"}, "-p: 'la75' is not la50, la100, epson or epson-uncorrected"},
       {{"--size=huge"}, "--size: 'huge' is not small, large or page"},
       {{"-s", "page", "--paper=a5"}, "--paper: 'a5' is not letter, a4 or legal"},
-      {{"--paper=a4"}, "--paper applies to -s page only"},
+      {{"--paper=a4"}, "--paper applies to -s page and to text only, and standard input is not text"},
+      {{"-s", "large", "--paper=a4"}, "--paper applies to -s page and to text only"},
+      {{"--pitch=12", "picture.png"}, "--pitch, --lpi and --long-lines apply to text only, and picture.png is not text"},
+      {{"--pitch=11"}, "--pitch: '11' is not 10, 12, 16.5 or 17"},
+      {{"--pitch=17"}, "--pitch: this printer's pitches are 10, 12 or 16.5 characters an inch"},
+      {{"-p", "epson", "--pitch=16.5"}, "--pitch: this printer's pitches are 10, 12 or 17 characters an inch"},
+      {{"--lpi=7"}, "--lpi: '7' is not 6 or 8"},
+      {{"--long-lines=fold"}, "--long-lines: 'fold' is not wrap or cut"},
+      {{"--text", "-r", "medium"}, "--text, --pitch, --lpi and --long-lines take no picture option (-s, -r, -c, -n, -d, -f)"},
+      {{"--render", "--lpi=8"}, "--render takes only --printer and --output"},
       {{"-r", "low"}, "-r: 'low' is not high or medium"},
       {{"-c", "12G"}, "-c: '12G' is not hexadecimal colour digits"},
       {{"--colours="}, "--colours: '' is not hexadecimal colour digits"},
@@ -155,7 +164,8 @@ TEST_F(OptionsTest, HelpAndVersion) {
   const ToolRun help = Run({"--help"});
   EXPECT_EQ(help.out.rfind("Usage: pixprint [OPTION]... [PICTURE]\n", 0), 0u) << help.out;
   for (const char* option : {"--output", "--printer", "--size", "--resolution", "--colours",
-                             "--negative", "--dither", "--fit", "--paper", "--render", "--version"})
+                             "--negative", "--dither", "--fit", "--paper", "--text", "--pitch", "--lpi",
+                             "--long-lines", "--render", "--version"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(help.err, "");
   const ToolRun version = Run({"--version"});
