@@ -1,13 +1,15 @@
 #pragma once
-// Loopback ports for the services tests start: a listener on a port of the kernel's choice, and
-// a port nothing listens on for a server that binds its own.
+// Loopback ports for the services tests start: a listener on a port of the kernel's choice, a
+// port nothing listens on for a server that binds its own, and a client's exchange with one.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 namespace pixspool::testing {
 
@@ -54,6 +56,36 @@ inline int FreeLoopbackPort() {
     if (free6) return port;
   }
   return 0;
+}
+
+/// A TCP socket connected to IPv4 `host`:`port` (a dotted address), or -1.
+inline int ConnectTo(const std::string& host, int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+/// Sends `request` to IPv4 `host`:`port` and reads the answer until the server closes (at most
+/// 10 s between pieces): the whole answer, "" when nothing answers there.
+inline std::string Exchange(const std::string& host, int port, const std::string& request) {
+  const int fd = ConnectTo(host, port);
+  if (fd < 0) return "";
+  std::string response;
+  (void)!write(fd, request.data(), request.size());
+  timeval limit{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  char chunk[8192];
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) response.append(chunk, static_cast<size_t>(n));
+  close(fd);
+  return response;
 }
 
 }  // namespace pixspool::testing

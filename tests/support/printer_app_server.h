@@ -272,14 +272,9 @@ class PrinterAppServer {
       if (out.find(report) != std::string::npos) ADD_FAILURE() << "the server reported:\n" << out;
   }
   bool Answers() const {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port_));
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return ok;
+    const int fd = ConnectTo("127.0.0.1", port_);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
   }
 
   TempDir dir_;
