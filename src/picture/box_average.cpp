@@ -36,8 +36,9 @@ void BoxRows::Begin(const BoxAxis& columns, int width, const BoxAxis& rows, int 
   first_column_ = width_ > 0 ? columns.From(0) : 0;
   columns.Fill(width_, from_, to_);
   for (int c = 0; c < width_; ++c) {
-    from_[c] = std::min(from_[c] - first_column_, kMaxBoxColumns - 1);
-    to_[c] = std::min(to_[c] - first_column_, kMaxBoxColumns);
+    // A span from the limit on is empty: paper.
+    to_[c] = std::min(std::max(to_[c], from_[c]) - first_column_, kMaxBoxColumns);
+    from_[c] = std::min(from_[c] - first_column_, to_[c]);
   }
   columns_ = width_ > 0 ? to_[width_ - 1] : 0;
   row_ = 0;

@@ -65,7 +65,8 @@ class GreyRows {
 class BoxRows {
  public:
   /// A resample of `width` dots (cut to kMaxBoxDots) across over `columns` and `height` rows
-  /// over `rows`; the dots' source columns are cut to kMaxBoxColumns from the first.
+  /// over `rows`; the dots' source columns are cut to kMaxBoxColumns from the first, and a dot
+  /// over no column (past a scaled axis's limit) is paper.
   void Begin(const BoxAxis& columns, int width, const BoxAxis& rows, int height);
   /// The dots across.
   int Width() const { return width_; }

@@ -116,6 +116,13 @@ TEST(BoxAverageTest, RowsAveragedRepeatedAndCompletedWithPaper) {
   ASSERT_TRUE(box.AddRow(0, part, 1, nullptr, cut).Ok());
   ASSERT_TRUE(box.Finish(cut).Ok());
   EXPECT_EQ(cut.rows, (Rows{{155}, {255}}));
+
+  // Dots past the source's last column (a scaled axis's limit) are paper, not black.
+  box.Begin(BoxAxis::Scaled(0, 1, 1, 2), 4, BoxAxis::Spread(0, 1, 1), 1);
+  Kept narrow(4);
+  const uint8_t black[2] = {0, 0};
+  ASSERT_TRUE(box.AddRow(0, black, 2, nullptr, narrow).Ok());
+  EXPECT_EQ(narrow.rows, (Rows{{0, 0, 255, 255}}));
 }
 
 TEST(BoxAverageTest, AFailedRowStopsTheRest) {
