@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "printer_app/app_places.h"
 #include "printer_app/picture_job.h"
+#include "printer_app/state_file.h"
+#include "printer_app/stop_signal.h"
 #include "printer_app/web_guard.h"
 #include "printer_app/text_job.h"
 
@@ -52,15 +55,46 @@ platform::Status ParseServerOptions(const std::string& list, ServerSettings& set
   return {};
 }
 
-bool SaveState(pappl_system_t* system, void* data) {
-  return papplSystemSaveState(system, static_cast<AppContext*>(data)->state_file.c_str());
+/// How long no job must have printed before the state is saved. PAPPL 1.3 saves it holding the
+/// system's lock while it takes each printer's, and a Print-Job it refuses as busy (raster while
+/// another job prints) holds the printer's lock while it takes the system's: the two together
+/// deadlock. The state is therefore saved while no job prints, when no request is refused busy.
+constexpr std::chrono::milliseconds kQuietBeforeSaving{1000};
+
+/// The state saved now, so that a kill at any moment leaves the old file or the new one whole.
+bool SaveStateNow(pappl_system_t* system, const AppContext& context) {
+  const platform::Status saved =
+      ReplaceStateFile(context.state_file, [system](const std::string& temporary) {
+        return papplSystemSaveState(system, temporary.c_str());
+      });
+  if (!saved.Ok())
+    papplLog(system, PAPPL_LOGLEVEL_ERROR, "Unable to save the state: %s", saved.cause.c_str());
+  return saved.Ok();
 }
 
-/// A timer that does nothing: PAPPL 1.3's run loop sleeps until its next event, and a shutdown
-/// asked for over IPP (the shutdown sub-command) would wait for another client to come.
-bool WakeRunLoop(pappl_system_t* system, void* data) {
-  (void)system;
-  (void)data;
+/// A change not saved yet saved once no job prints (or at once when the server stops).
+bool SaveWhenQuiet(pappl_system_t* system, AppContext& context, bool stopping) {
+  if (!context.state_changed) return true;
+  if (!stopping && !context.turns.Idle(std::chrono::steady_clock::now(), kQuietBeforeSaving))
+    return true;  // the timer saves it later
+  context.state_changed = false;
+  return SaveStateNow(system, context);
+}
+
+/// PAPPL's save callback, on the main loop's thread with none of its locks held.
+bool SaveState(pappl_system_t* system, void* data) {
+  AppContext& context = *static_cast<AppContext*>(data);
+  context.state_changed = true;
+  return SaveWhenQuiet(system, context, /*stopping=*/!papplSystemIsRunning(system));
+}
+
+/// The main loop's timer, each second: a change left unsaved while jobs printed is saved, and
+/// the stop signals watched for the jobs. It
+/// also wakes PAPPL 1.3's run loop, which sleeps until its next event, so that a shutdown asked
+/// for over IPP (the shutdown sub-command) does not wait for another client to come.
+bool SaveLater(pappl_system_t* system, void* data) {
+  WatchStopSignal();  // PAPPL's run loop has set its handlers by now
+  SaveWhenQuiet(system, *static_cast<AppContext*>(data), /*stopping=*/false);
   return true;
 }
 
@@ -165,6 +199,8 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
   for (const char* format : kPictureFormats)
     papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, JobCallback<PrintPicture>::Run,
                              nullptr);
+  for (const char* format : {"image/pwg-raster", "image/urf"})
+    papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, FilterRaster, nullptr);
   // Text in the printer's own characters.
   papplSystemAddMIMEFilter(system, kTextFormat, kPrinterStreamFormat, JobCallback<PrintText>::Run,
                            nullptr);
@@ -174,7 +210,7 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
                                GuardPrinterPages, FillDriverData, data);
   context.state_file = places.state_file;
   papplSystemLoadState(system, context.state_file.c_str());
-  papplSystemAddTimerCallback(system, 0, /*interval=*/1, WakeRunLoop, nullptr);
+  papplSystemAddTimerCallback(system, 0, /*interval=*/1, SaveLater, data);
   papplSystemSetSaveCallback(system, SaveState, data);
   return system;
 }

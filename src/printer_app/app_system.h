@@ -19,6 +19,8 @@ struct AppContext {
   DriverTable drivers;     // PAPPL keeps pointers into it while the program runs
   RasterSettings raster;   // each printer's driver data points at it
   std::string state_file;  // set by CreateSystem; the save callback writes it
+  DeviceTurns turns;       // raster.turns points at it
+  bool state_changed = false;  // a change not saved yet, for the main loop's thread only
 };
 
 /// What `server -o NAME=VALUE` asks for.

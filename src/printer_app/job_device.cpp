@@ -2,10 +2,29 @@
 // printable area.
 #include "printer_app/job_device.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <cerrno>
+
+#include "printer_app/device_socket.h"
+#include "printer_app/stop_signal.h"
 
 namespace pixspool::printer_app {
 namespace {
+
+/// How long a cancelled job waits for a printer that takes no data before it is cut loose.
+constexpr std::chrono::seconds kCancelGrace{2};
+
+/// How often the end of a job looks at what the printer has still to take.
+constexpr int kDrainPollMs = 50;
+
+/// The bytes the device has written since it was opened.
+size_t DeviceBytesWritten(pappl_device_t* device) {
+  pappl_devmetrics_t metrics{};
+  papplDeviceGetMetrics(device, &metrics);
+  return metrics.write_bytes;
+}
 
 /// The printer's state while a write waits: offline, as for a printer that cannot be reached.
 void ReportStall(pappl_job_t* job, bool stalled, std::chrono::seconds limit) {
@@ -21,6 +40,7 @@ void ReportStall(pappl_job_t* job, bool stalled, std::chrono::seconds limit) {
     papplLogJob(job, PAPPL_LOGLEVEL_INFO, "The printer is taking data again.");
   }
 }
+
 
 }  // namespace
 
@@ -57,16 +77,55 @@ int PaperLengthPoints(const pappl_pr_options_t& options) {
   return static_cast<int>((int64_t{options.media.size_length} * 72 + 1270) / 2540);
 }
 
-DeviceSink::DeviceSink(pappl_job_t* job, pappl_device_t* device, std::chrono::seconds limit)
+bool FilterRaster(pappl_job_t* job, pappl_device_t* device, void* data) {
+  (void)device;
+  (void)data;
+  if (papplJobGetFilename(job) == nullptr) {
+    papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The job was started a second time while it streamed.");
+    const RasterSettings* settings = nullptr;
+    const PrinterModel* model = nullptr;
+    if (JobPrinter(job, model, settings))
+      settings->turns->AwaitTurnOver(papplPrinterGetID(papplJobGetPrinter(job)), papplJobGetID(job));
+    return true;
+  }
+  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Raster is printed only as it is sent, not from a file.");
+  return false;
+}
+
+DeviceTurn::DeviceTurn(pappl_job_t* job, const RasterSettings& settings)
+    : turns_(*settings.turns),
+      printer_id_(papplPrinterGetID(papplJobGetPrinter(job))),
+      job_id_(papplJobGetID(job)) {
+  if (turns_.Take(printer_id_, job_id_)) return;
+  second_ = true;
+  papplLogJob(job, PAPPL_LOGLEVEL_WARN,
+              "The job was started a second time; it printed on its first start.");
+}
+
+DeviceTurn::~DeviceTurn() {
+  if (!second_) turns_.Give(printer_id_, job_id_);
+}
+
+DeviceSink::DeviceSink(pappl_job_t* job, pappl_device_t* device, const RasterSettings& settings)
     : job_(job),
       device_(device),
-      watch_(limit, [job, limit](bool stalled) { ReportStall(job, stalled, limit); }) {}
+      device_bytes_at_start_(DeviceBytesWritten(device)),
+      watch_(
+          settings.printer_timeout,
+          [job, limit = settings.printer_timeout](bool stalled) { ReportStall(job, stalled, limit); },
+          [this](bool stalled) { CutLooseIfCanceled(stalled); }) {
+  // A new job: the printer is taken to be there until a write says otherwise.
+  papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
+}
 
 platform::Status DeviceSink::Write(const uint8_t* bytes, size_t count) {
+  bytes_ += count;
   watch_.WriteBegins();
   const ssize_t written = papplDeviceWrite(device_, bytes, count);
   watch_.WriteEnds();
   if (written >= 0 && static_cast<size_t>(written) == count) return {};
+  // The watch is stopped first, so that no report of a stall's end comes after this one.
+  watch_.Stop();
   papplPrinterSetReasons(papplJobGetPrinter(job_), PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
   return platform::Status::FromErrno(EIO);
 }
@@ -75,6 +134,54 @@ void DeviceSink::Flush() {
   watch_.WriteBegins();
   papplDeviceFlush(device_);
   watch_.WriteEnds();
+}
+
+platform::Status DeviceSink::Finish() {
+  Flush();
+  // PAPPL keeps what it could not write to itself: its count of written bytes tells.
+  const size_t written = DeviceBytesWritten(device_) - device_bytes_at_start_;
+  if (written < bytes_) {
+    papplLogJob(job_, PAPPL_LOGLEVEL_ERROR, "The printer took %zu of the job's %zu bytes.", written,
+                bytes_);
+    papplPrinterSetReasons(papplJobGetPrinter(job_), PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
+    return platform::Status::FromErrno(EIO);
+  }
+  const int fd = FindPrinterSocket(papplPrinterGetDeviceURI(papplJobGetPrinter(job_)));
+  if (fd < 0) return {};
+  watch_.WriteBegins();
+  int unsent = UnsentBytes(fd);
+  while (unsent > 0 && !PrinterHungUp(fd) && !papplJobIsCanceled(job_) && !StopAsked()) {
+    pollfd hangup{fd, POLLRDHUP, 0};
+    poll(&hangup, 1, kDrainPollMs);
+    const int now = UnsentBytes(fd);
+    if (now < unsent) watch_.WriteMoves();
+    unsent = now;
+  }
+  watch_.WriteEnds();
+  if (SocketError(fd) == 0 && !(unsent > 0 && PrinterHungUp(fd))) return {};
+  papplLogJob(job_, PAPPL_LOGLEVEL_ERROR, "The printer closed the connection before it took the job.");
+  return platform::Status::FromErrno(EIO);
+}
+
+void DeviceSink::CutLooseIfCanceled(bool stalled) {
+  if (cut_loose_) return;
+  if (!StopAsked()) {
+    if (!stalled || !papplJobIsCanceled(job_)) {
+      canceled_since_.reset();
+      return;
+    }
+    // A printer that takes data again soon after the cancel still gets its page ended well.
+    const auto now = std::chrono::steady_clock::now();
+    if (!canceled_since_) canceled_since_ = now;
+    if (now - *canceled_since_ < kCancelGrace) return;
+  }
+  const int fd = FindPrinterSocket(papplPrinterGetDeviceURI(papplJobGetPrinter(job_)));
+  if (fd < 0) return;
+  cut_loose_ = true;
+  papplLogJob(job_, PAPPL_LOGLEVEL_INFO,
+              "%s while the printer takes no data: the connection to it is closed.",
+              StopAsked() ? "The server stops" : "Cancelled");
+  shutdown(fd, SHUT_RDWR);
 }
 
 }  // namespace pixspool::printer_app

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "capture/byte_sink.h"
 #include "capture/page_geometry.h"
 #include "picture/halftone.h"
+#include "printer_app/device_turns.h"
 #include "printer_app/models.h"
 #include "printer_app/stall_watch.h"
 
@@ -20,6 +22,8 @@ namespace pixspool::printer_app {
 struct RasterSettings {
   /// How long a write may wait for the printer before it is shown offline.
   std::chrono::seconds printer_timeout{30};
+  /// The jobs' turns at their printers' devices.
+  DeviceTurns* turns = nullptr;
 };
 
 /// The job's printer's model and the settings; false (after a log line) when the printer is not
@@ -37,21 +41,66 @@ PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer);
 /// The job's paper length in points (1/72 inch), from its media size.
 int PaperLengthPoints(const pappl_pr_options_t& options);
 
+/// A job's turn at its printer's device, held while it lives. PAPPL 1.3 can start one job on
+/// two threads at once: the second gets no turn (Second()), and is let go once the first's turn
+/// is over, to end without touching the device (its end closes the device no earlier than the
+/// first's).
+class DeviceTurn {
+ public:
+  DeviceTurn(pappl_job_t* job, const RasterSettings& settings);
+  ~DeviceTurn();
+  DeviceTurn(const DeviceTurn&) = delete;
+  DeviceTurn& operator=(const DeviceTurn&) = delete;
+  /// True on the second thread of a job started twice.
+  bool Second() const { return second_; }
+
+ private:
+  DeviceTurns& turns_;
+  int printer_id_;
+  int job_id_;
+  bool second_ = false;
+};
+
 /// A job's bytes to the printer's device. A write that waits longer than the printer's time limit
-/// shows the printer offline until it ends; a failed write leaves it offline.
+/// shows the printer offline until it ends; a failed write leaves it offline. The printer's
+/// reasons and the job's message are set from the job's thread or the watch's, which hold none of
+/// PAPPL's locks, so that each such call takes one lock alone and can be in no cycle.
 class DeviceSink final : public ByteSink {
  public:
-  DeviceSink(pappl_job_t* job, pappl_device_t* device, std::chrono::seconds limit);
+  DeviceSink(pappl_job_t* job, pappl_device_t* device, const RasterSettings& settings);
+  ~DeviceSink() override = default;
+  DeviceSink(const DeviceSink&) = delete;
+  DeviceSink& operator=(const DeviceSink&) = delete;
   /// 0, or EIO when the device refused the bytes.
   platform::Status Write(const uint8_t* bytes, size_t count) override;
   /// Sends what the device holds back.
   void Flush();
+  /// The job's last bytes sent and taken: flushed, then, for a network printer, waited for until
+  /// the printer has acknowledged every byte or closed its side (shown offline while it takes
+  /// nothing) or the job is cancelled. EIO when the device could not write every byte, or the
+  /// printer reset the connection or closed it with bytes not taken.
+  platform::Status Finish();
 
  private:
+  /// A job cancelled while the printer takes no data (`stalled`) for two seconds, or any waiting
+  /// write while the server stops, is cut loose: its socket is shut, so that the write fails and
+  /// the job ends.
+  void CutLooseIfCanceled(bool stalled);
+
   pappl_job_t* job_;
   pappl_device_t* device_;
+  size_t device_bytes_at_start_;  // what the device had written before this job
+  size_t bytes_ = 0;              // what this job has handed it
+  bool cut_loose_ = false;        // the watch's thread only
+  std::optional<std::chrono::steady_clock::time_point> canceled_since_;  // the watch's thread only
   StallWatch watch_;
 };
+
+/// PAPPL's filter for raster documents. Raster prints as it streams in, through the raster
+/// callbacks, so a raster job that reaches a filter with no file has been started a second time
+/// while it streams: that thread ends (true) once the job's turn is over, untouched. Raster from
+/// a file is refused (false).
+bool FilterRaster(pappl_job_t* job, pappl_device_t* device, void* data);
 
 /// A job callback made safe for PAPPL, which is C: an exception the callback throws (running out
 /// of memory above all) is logged on the job and the callback fails, instead of unwinding

@@ -19,7 +19,8 @@ int Run(int argc, char* argv[]) {
   using namespace pixspool;
   printer_app::AddSerialScheme();
   platform::ProcessEnvironment environment;
-  printer_app::AppContext context{environment, printer_app::Drivers(), {}, {}};
+  printer_app::AppContext context{environment, printer_app::Drivers(), {}, {}, {}, false};
+  context.raster.turns = &context.turns;
   context.raster.printer_timeout =
       std::chrono::seconds(platform::PrinterTimeoutSeconds(environment));
   // A footer is needed: PAPPL 1.3 looks a missing one up as a string and crashes on each page.

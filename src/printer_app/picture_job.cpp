@@ -46,9 +46,10 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
   const platform::PageFrame frame{area.width, area.height, double(grid.across) / grid.down};
   const platform::Fit fit =
       options->print_scaling == PAPPL_SCALING_FILL ? platform::Fit::kFill : platform::Fit::kFit;
-  DeviceSink sink(job, device, settings->printer_timeout);
+  DeviceTurn turn(job, *settings);
+  if (turn.Second()) return true;
+  DeviceSink sink(job, device, *settings);
   PageStream pages(sink, model->printer);
-  papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
   papplJobSetImpressions(job, options->copies);
   bool ok = pages.BeginStream().Ok();
   for (int copy = 0; ok && copy < options->copies && !papplJobIsCanceled(job); ++copy) {
@@ -65,8 +66,7 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
     if (ok && !rows.canceled()) papplJobSetImpressionsCompleted(job, 1);
   }
   ok = ok && pages.EndStream().Ok();
-  sink.Flush();
-  return ok;
+  return sink.Finish().Ok() && ok;
 }
 
 bool PrintStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
@@ -80,7 +80,12 @@ bool PrintStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* 
                 std::strerror(errno));
     return false;
   }
-  DeviceSink sink(job, device, settings->printer_timeout);
+  DeviceTurn turn(job, *settings);
+  if (turn.Second()) {
+    close(fd);
+    return true;
+  }
+  DeviceSink sink(job, device, *settings);
   papplJobSetImpressions(job, 1);
   uint8_t chunk[65536];
   ssize_t n;
@@ -88,7 +93,7 @@ bool PrintStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* 
   while (ok && !papplJobIsCanceled(job) && (n = read(fd, chunk, sizeof chunk)) > 0)
     ok = sink.Write(chunk, static_cast<size_t>(n)).Ok();
   close(fd);
-  sink.Flush();
+  ok = sink.Finish().Ok() && ok;
   if (ok) papplJobSetImpressionsCompleted(job, 1);
   return ok;
 }

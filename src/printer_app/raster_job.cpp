@@ -161,14 +161,17 @@ class GridRows final : private platform::GreyRows {
 /// What a job holds between the callbacks.
 struct JobStream {
   JobStream(pappl_job_t* job, pappl_device_t* device, const PrinterModel& model,
-            ipp_quality_t quality, std::chrono::seconds printer_timeout)
-      : sink(job, device, printer_timeout), writer(sink, model.printer, HalftoneFor(quality)), model(model) {}
+            ipp_quality_t quality, const RasterSettings& settings)
+      : turn(job, settings), sink(job, device, settings), writer(sink, model.printer, HalftoneFor(quality)), model(model) {}
 
+  DeviceTurn turn;  // first: the device is the job's before a byte is written
   DeviceSink sink;
   PageWriter writer;
   GridRows rows;
   const PrinterModel& model;
   bool failed = false;
+  unsigned page_rows = 0;  // the page's rows, by its header
+  unsigned rows_seen = 0;  // the rows of it PAPPL has handed on
 };
 
 JobStream* StreamOf(pappl_job_t* job) { return static_cast<JobStream*>(papplJobGetData(job)); }
@@ -188,9 +191,8 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
   const PrinterModel* model = nullptr;
   const RasterSettings* settings = nullptr;
   if (!JobPrinter(job, model, settings)) return false;
-  auto stream = std::make_unique<JobStream>(job, device, *model, options->print_quality,
-                                            settings->printer_timeout);
-  papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
+  auto stream = std::make_unique<JobStream>(job, device, *model, options->print_quality, *settings);
+  if (stream->turn.Second()) return false;
   if (platform::Status error = stream->writer.BeginStream(); !error.Ok()) {
     Failed(job, *stream, error);
     return false;
@@ -219,6 +221,8 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   }
   stream->rows.BeginPage(AreaOf(*options, stream->model.printer), header, dots,
                          stream->model.printer);
+  stream->page_rows = header.cupsHeight;
+  stream->rows_seen = 0;
   if (platform::Status error = stream->writer.BeginPage(stream->rows.Width(), PaperLengthPoints(*options));
       !error.Ok())
     return Failed(job, *stream, error);
@@ -231,6 +235,7 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   (void)device;
   JobStream* stream = StreamOf(job);
   if (stream == nullptr || stream->failed) return false;
+  stream->rows_seen = std::max(stream->rows_seen, y + 1);
   if (platform::Status error = stream->rows.SourceRow(static_cast<int>(y), line, stream->writer); !error.Ok())
     return Failed(job, *stream, error);
   return true;
@@ -243,9 +248,17 @@ bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* devi
   (void)page;
   JobStream* stream = StreamOf(job);
   if (stream == nullptr || stream->failed) return false;
+  // A document cut short mid-page (PAPPL 1.3 would call it completed): the page is ended well
+  // (band, graphics left, form feed), then the job aborted, the reason saying why.
+  const bool cut_short = stream->rows_seen < stream->page_rows && !papplJobIsCanceled(job);
   if (platform::Status error = stream->writer.EndPage(); !error.Ok()) return Failed(job, *stream, error);
   stream->sink.Flush();
-  return true;
+  if (!cut_short) return true;
+  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document ends in the middle of a page (%u of %u rows).",
+              stream->rows_seen, stream->page_rows);
+  papplJobSetMessage(job, "The document ends in the middle of a page.");
+  papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+  return false;  // PAPPL aborts the job, and ends the stream through EndJob
 }
 
 bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
@@ -256,7 +269,7 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* devic
   if (stream == nullptr) return false;
   if (!stream->failed) {
     if (platform::Status error = stream->writer.EndStream(); !error.Ok()) return Failed(job, *stream, error);
-    stream->sink.Flush();
+    if (platform::Status error = stream->sink.Finish(); !error.Ok()) return Failed(job, *stream, error);
   }
   return !stream->failed;
 }

@@ -44,8 +44,9 @@ bool PrintText(pappl_job_t* job, pappl_device_t* device, void* data) {
   text_settings.printer = model->printer;
   if (options->media.size_width > 0 && options->media.size_length > 0)
     text_settings.paper = JobPaper(options->media);
-  DeviceSink sink(job, device, settings->printer_timeout);
-  papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
+  DeviceTurn turn(job, *settings);
+  if (turn.Second()) return true;
+  DeviceSink sink(job, device, *settings);
   std::vector<uint8_t> piece(1 << 16);
   bool ok = true;
   int pages = 0;
@@ -69,7 +70,7 @@ bool PrintText(pappl_job_t* job, pappl_device_t* device, void* data) {
     pages += text.Pages();
     if (ok) papplJobSetImpressionsCompleted(job, text.Pages());
   }
-  sink.Flush();
+  ok = sink.Finish().Ok() && ok;
   if (ok) papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printed %d pages of text.", pages);
   return ok;
 }

@@ -70,5 +70,18 @@ TEST(StallWatchTest, AStallStillReportedAtTheEndIsEnded) {
   EXPECT_EQ(reports.Seen(), std::vector<bool>({true, false}));
 }
 
+TEST(StallWatchTest, StoppedItEndsTheStallAndReportsNothingMore) {
+  Reports reports;
+  StallWatch watch(milliseconds(20), reports.Callback());
+  watch.WriteBegins();
+  reports.WaitFor(1);
+  watch.Stop();
+  EXPECT_EQ(reports.Seen(), std::vector<bool>({true, false}));
+  watch.WriteBegins();  // a write after the stop is not watched
+  std::this_thread::sleep_for(milliseconds(60));
+  watch.Stop();
+  EXPECT_EQ(reports.Seen().size(), 2u);
+}
+
 }  // namespace
 }  // namespace pixspool::printer_app

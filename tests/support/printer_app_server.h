@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -146,8 +147,10 @@ class PrinterAppServer {
   const std::string& Error() const { return error_; }
   int Port() const { return port_; }
   const std::filesystem::path& Dir() const { return dir_.path(); }
-  /// The server's log (at log-level debug).
-  std::string Log() const { return ReadFile(dir_ / "server.log"); }
+  /// The server's log (at log-level debug), with the part PAPPL has moved aside at 1 MB.
+  std::string Log() const {
+    return ReadFile(dir_ / "server.log.O") + ReadFile(dir_ / "server.log");
+  }
   /// The URI of printer `name` as IPP clients reach it.
   std::string PrinterUri(const std::string& name) const {
     return "ipp://localhost:" + std::to_string(port_) + "/ipp/print/" + name;
@@ -212,16 +215,24 @@ class PrinterAppServer {
   /// Stops the server and starts it again in the same directory, on the same port.
   void Restart() {
     Stop();
-    error_.clear();
     Start();
+  }
+  /// Kills the server at once (SIGKILL), as a crash or a power cut ends it: nothing saved.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
   }
   /// Runs ipptool at printer `name` with `args` (options, then test files); its exit status.
   int Ipptool(const std::string& name, const std::string& args, std::string* output) const {
     return Shell("ipptool -T 60 " + Quote(PrinterUri(name)) + " " + args, output);
   }
 
- private:
+  /// Starts the server (again, after Kill) in its directory, on its port.
   void Start() {
+    error_.clear();
     const std::string binary = PIXSPOOL_PRINTER_APP_BINARY;
     std::vector<std::string> args = {
         binary, "server", "-o", "server-port=" + std::to_string(port_),
@@ -265,11 +276,22 @@ class PrinterAppServer {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
-  /// A server built with the sanitizers reports a fault on its standard error: a test failure.
+ private:
+  /// A server built with the sanitizers reports a fault on its standard error: a test failure,
+  /// with the whole report (and the server's log) kept in a file that outlives the test's
+  /// directory, in the test's working directory.
   void CheckSanitizerReports() const {
     const std::string out = ReadFile(dir_ / "server.out");
-    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
-      if (out.find(report) != std::string::npos) ADD_FAILURE() << "the server reported:\n" << out;
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                               "WARNING: ThreadSanitizer"}) {
+      if (out.find(report) == std::string::npos) continue;
+      const std::string kept = "printer-app-report-" + std::to_string(getpid()) + "-" +
+                               std::to_string(port_) + ".txt";
+      std::ofstream(kept) << out << "\n---- the server's log ----\n" << ReadFile(dir_ / "server.log");
+      ADD_FAILURE() << "the server reported (" << out.size() << " bytes, kept whole with its log in "
+                    << std::filesystem::absolute(kept).string() << "):\n" << out;
+      return;
+    }
   }
   bool Answers() const {
     const int fd = ConnectTo("127.0.0.1", port_);
