@@ -1,5 +1,6 @@
 #pragma once
-// Where a dump's bytes go: a file, a printer, memory. Writes report their I/O result.
+// Where a dump's bytes go: a file, a printer, memory, a file descriptor through a buffer. Writes
+// report their I/O result.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,6 +28,29 @@ class MemorySink final : public ByteSink {
 
  private:
   std::vector<uint8_t> bytes_;
+};
+
+/// Bytes to a file descriptor through a fixed 64 KiB buffer: written out when it is full, at
+/// Flush, and a write larger than the buffer at once. The descriptor stays the caller's.
+class DescriptorSink final : public ByteSink {
+ public:
+  /// Writes to `fd` (-1: none yet, Attach gives one).
+  explicit DescriptorSink(int fd = -1) : fd_(fd) {}
+  DescriptorSink(const DescriptorSink&) = delete;
+  DescriptorSink& operator=(const DescriptorSink&) = delete;
+  /// Writes to `fd` from here on; what was held is dropped.
+  void Attach(int fd);
+  /// Holds `bytes`, writing the buffer out first when they do not fit; the write's result.
+  platform::Status Write(const uint8_t* bytes, size_t count) override;
+  /// Writes what is held (nothing held: success); the write's result, after which nothing is held.
+  platform::Status Flush();
+  /// Drops what is held, unwritten.
+  void Drop() { held_ = 0; }
+
+ private:
+  int fd_;
+  size_t held_ = 0;
+  uint8_t buffer_[65536];
 };
 
 }  // namespace pixspool

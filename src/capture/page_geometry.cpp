@@ -35,25 +35,47 @@ DotGrid PrinterGrid(PagePrinter printer) {
 
 int LineDots(PagePrinter printer) { return kLineInches * PrinterGrid(printer).across; }
 
+namespace {
+
+// In the order of `Paper`; the sizes as libcups's PWG media table gives them, to the point.
+constexpr PaperEntry kPaperTable[] = {
+    {Paper::kLetter, "letter", "Letter", "na_letter_8.5x11in", 612, 792},
+    {Paper::kA4, "a4", "A4", "iso_a4_210x297mm", 595, 842},
+    {Paper::kLegal, "legal", "Legal", "na_legal_8.5x14in", 612, 1008},
+};
+
+}  // namespace
+
+std::span<const PaperEntry> Papers() { return kPaperTable; }
+
+const PaperEntry& PaperEntryOf(Paper paper) {
+  for (const PaperEntry& entry : kPaperTable)
+    if (entry.paper == paper) return entry;
+  return kPaperTable[0];
+}
+
 PaperSize PaperSizeOf(Paper paper) {
-  switch (paper) {
-    case Paper::kLetter:
-      return {"letter", 612, 792};
-    case Paper::kA4:
-      return {"a4", 595, 842};
-    case Paper::kLegal:
-      break;
-  }
-  return {"legal", 612, 1008};
+  const PaperEntry& entry = PaperEntryOf(paper);
+  return {entry.name, entry.width_points, entry.height_points};
 }
 
 bool ParsePaper(const std::string& name, Paper& paper) {
   std::string lower = name;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (Paper candidate : {Paper::kLetter, Paper::kA4, Paper::kLegal}) {
-    if (lower == PaperSizeOf(candidate).name) {
-      paper = candidate;
+  for (const PaperEntry& entry : kPaperTable) {
+    if (lower == entry.name) {
+      paper = entry.paper;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PaperOfPwgName(const std::string& pwg_name, Paper& paper) {
+  for (const PaperEntry& entry : kPaperTable) {
+    if (pwg_name == entry.pwg_name) {
+      paper = entry.paper;
       return true;
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 // A page at a printer's own dot grid: each printer's dots per inch and line, the papers, and the
 // printable area of each paper in each printer's dots.
+#include <span>
 #include <string>
 
 #include "capture/dump.h"
@@ -26,6 +27,17 @@ struct PaperSize {
   int height_points;
 };
 
+/// A paper the pages are laid out on: every name it goes by and its size, the one table of them
+/// that pixprint, the CUPS filters and the printer application read.
+struct PaperEntry {
+  Paper paper;
+  const char* name;      // libpaper's and pixprint's: "letter", "a4", "legal"
+  const char* ppd_name;  // the PPD's PageSize: "Letter", "A4", "Legal"
+  const char* pwg_name;  // IPP's media name: "na_letter_8.5x11in", "iso_a4_210x297mm", ...
+  int width_points;
+  int height_points;
+};
+
 /// The part of a paper a printer prints on, in its dots, from the paper's top left corner.
 struct PrintableArea {
   int left = 0;    // dots from the paper's left edge to the first printed column
@@ -47,10 +59,16 @@ PagePrinter PagePrinterOf(Protocol protocol);
 DotGrid PrinterGrid(PagePrinter printer);
 /// The most dots one of the printer's lines holds: 8 inches at its grid across.
 int LineDots(PagePrinter printer);
+/// Every paper the pages are laid out on: Letter, A4, Legal, in the order media lists name them.
+std::span<const PaperEntry> Papers();
+/// The table's entry of `paper`.
+const PaperEntry& PaperEntryOf(Paper paper);
 /// Letter 612 x 792, A4 595 x 842, Legal 612 x 1008 points.
 PaperSize PaperSizeOf(Paper paper);
 /// The paper a name spells ("letter", "a4", "legal", any case, as libpaper names them); false if none.
 bool ParsePaper(const std::string& name, Paper& paper);
+/// The paper of an IPP media name as the table spells it ("iso_a4_210x297mm"); false if none.
+bool PaperOfPwgName(const std::string& pwg_name, Paper& paper);
 /// The printable area: the paper less its margins, no wider than the printer's line.
 PrintableArea PrintableAreaOf(PagePrinter printer, Paper paper);
 /// The same for a paper of any size (as a job's page size gives it; none smaller than nothing).

@@ -3,9 +3,17 @@
 // back on Letter, and it reads only the process's own variables.
 #include "capture/system_paper.h"
 
+#include <cstdlib>
 #include <fstream>
 
 namespace pixspool {
+
+namespace {
+
+constexpr char kPaperSizeVariable[] = "PAPERSIZE";
+constexpr char kPaperConfVariable[] = "PAPERCONF";
+
+}  // namespace
 
 std::string SystemPaperName(const char* papersize, const char* paperconf) {
   if (papersize != nullptr && *papersize != '\0') return papersize;
@@ -28,6 +36,18 @@ Paper PaperOrLetter(const std::string& name) {
 
 Paper SystemPaper(const char* papersize, const char* paperconf) {
   return PaperOrLetter(SystemPaperName(papersize, paperconf));
+}
+
+Paper SystemPaper(platform::Environment& environment) {
+  std::string papersize, paperconf;
+  const bool has_papersize = environment.Lookup(kPaperSizeVariable, papersize);
+  const bool has_paperconf = environment.Lookup(kPaperConfVariable, paperconf);
+  return SystemPaper(has_papersize ? papersize.c_str() : nullptr,
+                     has_paperconf ? paperconf.c_str() : nullptr);
+}
+
+Paper ProcessSystemPaper() {
+  return SystemPaper(std::getenv(kPaperSizeVariable), std::getenv(kPaperConfVariable));
 }
 
 }  // namespace pixspool

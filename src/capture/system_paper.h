@@ -4,6 +4,7 @@
 #include <string>
 
 #include "capture/page_geometry.h"
+#include "platform/environment.h"
 
 namespace pixspool {
 
@@ -17,5 +18,11 @@ Paper PaperOrLetter(const std::string& name);
 
 /// The system's paper under the two variables' values (null when unset), else Letter.
 Paper SystemPaper(const char* papersize, const char* paperconf);
+
+/// The system's paper under PAPERSIZE and PAPERCONF as `environment` has them, else Letter.
+Paper SystemPaper(platform::Environment& environment);
+
+/// The system's paper under the process's own PAPERSIZE and PAPERCONF, else Letter.
+Paper ProcessSystemPaper();
 
 }  // namespace pixspool

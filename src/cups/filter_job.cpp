@@ -129,28 +129,4 @@ int ReportError(std::string_view message) {
 
 int ReportCurrentException() { return ReportError(platform::CurrentExceptionText()); }
 
-void TerminateAsOutOfMemory() {
-  if (std::current_exception() == nullptr) {
-    static const char kLine[] = "ERROR: out of memory\n";
-    if (write(STDERR_FILENO, kLine, sizeof kLine - 1) < 0) _exit(1);
-    _exit(1);
-  }
-  std::abort();
-}
-
-platform::Status StandardOutputSink::Write(const uint8_t* bytes, size_t count) {
-  if (held_ + count > sizeof buffer_)
-    if (platform::Status flushed = Flush(); !flushed.Ok()) return flushed;
-  if (count > sizeof buffer_) return WriteStream(bytes, count);
-  std::memcpy(buffer_ + held_, bytes, count);
-  held_ += count;
-  return {};
-}
-
-platform::Status StandardOutputSink::Flush() {
-  const size_t held = held_;
-  held_ = 0;
-  return held == 0 ? platform::Status() : WriteStream(buffer_, held);
-}
-
 }  // namespace pixspool::cups

@@ -31,18 +31,6 @@ platform::Status ParseCopies(const char* argument, long& copies);
 /// short is continued). Success, or the failed write's error number and the system's text.
 platform::Status WriteStream(const void* bytes, size_t count);
 
-/// The stream, written to standard output (WriteStream) as it is made, through a fixed buffer.
-class StandardOutputSink final : public ByteSink {
- public:
-  platform::Status Write(const uint8_t* bytes, size_t count) override;
-  /// Writes what is held; the write's result.
-  platform::Status Flush();
-
- private:
-  size_t held_ = 0;
-  uint8_t buffer_[65536];
-};
-
 /// `text` as one line of at most `limit` bytes: control characters and DEL shown as C escapes
 /// (\n, \t, \x1b ...), a longer text cut at a character's start and ended with "...".
 std::string ShownLine(std::string_view text, size_t limit);
@@ -54,9 +42,5 @@ int ReportError(std::string_view message);
 /// Only inside a `catch`: reports the exception being handled as one ERROR: line naming its
 /// cause; returns 1. The filters' last catch in `main`, so that none ends by an abort.
 int ReportCurrentException();
-
-/// For std::set_terminate: with no exception being handled (the C++ library could not make the
-/// exception of a failed allocation), "ERROR: out of memory" and status 1; else an abort.
-[[noreturn]] void TerminateAsOutOfMemory();
 
 }  // namespace pixspool::cups

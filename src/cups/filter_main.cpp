@@ -19,6 +19,7 @@
 #include "cups/filter_job.h"
 #include "cups/job_settings.h"
 #include "pixprint/convert.h"
+#include "platform/top_failure.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ int Filter(int argc, char** argv) {
   std::string ppd;
   if (pixspool::platform::Status read = pixspool::cups::ReadJobPpd(ppd); !read.Ok()) return ReportError(read.cause);
   ConvertSettings settings;
-  const pixspool::Paper system_paper =
-      pixspool::SystemPaper(std::getenv("PAPERSIZE"), std::getenv("PAPERCONF"));
+  const pixspool::Paper system_paper = pixspool::ProcessSystemPaper();
   if (pixspool::platform::Status set = pixspool::cups::JobSettings(ppd, argv[5], system_paper, settings); !set.Ok())
     return ReportError(set.cause);
 
@@ -79,7 +79,7 @@ int Filter(int argc, char** argv) {
 int main(int argc, char** argv) {
   setbuf(stderr, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed stream is a failed write, reported as such
-  std::set_terminate(pixspool::cups::TerminateAsOutOfMemory);
+  pixspool::platform::EndOutOfMemoryOnTerminate("ERROR: ", 1);
   try {
     return Filter(argc, argv);
   } catch (...) {

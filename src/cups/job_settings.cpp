@@ -4,6 +4,7 @@
 #include <cups/cups.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
@@ -31,17 +32,25 @@ struct Values {
   std::string paper;              // "" or the page size in force (PageSize, PageRegion, media)
 };
 
-// The paper a page size names: Letter, A4, Legal as the PPD names them, or their PWG media
-// names (na_letter_8.5x11in ...); the first of media's comma-separated values that is one.
+// The paper a page size names, by libcups's PWG media table: a PPD's name (Letter, A4, Legal), an
+// IPP media name (na_letter_8.5x11in, ...) or a legacy one (na-letter, ...), else libpaper's
+// (letter, a4, legal); a media of the same size as one of the papers is that paper. The first of
+// media's comma-separated values that is one.
 bool PaperNamed(const std::string& name, Paper& paper) {
-  std::string rest = name;
-  while (!rest.empty()) {
-    const size_t comma = rest.find(',');
-    std::string one = rest.substr(0, comma);
-    rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
-    for (const char* prefix : {"na_", "iso_"})
-      if (one.rfind(prefix, 0) == 0) one = one.substr(std::string(prefix).size(), one.find('_', std::string(prefix).size()) - std::string(prefix).size());
-    if (ParsePaper(one, paper)) return true;
+  for (size_t at = 0; at <= name.size();) {
+    const size_t comma = std::min(name.find(',', at), name.size());
+    const std::string one = name.substr(at, comma - at);
+    at = comma + 1;
+    const pwg_media_t* media = pwgMediaForPWG(one.c_str());
+    if (media == nullptr) media = pwgMediaForPPD(one.c_str());
+    if (media == nullptr) media = pwgMediaForLegacy(one.c_str());
+    if (media == nullptr) {
+      if (ParsePaper(one, paper)) return true;
+      continue;
+    }
+    if (PaperOfPwgName(media->pwg, paper)) return true;
+    const pwg_media_t* same_size = pwgMediaForSize(media->width, media->length);
+    if (same_size != nullptr && PaperOfPwgName(same_size->pwg, paper)) return true;
   }
   return false;
 }

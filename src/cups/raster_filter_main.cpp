@@ -24,6 +24,7 @@
 #include "cups/filter_job.h"
 #include "cups/job_settings.h"
 #include "cups/raster_pages.h"
+#include "platform/top_failure.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void Cancel(int) { cancelled = 1; }
 // A page is counted once it is sent; a page that cannot be sent stops the job.
 class JobObserver final : public cups::RasterObserver {
  public:
-  explicit JobObserver(cups::StandardOutputSink& out) : out_(out) {}
+  explicit JobObserver(DescriptorSink& out) : out_(out) {}
   bool StopRequested() override { return cancelled != 0 || !write_failure_.Ok(); }
   void PageDone(int) override {
     write_failure_ = out_.Flush();
@@ -48,7 +49,7 @@ class JobObserver final : public cups::RasterObserver {
   const platform::Status& WriteFailure() const { return write_failure_; }
 
  private:
-  cups::StandardOutputSink& out_;
+  DescriptorSink& out_;
   int pages_ = 0;
   platform::Status write_failure_;
 };
@@ -62,14 +63,13 @@ int Filter(int argc, char** argv) {
   std::string ppd;
   if (platform::Status read = cups::ReadJobPpd(ppd); !read.Ok()) return ReportError(read.cause);
   pixprint::ConvertSettings settings;
-  if (platform::Status set = cups::JobSettings(
-          ppd, argv[5], SystemPaper(std::getenv("PAPERSIZE"), std::getenv("PAPERCONF")), settings); !set.Ok())
+  if (platform::Status set = cups::JobSettings(ppd, argv[5], ProcessSystemPaper(), settings); !set.Ok())
     return ReportError(set.cause);
   const PagePrinter printer = PagePrinterOf(settings.plan.protocol);
   const platform::Halftone halftone = pixprint::PageHalftone(settings.dither);
   if (argc == 6) copies = 1;  // the filters before this one made them
 
-  cups::StandardOutputSink out;
+  DescriptorSink out(STDOUT_FILENO);  // the stream, written as it is made
   PageStream pages(out, printer);
   JobObserver observer(out);
   if (platform::Status begun = pages.BeginStream(); !begun.Ok())
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   cancel.sa_handler = Cancel;
   sigemptyset(&cancel.sa_mask);
   sigaction(SIGTERM, &cancel, nullptr);  // no SA_RESTART: a read waiting for the raster returns
-  std::set_terminate(pixspool::cups::TerminateAsOutOfMemory);
+  pixspool::platform::EndOutOfMemoryOnTerminate("ERROR: ", 1);
   try {
     return Filter(argc, argv);
   } catch (...) {

@@ -8,6 +8,7 @@
 // A job cancelled (SIGTERM) ends the text it has read with the printer reset. ERROR:, INFO: and
 // PAGE: lines go to standard error. Status 0 when the whole stream was written.
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "capture/text_stream.h"
 #include "cups/filter_job.h"
 #include "cups/job_settings.h"
+#include "platform/top_failure.h"
 
 namespace {
 
@@ -44,11 +46,11 @@ int Filter(int argc, char** argv) {
   std::string ppd;
   if (platform::Status read = cups::ReadJobPpd(ppd); !read.Ok()) return ReportError(read.cause);
   TextSettings settings;
-  const Paper system_paper = SystemPaper(std::getenv("PAPERSIZE"), std::getenv("PAPERCONF"));
+  const Paper system_paper = ProcessSystemPaper();
   if (platform::Status set = cups::JobTextSettings(ppd, argv[5], system_paper, settings); !set.Ok())
     return ReportError(set.cause);
 
-  cups::StandardOutputSink out;
+  DescriptorSink out(STDOUT_FILENO);  // the stream, written as it is read
   std::vector<uint8_t> piece(kPiece);
   int pages = 0;
   long replaced = 0;
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
   cancel.sa_handler = Cancel;
   sigemptyset(&cancel.sa_mask);
   sigaction(SIGTERM, &cancel, nullptr);  // no SA_RESTART: a read waiting for the text returns
-  std::set_terminate(cups::TerminateAsOutOfMemory);
+  platform::EndOutOfMemoryOnTerminate("ERROR: ", 1);
   try {
     return Filter(argc, argv);
   } catch (...) {

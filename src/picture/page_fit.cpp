@@ -10,8 +10,8 @@ namespace {
 
 int Rounded(double value) { return static_cast<int>(std::lround(value)); }
 
-// Areas below this have sums (at most 255 a pixel) and halves that fit in 32 bits.
-constexpr uint64_t kNarrowArea = uint64_t{1} << 23;
+static_assert(kMaxHalftoneWidth <= kMaxBoxDots && kMaxPictureSide <= kMaxBoxColumns,
+              "a page's row fits the resampler's");
 
 }  // namespace
 
@@ -72,80 +72,30 @@ Status PageFit::Begin(const PictureShape& shape) {
   indexed_ = shape.indexed;
   for (int i = 0; i < 256; ++i)
     palette_light_[i] = i < shape.palette_size ? PaletteLuminance(shape.palette[i]) : 0;
-  const auto w = static_cast<uint64_t>(placed_.width);
-  for (int c = 0; c < placed_.width; ++c) {
-    column_from_[c] = visible_.x + static_cast<uint32_t>(visible_.width * uint64_t(c) / w);
-    column_to_[c] = std::max(column_from_[c] + 1,
-                             visible_.x + static_cast<uint32_t>(visible_.width * uint64_t(c + 1) / w));
-  }
-  row_ = 0;
-  rows_in_sum_ = 0;
-  std::memset(column_sums_, 0, sizeof(uint32_t) * visible_.width);
+  rows_.Begin(BoxAxis::Spread(visible_.x, visible_.width, placed_.width), placed_.width,
+              BoxAxis::Spread(visible_.y, visible_.height, placed_.height), placed_.height);
   halftoner_.Restart(placed_.width);
   return out_.Placed(placed_);
 }
 
-uint32_t PageFit::SpanFrom(int row) const {
-  return visible_.y + static_cast<uint32_t>(uint64_t{visible_.height} * row / placed_.height);
-}
-
-uint32_t PageFit::SpanTo(int row) const {
-  return std::max(SpanFrom(row) + 1,
-                  visible_.y + static_cast<uint32_t>(uint64_t{visible_.height} * (row + 1) / placed_.height));
-}
-
-Status PageFit::EmitRow() {
-  for (int c = 0; c < placed_.width; ++c) {
-    uint64_t sum = 0;
-    const uint32_t* sums = column_sums_ + (column_from_[c] - visible_.x);
-    for (uint32_t k = 0, n = column_to_[c] - column_from_[c]; k < n; ++k) sum += sums[k];
-    const uint64_t area = uint64_t{rows_in_sum_} * (column_to_[c] - column_from_[c]);
-    uint64_t light = 255;
-    if (area != 0 && area < kNarrowArea)  // the usual case: a 32-bit division, cheaper
-      light = static_cast<uint32_t>(sum + area / 2) / static_cast<uint32_t>(area);
-    else if (area != 0)
-      light = (sum + area / 2) / area;
-    grey_[c] = static_cast<uint8_t>(negative_ ? 255 - light : light);
+Status PageFit::GreyRow(const uint8_t* grey) {
+  const uint8_t* light = grey;
+  if (negative_) {
+    for (int c = 0; c < placed_.width; ++c) grey_[c] = static_cast<uint8_t>(255 - grey[c]);
+    light = grey_;
   }
-  halftoner_.Row(grey_, dots_);
-  ++row_;
+  halftoner_.Row(light, dots_);
   return out_.DotRow(dots_);
 }
 
 Status PageFit::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
                        const uint8_t* samples) {
-  if (row_ >= placed_.height || y < SpanFrom(row_) || first != 0 || step != 1) return {};
-  // Each visible column's sum down the rows of the placed row; the columns' spans are summed
-  // once the placed row is complete.
-  const uint32_t width = visible_.width;
-  const uint32_t shown = count > visible_.x ? std::min(count - visible_.x, width) : 0;
-  const uint8_t* row = samples + visible_.x;
-  if (indexed_)
-    for (uint32_t x = 0; x < shown; ++x) column_sums_[x] += palette_light_[row[x]];
-  else
-    for (uint32_t x = 0; x < shown; ++x) column_sums_[x] += row[x];
-  for (uint32_t x = shown; x < width; ++x) column_sums_[x] += 255;  // past the row: paper
-  ++rows_in_sum_;
-  if (y + 1 < SpanTo(row_)) return {};
-  // This row completes the placed row; an enlarged picture repeats it for the rows it spans too.
-  if (Status emitted = EmitRow(); !emitted.Ok()) return emitted;
-  while (row_ < placed_.height && SpanTo(row_) == y + 1) {
-    halftoner_.Row(grey_, dots_);
-    ++row_;
-    if (Status written = out_.DotRow(dots_); !written.Ok()) return written;
-  }
-  rows_in_sum_ = 0;
-  std::memset(column_sums_, 0, sizeof(uint32_t) * width);
-  return {};
+  if (first != 0 || step != 1) return {};
+  const uint32_t skip = std::min(count, visible_.x);
+  return rows_.AddRow(y, samples + skip, count - skip, indexed_ ? palette_light_ : nullptr, *this);
 }
 
-Status PageFit::Finish() {
-  // A picture with fewer rows than its shape said: what was read, then paper.
-  while (row_ < placed_.height) {
-    if (Status emitted = EmitRow(); !emitted.Ok()) return emitted;
-    rows_in_sum_ = 0;
-  }
-  return {};
-}
+// A picture with fewer rows than its shape said: what was read, then paper.
+Status PageFit::Finish() { return rows_.Finish(*this); }
 
 }  // namespace pixspool::platform

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "picture/box_average.h"
 #include "picture/halftone.h"
 #include "picture/picture_reader.h"
 #include "picture/row_sink.h"
@@ -39,8 +40,9 @@ PagePlacement PlaceOnPage(uint32_t width, uint32_t height, const PageFrame& fram
 
 /// A reader's rows to a page's dot rows: placed by PlaceOnPage, each dot the average of the
 /// picture's pixels under it (or the pixel under it, when enlarged), `negative` turning grey
-/// over, halftoned by `halftone`. Holds a row of sums at most 65535 wide; nothing grows with the picture.
-class PageFit final : public PictureRowSink {
+/// over, halftoned by `halftone` (the box averages of `BoxRows`). Holds a row of sums at most
+/// 65535 wide; nothing grows with the picture.
+class PageFit final : public PictureRowSink, private GreyRows {
  public:
   PageFit(const PageFrame& frame, Fit fit, Halftone halftone, bool negative, PageDotRows& out);
   double Shrink(uint32_t width, uint32_t height) const override;
@@ -54,9 +56,8 @@ class PageFit final : public PictureRowSink {
     uint32_t x = 0, y = 0, width = 0, height = 0;
   };
   Visible VisiblePart(uint32_t width, uint32_t height, const PagePlacement& placed) const;
-  uint32_t SpanFrom(int row) const;  // first source row of placed row `row`
-  uint32_t SpanTo(int row) const;    // one past its last
-  Status EmitRow();
+  /// An averaged row: turned over when negative, halftoned, handed on.
+  Status GreyRow(const uint8_t* grey) override;
 
   PageFrame frame_;
   Fit fit_;
@@ -67,13 +68,7 @@ class PageFit final : public PictureRowSink {
   Visible visible_;
   bool indexed_ = false;
   uint8_t palette_light_[256] = {};
-  int row_ = 0;            // the placed row being summed
-  uint32_t rows_in_sum_ = 0;
-  // The source columns [from, to) under each dot of a placed row.
-  uint32_t column_from_[kMaxHalftoneWidth] = {};
-  uint32_t column_to_[kMaxHalftoneWidth] = {};
-  // Each visible source column's luminance summed over the rows of the placed row.
-  uint32_t column_sums_[kMaxPictureSide] = {};
+  BoxRows rows_;
   uint8_t grey_[kMaxHalftoneWidth] = {};
   uint8_t dots_[kMaxHalftoneWidth] = {};
 };

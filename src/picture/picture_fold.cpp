@@ -6,24 +6,23 @@
 #include <cmath>
 #include <cstring>
 
+#include "picture/box_average.h"
 #include "picture/halftone.h"
 
 namespace pixspool::platform {
 
 namespace {
 
-// Fills the spans so that `size` layout pixels cover source pixels [start, start + length).
+// Fills the spans (the resampler's) and centres so that `size` layout pixels cover source pixels
+// [start, start + length).
 void FillAxis(uint32_t start, uint32_t length, int size, std::vector<uint32_t>& from,
               std::vector<uint32_t>& to, std::vector<uint32_t>& centre) {
   from.resize(size);
   to.resize(size);
   centre.resize(size);
-  for (int i = 0; i < size; ++i) {
-    from[i] = start + static_cast<uint32_t>(uint64_t{length} * i / size);
-    to[i] = start + static_cast<uint32_t>(uint64_t{length} * (i + 1) / size);
-    if (to[i] <= from[i]) to[i] = from[i] + 1;
+  BoxAxis::Spread(start, length, size).Fill(size, from.data(), to.data());
+  for (int i = 0; i < size; ++i)
     centre[i] = start + static_cast<uint32_t>((2 * uint64_t(i) + 1) * length / (2 * uint64_t(size)));
-  }
 }
 
 int AtLeastOne(double value) { return std::max(1, static_cast<int>(std::lround(value))); }
@@ -228,8 +227,7 @@ Status PictureFold::Finish() {
     for (int c = 0; c < columns; ++c) {
       // A source pixel no row reached (outside a frame smaller than its screen) is paper white.
       const uint64_t area = uint64_t{row_span} * (x_.to[c] - x_.from[c]);
-      const uint64_t sum = 255 * area - sums[c];
-      out[c] = static_cast<uint8_t>(area == 1 ? sum : (sum + area / 2) / area);
+      out[c] = BoxAverage(255 * area - sums[c], area);
     }
   }
 

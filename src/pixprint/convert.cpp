@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "capture/page_rows.h"
 #include "capture/plane_source.h"
 #include "picture/page_fit.h"
 #include "pixprint/paper.h"
@@ -58,34 +59,6 @@ platform::Halftone PageHalftone(platform::Dither dither) {
   }
   return platform::Halftone::kFloydSteinberg;
 }
-
-namespace {
-
-// A fitted picture's dot rows into the page stream, the picture placed in the printable area.
-class PageRowsToStream final : public platform::PageDotRows {
- public:
-  PageRowsToStream(PageStream& pages, int paper_length_points)
-      : pages_(pages), paper_length_points_(paper_length_points) {}
-  platform::Status Placed(const platform::PagePlacement& placed) override {
-    if (platform::Status begun = Written(pages_.BeginPage(placed.width, placed.left, paper_length_points_));
-        !begun.Ok())
-      return begun;
-    return Written(pages_.AddBlankRows(placed.top));
-  }
-  platform::Status DotRow(const uint8_t* dots) override { return Written(pages_.AddRow(dots)); }
-  bool write_failed() const { return write_failed_; }
-
- private:
-  platform::Status Written(platform::Status result) {
-    if (!result.Ok()) write_failed_ = true;
-    return result;
-  }
-  PageStream& pages_;
-  int paper_length_points_;
-  bool write_failed_ = false;
-};
-
-}  // namespace
 
 ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings, PageStream& pages) {
   const PagePrinter printer = PagePrinterOf(settings.plan.protocol);

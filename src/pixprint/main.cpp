@@ -9,6 +9,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/text_stream.h"
@@ -17,7 +18,7 @@
 #include "pixprint/output.h"
 #include "pixprint/render.h"
 #include "capture/system_paper.h"
-#include "platform/exception_text.h"
+#include "platform/top_failure.h"
 
 #ifndef PIXSPOOL_VERSION
 #define PIXSPOOL_VERSION "unknown"
@@ -30,6 +31,7 @@ using namespace pixspool::pixprint;
 
 constexpr int kWritten = 0;
 constexpr int kFailed = 1;
+constexpr std::string_view kTag = "pixprint: ";  // every line pixprint writes about a failure
 constexpr int kBadUsage = 2;
 
 int Fail(const std::string& what, const std::string& cause) {
@@ -193,28 +195,10 @@ int Run(const CommandLine& line) {
   return kWritten;
 }
 
-// Only inside a `catch`: the exception being handled as pixprint's one line; the failure status.
-int ReportCurrentException() {
-  std::fprintf(stderr, "pixprint: %s\n", platform::CurrentExceptionText().c_str());
-  return kFailed;
-}
-
-// std::terminate with no exception: libstdc++ could not make the exception of a failed
-// allocation (under a tight memory limit its reserve for them may not even have been set aside
-// at start). That is running out of memory too: the same line and status, not an abort.
-[[noreturn]] void TerminateOutOfMemory() {
-  if (std::current_exception() == nullptr) {
-    static const char kLine[] = "pixprint: out of memory\n";
-    if (write(2, kLine, sizeof kLine - 1) < 0) _exit(kFailed);
-    _exit(kFailed);
-  }
-  std::abort();
-}
-
 int Main(int argc, char** argv) {
   CommandLine line = ParseCommandLine(argc, argv);
   if (!line.paper_given)
-    line.settings.paper = SystemPaper(std::getenv("PAPERSIZE"), std::getenv("PAPERCONF"));
+    line.settings.paper = ProcessSystemPaper();
   switch (line.action) {
     case CommandLine::Action::kUsageError:
       std::fprintf(stderr, "pixprint: %s (see pixprint --help)\n", line.status.cause.c_str());
@@ -235,10 +219,10 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
   // A closed pipe is a failed write, reported like any other.
   std::signal(SIGPIPE, SIG_IGN);
-  std::set_terminate(TerminateOutOfMemory);
+  pixspool::platform::EndOutOfMemoryOnTerminate(kTag, kFailed);
   try {
     return Main(argc, argv);
   } catch (...) {
-    return ReportCurrentException();
+    return pixspool::platform::ReportCurrentException(kTag, kFailed);
   }
 }

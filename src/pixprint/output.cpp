@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/write_all.h"
 
 namespace pixspool::pixprint {
 
@@ -65,7 +64,7 @@ platform::Status StreamedOutput::Open(const std::string& named) {
 }
 
 platform::Status StreamedOutput::Write(const uint8_t* bytes, size_t count) {
-  return Result(WriteBytes(bytes, count));
+  return Result(buffered_.Write(bytes, count).error);
 }
 
 platform::Status StreamedOutput::Commit() { return Result(CommitFile()); }
@@ -78,6 +77,7 @@ platform::Status StreamedOutput::Result(int error) const {
 int StreamedOutput::OpenPath(const std::string& named) {
   if (named.empty() || named == "-") {
     fd_ = STDOUT_FILENO;
+    buffered_.Attach(fd_);
     return 0;
   }
   std::string path;
@@ -90,6 +90,7 @@ int StreamedOutput::OpenPath(const std::string& named) {
     fd_ = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | (fifo ? O_NONBLOCK : 0));
     if (fd_ < 0) return errno;
     owns_fd_ = true;
+    buffered_.Attach(fd_);
     if (const int error = raw_terminal_.Take(fd_); error != 0) {
       Abandon();
       return error;
@@ -110,6 +111,7 @@ int StreamedOutput::OpenPath(const std::string& named) {
   if (fd < 0) return errno;
   fd_ = fd;
   owns_fd_ = true;
+  buffered_.Attach(fd_);
   temporary_ = temporary;
   target_ = path;
   // The mode a new file would get; an existing file keeps its own.
@@ -129,23 +131,8 @@ int StreamedOutput::OpenPath(const std::string& named) {
   return 0;
 }
 
-int StreamedOutput::Flush() {
-  const size_t held = held_;
-  held_ = 0;
-  return platform::WriteAll(fd_, buffer_, held);
-}
-
-int StreamedOutput::WriteBytes(const uint8_t* bytes, size_t count) {
-  if (held_ + count > sizeof buffer_)
-    if (int error = Flush(); error != 0) return error;
-  if (count > sizeof buffer_) return platform::WriteAll(fd_, bytes, count);
-  std::memcpy(buffer_ + held_, bytes, count);
-  held_ += count;
-  return 0;
-}
-
 int StreamedOutput::CommitFile() {
-  int error = Flush();
+  int error = buffered_.Flush().error;
   raw_terminal_.Release();
   if (owns_fd_) {
     if (close(fd_) != 0 && error == 0) error = errno;
@@ -161,8 +148,8 @@ int StreamedOutput::CommitFile() {
 }
 
 void StreamedOutput::Abandon() {
-  if (fd_ >= 0 && temporary_.empty()) Flush();
-  held_ = 0;
+  if (fd_ >= 0 && temporary_.empty()) buffered_.Flush();
+  buffered_.Drop();
   raw_terminal_.Release();
   if (owns_fd_) close(fd_);
   owns_fd_ = false;

@@ -45,9 +45,7 @@ class StreamedOutput final : public ByteSink {
 
  private:
   int OpenPath(const std::string& path);  // Open's work: 0 or the error number
-  int WriteBytes(const uint8_t* bytes, size_t count);
   int CommitFile();
-  int Flush();
   platform::Status Result(int error) const;  // success for 0, else the failure for named_
   std::string named_;  // the path given to Open
   int fd_ = -1;
@@ -55,8 +53,7 @@ class StreamedOutput final : public ByteSink {
   platform::RawTerminalOutput raw_terminal_;  // a terminal device written without CR before LF
   std::string temporary_;  // "" unless writing a regular file under its temporary name
   std::string target_;
-  size_t held_ = 0;
-  uint8_t buffer_[65536];
+  DescriptorSink buffered_;
 };
 
 }  // namespace pixspool::pixprint

@@ -16,23 +16,8 @@
 namespace pixspool::printer_app {
 namespace {
 
-/// The papers, in the order media-supported lists them.
-constexpr Paper kPapers[] = {Paper::kLetter, Paper::kA4, Paper::kLegal};
 /// The margin on every side of every paper, in hundredths of a millimetre (1/4 inch).
 constexpr int kMarginHundredthsMm = kPageMarginPoints * 2540 / 72;
-
-/// The PWG media name of a paper.
-const char* PwgMediaName(Paper paper) {
-  switch (paper) {
-    case Paper::kLetter:
-      return "na_letter_8.5x11in";
-    case Paper::kA4:
-      return "iso_a4_210x297mm";
-    case Paper::kLegal:
-      break;
-  }
-  return "na_legal_8.5x14in";
-}
 
 /// The resolutions besides the printer's own grid, square as phones and IPP Everywhere's
 /// clients render at; their raster is resampled onto the grid. The last two make urf-supported's
@@ -130,7 +115,7 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   data->left_right = kMarginHundredthsMm;
   data->bottom_top = kMarginHundredthsMm;
   data->num_media = 0;
-  for (Paper paper : kPapers) data->media[data->num_media++] = PwgMediaName(paper);
+  for (const PaperEntry& paper : Papers()) data->media[data->num_media++] = paper.pwg_name;
   data->num_source = 1;
   data->source[0] = "main";
   data->num_type = 1;
@@ -138,11 +123,7 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   pappl_media_col_t& ready = data->media_ready[0];
   // The paper loaded: the system's, as pixprint and the filters take it.
   platform::Environment& environment = static_cast<AppContext*>(context)->environment;
-  std::string papersize, paperconf;
-  const bool has_papersize = environment.Lookup("PAPERSIZE", papersize);
-  const bool has_paperconf = environment.Lookup("PAPERCONF", paperconf);
-  const pwg_media_t* size = pwgMediaForPWG(PwgMediaName(SystemPaper(
-      has_papersize ? papersize.c_str() : nullptr, has_paperconf ? paperconf.c_str() : nullptr)));
+  const pwg_media_t* size = pwgMediaForPWG(PaperEntryOf(SystemPaper(environment)).pwg_name);
   std::snprintf(ready.size_name, sizeof ready.size_name, "%s", size->pwg);
   ready.size_width = size->width;
   ready.size_length = size->length;

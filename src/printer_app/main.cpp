@@ -7,7 +7,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/environment.h"
-#include "platform/exception_text.h"
+#include "platform/top_failure.h"
 #include "printer_app/app_system.h"
 #include "printer_app/client_watch.h"
 #include "printer_app/drivers.h"
@@ -36,12 +36,6 @@ int Run(int argc, char* argv[]) {
                        /*usage_cb=*/nullptr, &context);
 }
 
-// The exception being handled as the program's one line on standard error; the failure status.
-int ReportCurrentException() {
-  std::fprintf(stderr, "pixspool-printer-app: %s\n",
-               pixspool::platform::CurrentExceptionText().c_str());
-  return 1;
-}
 
 }  // namespace
 
@@ -49,6 +43,6 @@ int main(int argc, char* argv[]) {
   try {
     return Run(argc, argv);
   } catch (...) {
-    return ReportCurrentException();
+    return pixspool::platform::ReportCurrentException("pixspool-printer-app: ", 1);
   }
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "capture/page_rows.h"
 #include "capture/page_stream.h"
 #include "picture/page_fit.h"
 #include "picture/picture_reader.h"
@@ -17,40 +18,6 @@
 
 namespace pixspool::printer_app {
 namespace {
-
-/// The fitted picture's dot rows into the page stream; stops at a cancel, the server's stop or a
-/// failed write.
-class JobRows final : public platform::PageDotRows {
- public:
-  JobRows(pappl_job_t* job, PageStream& pages, int paper_length_points)
-      : job_(job), pages_(pages), paper_length_points_(paper_length_points) {}
-  platform::Status Placed(const platform::PagePlacement& placed) override {
-    if (platform::Status begun = Written(pages_.BeginPage(placed.width, placed.left, paper_length_points_));
-        !begun.Ok())
-      return begun;
-    return Written(pages_.AddBlankRows(placed.top));
-  }
-  platform::Status DotRow(const uint8_t* dots) override {
-    if (papplJobIsCanceled(job_) || ServerStops()) {
-      canceled_ = true;
-      return platform::Status::Failure("canceled");
-    }
-    return Written(pages_.AddRow(dots));
-  }
-  bool canceled() const { return canceled_; }
-  bool write_failed() const { return write_failed_; }
-
- private:
-  platform::Status Written(platform::Status result) {
-    if (!result.Ok()) write_failed_ = true;
-    return result;
-  }
-  pappl_job_t* job_;
-  PageStream& pages_;
-  int paper_length_points_;
-  bool canceled_ = false;
-  bool write_failed_ = false;
-};
 
 struct OptionsDeleter {
   void operator()(pappl_pr_options_t* options) const { papplJobDeletePrintOptions(options); }
@@ -89,7 +56,8 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
   for (int copy = 0; ok && copy < options->copies && !papplJobIsCanceled(job) && !ServerStops();
        ++copy) {
     std::rewind(in.get());
-    JobRows rows(job, pages, PaperLengthPoints(*options));
+    PageRowsToStream rows(pages, PaperLengthPoints(*options),
+                          [job] { return papplJobIsCanceled(job) || ServerStops(); });
     auto fitter = std::make_unique<platform::PageFit>(
         frame, fit, HalftoneFor(options->print_quality), /*negative=*/false, rows);
     const platform::Status read = platform::ReadPictureRows(in.get(), *fitter);

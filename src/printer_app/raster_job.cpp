@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "capture/page_stream.h"
+#include "picture/box_average.h"
 #include "picture/row_sink.h"
 #include "printer_app/job_device.h"
 #include "printer_app/raster_header.h"
@@ -86,10 +87,10 @@ const char* RasterDotsOf(const cups_page_header2_t& header, RasterDots& dots) {
   return nullptr;
 }
 
-/// A page's raster rows at the document's resolution to grey rows at the printer's dot grid:
-/// each printer dot the average of the raster dots under it, or the raster dot it lies in where
-/// the raster is coarser. Holds one row of sums.
-class GridRows {
+/// A page's raster rows at the document's resolution to grey rows at the printer's dot grid, by
+/// the resampler's box averages: each printer dot the rounded average of the raster dots under it,
+/// or the raster dot it lies in where the raster is coarser. Holds one row of sums.
+class GridRows final : private platform::GreyRows {
  public:
   /// A page whose raster is `header`'s (its size, resolution, dots), printed in `area` (in the
   /// printer's dots from the paper's top left corner); the area's parts off the raster are left
@@ -98,95 +99,63 @@ class GridRows {
                  const RasterDots& dots, PagePrinter printer) {
     const DotGrid grid = PrinterGrid(printer);
     dots_ = dots;
-    source_across_ = std::max(1u, header.HWResolution[0]);
-    source_down_ = std::max(1u, header.HWResolution[1]);
-    grid_across_ = static_cast<unsigned>(grid.across);
-    grid_down_ = static_cast<unsigned>(grid.down);
-    left_ = area.left;
-    top_ = area.top;
-    const int columns = static_cast<int>(std::min<unsigned>(header.cupsWidth, 1u << 24));
-    const int rows = static_cast<int>(std::min<unsigned>(header.cupsHeight, 1u << 24));
-    width_ = 0;
-    while (width_ < std::min(area.width, static_cast<int>(kMaxLineDots)) &&
-           Source(left_ + width_, source_across_, grid_across_) < columns)
-      ++width_;
-    height_ = 0;
-    while (height_ < area.height && Source(top_ + height_, source_down_, grid_down_) < rows)
-      ++height_;
-    for (int c = 0; c < width_; ++c) {
-      from_[c] = Source(left_ + c, source_across_, grid_across_);
-      to_[c] = std::clamp(Source(left_ + c + 1, source_across_, grid_across_), from_[c] + 1,
-                          columns);
-    }
-    row_ = 0;
-    rows_in_sum_ = 0;
-    std::fill(sums_, sums_ + width_, 0u);
+    const uint32_t columns = std::min<uint32_t>(header.cupsWidth, 1u << 24);
+    const uint32_t rows = std::min<uint32_t>(header.cupsHeight, 1u << 24);
+    const platform::BoxAxis across = platform::BoxAxis::Scaled(
+        area.left, std::max(1u, header.HWResolution[0]), static_cast<uint32_t>(grid.across), columns);
+    const platform::BoxAxis down = platform::BoxAxis::Scaled(
+        area.top, std::max(1u, header.HWResolution[1]), static_cast<uint32_t>(grid.down), rows);
+    int width = 0;
+    while (width < std::min(area.width, kMaxLineDots) && across.From(width) < columns &&
+           across.To(width) - across.From(0) <= platform::kMaxBoxColumns)
+      ++width;
+    int height = 0;
+    while (height < area.height && down.From(height) < rows) ++height;
+    rows_.Begin(across, width, down, height);
+    columns_ = width > 0 ? across.To(width - 1) - across.From(0) : 0;
   }
   /// The printer dots across.
-  int Width() const { return width_; }
+  int Width() const { return rows_.Width(); }
   /// Row `y` of the page's raster (rows above or below the area are passed over); writes the
   /// printer rows it completes; the result of the writes.
   platform::Status SourceRow(int y, const uint8_t* raster, PageWriter& writer) {
-    if (row_ >= height_ || y < Source(top_ + row_, source_down_, grid_down_)) return {};
-    for (int c = 0; c < width_; ++c) {
-      across_[c] = Average(raster, from_[c], to_[c]);
-      sums_[c] += across_[c];
-    }
-    ++rows_in_sum_;
-    while (row_ < height_) {
-      const int from = Source(top_ + row_, source_down_, grid_down_);
-      const int to = std::max(Source(top_ + row_ + 1, source_down_, grid_down_), from + 1);
-      if (to > y + 1) break;  // the printer row takes raster rows still to come
-      for (int c = 0; c < width_; ++c) grey_[c] = static_cast<uint8_t>(sums_[c] / rows_in_sum_);
-      if (platform::Status written = writer.Row(grey_); !written.Ok()) return written;
-      ++row_;
-      // Where the raster is coarser, the next printer row lies in this same raster row.
-      const bool again = Source(top_ + row_, source_down_, grid_down_) <= y;
-      for (int c = 0; c < width_; ++c) sums_[c] = again ? across_[c] : 0;
-      rows_in_sum_ = again ? 1 : 0;
-    }
-    return {};
+    if (y < 0 || !rows_.Wants(static_cast<uint32_t>(y))) return {};
+    Decode(raster);
+    writer_ = &writer;
+    return rows_.AddRow(static_cast<uint32_t>(y), light_, columns_, nullptr, *this);
   }
 
  private:
-  /// The first raster dot under printer dot `dot`.
-  static int Source(int dot, unsigned source, unsigned grid) {
-    return static_cast<int>(static_cast<long>(dot) * source / grid);
-  }
-  /// The grey (0 black, 255 white) of raster dots [from, to) of a row, averaged.
-  uint8_t Average(const uint8_t* raster, int from, int to) const {
-    unsigned sum = 0;
+  platform::Status GreyRow(const uint8_t* grey) override { return writer_->Row(grey); }
+  /// The luminances (0 black, 255 white) of the row's raster dots under the printer's dots.
+  void Decode(const uint8_t* raster) {
+    const uint32_t first = rows_.FirstColumn();
     if (dots_.bits == 1) {
-      for (int x = from; x < to; ++x) {
+      for (uint32_t k = 0; k < columns_; ++k) {
+        const uint32_t x = first + k;
         const bool set = (raster[x >> 3] >> (7 - (x & 7))) & 1;
-        sum += set == dots_.black_high ? 0 : 255;
+        light_[k] = set == dots_.black_high ? 0 : 255;
       }
-    } else {
-      const int bytes = dots_.bits / 8;  // a colour's, its first the high one
-      for (int x = from; x < to; ++x) {
-        const uint8_t* pixel = raster + static_cast<size_t>(x) * dots_.colours * bytes;
-        if (dots_.colours == 3) {
-          const uint8_t rgba[4] = {pixel[0], pixel[bytes], pixel[2 * bytes], 255};
-          sum += static_cast<unsigned>(platform::LuminanceOverWhite(rgba));
-        } else {
-          sum += dots_.black_high ? 255u - pixel[0] : pixel[0];
-        }
+      return;
+    }
+    const size_t bytes = static_cast<size_t>(dots_.bits / 8);  // a colour's, its first the high one
+    const size_t pixel_bytes = bytes * static_cast<size_t>(dots_.colours);
+    const uint8_t* pixel = raster + first * pixel_bytes;
+    for (uint32_t k = 0; k < columns_; ++k, pixel += pixel_bytes) {
+      if (dots_.colours == 3) {
+        const uint8_t rgba[4] = {pixel[0], pixel[bytes], pixel[2 * bytes], 255};
+        light_[k] = static_cast<uint8_t>(platform::LuminanceOverWhite(rgba));
+      } else {
+        light_[k] = dots_.black_high ? static_cast<uint8_t>(255 - pixel[0]) : pixel[0];
       }
     }
-    return static_cast<uint8_t>(sum / static_cast<unsigned>(to - from));
   }
 
   RasterDots dots_;
-  unsigned source_across_ = 1, source_down_ = 1, grid_across_ = 1, grid_down_ = 1;
-  int left_ = 0, top_ = 0;  // the area's first printer column and row on the paper
-  int width_ = 0, height_ = 0;
-  int row_ = 0;  // printer rows written
-  unsigned rows_in_sum_ = 0;
-  int from_[kMaxLineDots] = {};  // the raster columns [from, to) under each printer dot
-  int to_[kMaxLineDots] = {};
-  unsigned sums_[kMaxLineDots] = {};
-  uint8_t across_[kMaxLineDots] = {};
-  uint8_t grey_[kMaxLineDots] = {};
+  platform::BoxRows rows_;
+  uint32_t columns_ = 0;  // the raster dots under the printer's dots, from the first
+  PageWriter* writer_ = nullptr;
+  uint8_t light_[platform::kMaxBoxColumns] = {};
 };
 
 /// What a job holds between the callbacks.

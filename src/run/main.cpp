@@ -17,6 +17,7 @@
 #include "platform/environment.h"
 #include "platform/exception_text.h"
 #include "platform/process_end.h"
+#include "platform/top_failure.h"
 #include "platform/standard_output.h"
 #include "run/run_sequence.h"
 #include "terminal/keyboard.h"
@@ -32,23 +33,11 @@ namespace {
   end.End(2, "pixspool: " + pixspool::platform::CurrentExceptionText());
 }
 
-// std::terminate with no exception: the C++ library could not make the exception of a failed
-// allocation (under a tight memory limit its reserve for them may not have been set aside at
-// start). That is running out of memory too: the terminal put back, one line, status 2.
-[[noreturn]] void TerminateOutOfMemory() {
-  if (std::current_exception() == nullptr) {
-    pixspool::platform::RestoreTerminal();
-    static const char kLine[] = "pixspool: out of memory\n";
-    if (write(STDERR_FILENO, kLine, sizeof kLine - 1) < 0) _exit(2);
-    _exit(2);
-  }
-  std::abort();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::set_terminate(TerminateOutOfMemory);
+  // Running out of memory where no exception could be made: the terminal put back, status 2.
+  pixspool::platform::EndOutOfMemoryOnTerminate("pixspool: ", 2, &pixspool::platform::RestoreTerminal);
   using namespace pixspool;
   platform::ProcessEnvironment environment;
   // Every end puts the terminal back first (when the session has taken it).

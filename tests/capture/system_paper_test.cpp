@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/capture_fakes.h"
+#include "support/process_run.h"
 
 namespace pixspool::testing {
 namespace {
@@ -18,12 +20,7 @@ std::string PaperconfName(const std::string& papersize, const std::string& paper
   if (!papersize.empty()) command += " PAPERSIZE='" + papersize + "'";
   if (!paperconf.empty()) command += " PAPERCONF='" + paperconf + "'";
   command += " paperconf -n 2>/dev/null";
-  std::string name;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) name += buffer;
-    pclose(pipe);
-  }
+  std::string name = Run(command);
   while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
   return name;
 }
@@ -51,6 +48,22 @@ TEST(SystemPaperTest, AsPaperconfReadsIt) {
   EXPECT_EQ(SystemPaper("a4", nullptr), Paper::kA4);
   EXPECT_EQ(SystemPaper("", conf.c_str()), Paper::kLegal);
   EXPECT_EQ(SystemPaper("b5", conf.c_str()), Paper::kLetter) << "a paper the pages do not lay out";
+}
+
+TEST(SystemPaperTest, FromAnEnvironmentsTwoVariables) {
+  TempDir dir;
+  const std::string conf = (dir.path() / "papersize").string();
+  std::ofstream(conf) << "legal\n";
+  FakeEnvironment environment;
+  environment.Set("PAPERCONF", conf);
+  EXPECT_EQ(SystemPaper(environment), Paper::kLegal);
+  environment.Set("PAPERSIZE", "A4");
+  EXPECT_EQ(SystemPaper(environment), Paper::kA4);
+  environment.Set("PAPERSIZE", "");
+  EXPECT_EQ(SystemPaper(environment), Paper::kLegal) << "an empty PAPERSIZE";
+  EXPECT_EQ(environment.lookups,
+            (std::vector<std::string>{"PAPERSIZE", "PAPERCONF", "PAPERSIZE", "PAPERCONF",
+                                      "PAPERSIZE", "PAPERCONF"}));
 }
 
 }  // namespace

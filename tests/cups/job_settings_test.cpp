@@ -2,7 +2,10 @@
 // the job's options over them, and the values refused with the option named.
 #include "cups/job_settings.h"
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <filesystem>
 #include <regex>
@@ -120,6 +123,13 @@ TEST(JobSettingsTest, APageOnTheJobsPaper) {
       {"media=na_legal_8.5x14in", Paper::kLegal},
       {"media=Tray1,A4", Paper::kA4},
       {"media=Custom.4x6in", Paper::kLetter},  // not laid out: Letter
+      {"media=na-legal", Paper::kLegal},          // a legacy IPP name
+      {"PageSize=a4", Paper::kA4},                // libpaper's name
+      {"media=Custom.210x297mm", Paper::kA4},     // A4's size under another name
+      {"media=om_big_215.9x355.6mm", Paper::kLegal},
+      {"media=iso_a5_148x210mm,na_legal_8.5x14in", Paper::kLegal},
+      {"media=iso_a5_148x210mm", Paper::kLetter},
+      {"media=,", Paper::kLetter},
   };
   for (const auto& c : cases) EXPECT_EQ(Settings(la50, std::string("PixSize=page ") + c.options).paper, c.paper) << c.options;
   std::string a4 = la50;
@@ -134,6 +144,21 @@ TEST(JobSettingsTest, APageOnTheJobsPaper) {
   EXPECT_EQ(settings.paper, Paper::kLegal);
   ASSERT_TRUE(Answer(JobSettings(la50, "PixSize=page", Paper::kLegal, settings), error)) << error;
   EXPECT_EQ(settings.paper, Paper::kLetter) << "the PPD's";
+}
+
+// The papers' table agrees with libcups's PWG media table: each PPD name is its IPP name there, and
+// the size there is the table's to the point.
+TEST(JobSettingsTest, ThePapersAreLibcupsOwn) {
+  for (const PaperEntry& paper : Papers()) {
+    const pwg_media_t* by_pwg = pwgMediaForPWG(paper.pwg_name);
+    const pwg_media_t* by_ppd = pwgMediaForPPD(paper.ppd_name);
+    ASSERT_NE(by_pwg, nullptr) << paper.pwg_name;
+    ASSERT_NE(by_ppd, nullptr) << paper.ppd_name;
+    EXPECT_STREQ(by_ppd->pwg, paper.pwg_name);
+    EXPECT_EQ(std::lround(PWG_TO_POINTS(by_pwg->width)), paper.width_points) << paper.name;
+    EXPECT_EQ(std::lround(PWG_TO_POINTS(by_pwg->length)), paper.height_points) << paper.name;
+    EXPECT_EQ(&PaperEntryOf(paper.paper), &paper);
+  }
 }
 
 TEST(JobSettingsTest, AValueNotUnderstoodIsRefusedWithTheOptionNamed) {

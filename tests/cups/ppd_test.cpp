@@ -1,10 +1,15 @@
 // The driver's PPD files as CUPS's own checker sees them: each passes cupstestppd with every
-// warning counted as an error.
+// warning counted as an error; their papers are the papers' table's.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "capture/page_geometry.h"
 
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"  // Quote, Run
@@ -34,6 +39,35 @@ TEST(PpdTest, EachPassesCupstestppdWithNoWarning) {
     const std::string command =
         "CUPS_SERVERBIN=" + Quote(serverbin) + " cupstestppd -W all " + Quote(ppd) + " 2>&1";
     EXPECT_EQ(testing::Run(command + "; echo status $?"), ppd + ": PASS\nstatus 0\n");
+  }
+}
+
+// Every PPD offers the table's papers, in its order, at its sizes, less the 1/4 inch margins.
+TEST(PpdTest, ThePapersAreTheTables) {
+  std::string want_dimensions, want_areas;
+  for (const PaperEntry& paper : Papers()) {
+    const std::string name = paper.ppd_name;
+    const int w = paper.width_points, h = paper.height_points, m = kPageMarginPoints;
+    want_dimensions += name + " " + std::to_string(w) + " " + std::to_string(h) + "\n";
+    want_areas += name + " " + std::to_string(m) + " " + std::to_string(m) + " " +
+                  std::to_string(w - m) + " " + std::to_string(h - m) + "\n";
+  }
+  const std::regex kDimension(R"re(^\*PaperDimension (\w+)/[^:]*: "(\d+) (\d+)")re");
+  const std::regex kArea(R"re(^\*ImageableArea (\w+)/[^:]*: "(\d+) (\d+) (\d+) (\d+)")re");
+  for (const char* name : {"pixla50.ppd", "pixla100.ppd", "pixeps9.ppd"}) {
+    SCOPED_TRACE(name);
+    std::istringstream ppd(testing::ReadFile(fs::path(PIXSPOOL_PPD_DIR) / name));
+    std::string dimensions, areas;
+    std::smatch m;
+    for (std::string line; std::getline(ppd, line);) {
+      if (std::regex_search(line, m, kDimension))
+        dimensions += m[1].str() + " " + m[2].str() + " " + m[3].str() + "\n";
+      if (std::regex_search(line, m, kArea))
+        areas += m[1].str() + " " + m[2].str() + " " + m[3].str() + " " + m[4].str() + " " +
+                 m[5].str() + "\n";
+    }
+    EXPECT_EQ(dimensions, want_dimensions);
+    EXPECT_EQ(areas, want_areas);
   }
 }
 

@@ -2,9 +2,7 @@
 // built server closing half-sent requests once it has passed while it still answers others.
 #include "printer_app/client_watch.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "support/fakes.h"
+#include "support/loopback_port.h"
 #include "support/printer_app_server.h"
 
 namespace pixspool::printer_app {
@@ -40,12 +39,8 @@ TEST(ClientWatchTest, TheTimeLimitComesFromTheEnvironmentWithinItsRange) {
 
 /// A connection to the server on loopback that has sent `bytes`; -1 when it could not connect.
 int SendHalf(int port, const std::string& bytes) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+  const int fd = testing::ConnectTo("127.0.0.1", port);
+  if (fd >= 0 &&
       send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
     close(fd);
     return -1;

@@ -11,30 +11,24 @@
 #include <string>
 #include <vector>
 
+#include "support/loopback_port.h"
+
 namespace pixspool::printer_app {
 namespace {
 
 /// A listening socket on loopback, and connections to it, closed at the end.
 class Loopback {
  public:
-  Loopback() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    address_.sin_family = AF_INET;
-    address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address_;
-    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address_), length), 0);
-    EXPECT_EQ(listen(listener_, 4), 0);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &length);
-  }
+  Loopback() { EXPECT_GE(listener_ = testing::ListenOnLoopback(4, port_), 0); }
   ~Loopback() {
     for (int fd : fds_) close(fd);
     close(listener_);
   }
-  std::string Uri() const { return "socket://127.0.0.1:" + std::to_string(ntohs(address_.sin_port)); }
+  std::string Uri() const { return "socket://127.0.0.1:" + std::to_string(port_); }
   /// A connection; its client end.
   int Connect() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address_), sizeof address_), 0);
+    const int fd = testing::ConnectTo("127.0.0.1", port_);
+    EXPECT_GE(fd, 0);
     fds_.push_back(fd);
     return fd;
   }
@@ -47,7 +41,7 @@ class Loopback {
 
  private:
   int listener_ = -1;
-  sockaddr_in address_{};
+  int port_ = 0;
   std::vector<int> fds_;
 };
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
 
+#include "support/ipptool_files.h"
 #include "support/printer_app_server.h"
 #include "support/private_cupsd.h"
 
@@ -17,7 +20,7 @@ using testing::PrinterAppServer;
 using testing::PrinterListener;
 using testing::Quote;
 
-constexpr char kIpptoolTests[] = "/usr/share/cups/ipptool";
+using testing::kIpptoolTests;
 
 /// A small grey JPEG (a black bar on white) made with cjpeg, for the suites' print jobs.
 std::string WriteTestJpeg(const std::filesystem::path& dir) {
@@ -66,12 +69,11 @@ TEST_P(DriverTest, IpptoolsOwnTestFilesPassInFull) {
   PrinterListener printer;
   ASSERT_EQ(app.AddPrinter("p", GetParam(), printer.DeviceUri()), "");
   const std::string jpeg = WriteTestJpeg(app.Dir());
-  // printer-up-time counts whole seconds since the printer was made, and must be above 0.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_TRUE(testing::WaitForFirstSecondUp(app, "p"));
   for (const char* file : {"get-printer-attributes.test", "ipp-1.1.test", "ipp-2.0.test"}) {
     std::string output;
     const int status =
-        app.Ipptool("p", "-t -f " + Quote(jpeg) + " " + kIpptoolTests + std::string("/") + file,
+        app.Ipptool("p", "-t -f " + Quote(jpeg) + " " + Quote(testing::CopyWithQuickRepeats(file, app.Dir())),
                     &output);
     const SuiteCount count = CountTests(output);
     std::printf("%s %s: %d passed, %d failed\n", GetParam(), file, count.passed, count.failed);

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback_port.h"
 #include "support/printer_app_server.h"
 #include "support/private_cupsd.h"  // PrinterListener
 #include "support/raster_files.h"  // Append
@@ -302,14 +303,7 @@ bool Has(const std::string& text, const std::string& part) {
 class ClosingListener {
  public:
   explicit ClosingListener(size_t take_bytes = 16384) : take_bytes_(take_bytes) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd_, 4) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      port_ = ntohs(address.sin_port);
+    fd_ = testing::ListenOnLoopback(4, port_);
     thread_ = std::thread([this] {
       while (!stop_) {
         pollfd p{fd_, POLLIN, 0};
@@ -348,16 +342,7 @@ class ClosingListener {
 class SlowListener {
  public:
   SlowListener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int small = 4096;  // a printer's small window
-    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd_, 4) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      port_ = ntohs(address.sin_port);
+    fd_ = testing::ListenOnLoopback(4, port_, /*receive_buffer=*/4096);  // a printer's small window
     thread_ = std::thread([this] { Serve(); });
   }
   ~SlowListener() {

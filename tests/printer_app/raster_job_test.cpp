@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/ipptool_files.h"
 #include "support/printer_app_server.h"
 #include "support/private_cupsd.h"
 #include "support/rendered_pages.h"
@@ -25,7 +26,7 @@ using testing::PrinterListener;
 using testing::Quote;
 using testing::Rectangle;
 
-constexpr char kIpptoolTests[] = "/usr/share/cups/ipptool";
+using testing::kIpptoolTests;
 
 class RasterJobTest : public ::testing::TestWithParam<testing::PrinterCase> {};
 
@@ -205,8 +206,8 @@ TEST(RasterJobTypesTest, OtherRasterIsRefusedWithAReason) {
 /// pictures; the other files' documents, empty, their tests skipped (PDF, PostScript).
 void WriteIppEverywhereSamples(const std::filesystem::path& dir) {
   namespace fs = std::filesystem;
-  for (const char* file : {"ipp-everywhere.test", "ipp-2.0.test", "ipp-1.1.test"})
-    fs::copy_file(fs::path(kIpptoolTests) / file, dir / file);
+  for (const char* file : {"ipp-1.1.test", "ipp-2.0.test", "ipp-everywhere.test"})
+    testing::CopyWithQuickRepeats(file, dir);
   for (const char* file : {"document-a4.pdf", "document-letter.pdf", "document-a4.ps", "document-letter.ps"})
     std::ofstream(dir / file).flush();
   testing::Picture(64, 32, 8, 8, 32, 8, true, dir);
@@ -253,8 +254,7 @@ TEST(RasterJobIppEverywhereTest, IppEverywhereTestFilePrintsItsRasterPages) {
   const std::filesystem::path dir = app.Dir() / "ipp-everywhere";
   std::filesystem::create_directories(dir);
   WriteIppEverywhereSamples(dir);
-  // printer-up-time counts whole seconds since the printer was made, and must be above 0.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_TRUE(testing::WaitForFirstSecondUp(app, "p"));
   std::string output;
   // -I: on past a failed test, as the file's raster pages come after its attribute checks.
   // NOPRINT: the IPP/1.1 file's own print tests, its PDF and PostScript, are not these.

@@ -29,6 +29,7 @@ namespace {
 
 using testing::PrinterAppServer;
 using testing::PrinterListener;
+using testing::Exchange;
 using testing::RunShell;
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -72,26 +73,6 @@ TEST(WebGuardTest, ThisMachineIsTheLocalSocketAndLoopbackOnly) {
   EXPECT_FALSE(MayRunPage(HTTP_STATE_POST, nullptr));
 }
 
-/// One HTTP/1.0 exchange (the server closes after its answer) with the server at IPv4
-/// `host`:`port`: the whole response.
-std::string Exchange(const std::string& host, int port, const std::string& request) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  inet_pton(AF_INET, host.c_str(), &address.sin_addr);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  std::string response;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    (void)!write(fd, request.data(), request.size());
-    timeval limit{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    char chunk[8192];
-    ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0) response.append(chunk, static_cast<size_t>(n));
-  }
-  close(fd);
-  return response;
-}
 
 /// A browser at one address: GETs a page, then posts its form with the session token the page
 /// gave, as a browser submits it.

@@ -33,68 +33,20 @@
 
 #include <gtest/gtest.h>
 
+#include "support/loopback_port.h"
+#include "support/process_run.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"  // Quote, ReadFile
 
 namespace pixspool::testing {
-
-/// Runs a shell command line; its exit status, its output and errors in `output`.
-inline int RunShell(const std::string& command, std::string* output = nullptr) {
-  std::string text;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
-  const int status = pclose(pipe);
-  if (output != nullptr) *output = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-/// A TCP port on the loopback addresses that nothing listens on now (both 127.0.0.1 and ::1).
-inline int FreeLoopbackPort() {
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      port = ntohs(address.sin_port);
-    close(fd);
-    if (port == 0) continue;
-    int fd6 = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in6 address6{};
-    address6.sin6_family = AF_INET6;
-    address6.sin6_addr = in6addr_loopback;
-    address6.sin6_port = htons(static_cast<uint16_t>(port));
-    const bool free6 = fd6 < 0 || bind(fd6, reinterpret_cast<sockaddr*>(&address6),
-                                       sizeof address6) == 0 || errno == EADDRNOTAVAIL;
-    if (fd6 >= 0) close(fd6);
-    if (free6) return port;
-  }
-  return 0;
-}
 
 /// A stand-in network printer that takes one connection at a time and can stop reading it, as a
 /// printer out of paper stops taking data; it keeps every byte of each connection.
 class StallingListener {
  public:
   StallingListener() {
-    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // A small window, so that a writer fills it soon when the listener stops reading.
-    int small = 4096;
-    setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        listen(listen_fd_, 4) == 0 &&
-        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      port_ = ntohs(address.sin_port);
+    listen_fd_ = ListenOnLoopback(4, port_, /*receive_buffer=*/4096);
     thread_ = std::thread([this] { Serve(); });
   }
   ~StallingListener() {
@@ -342,14 +294,9 @@ class PrinterAppServer {
     }
   }
   bool Answers() const {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port_));
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return ok;
+    const int fd = ConnectTo("127.0.0.1", port_);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
   }
 
   TempDir dir_;

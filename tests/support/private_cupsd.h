@@ -47,6 +47,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback_port.h"
+#include "support/process_run.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"  // Quote, ReadFile
 
@@ -57,20 +59,11 @@ namespace pixspool::testing {
 class PrinterListener {
  public:
   PrinterListener() {
-    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;  // the kernel's choice: a free port of our own
-    socklen_t length = sizeof address;
-    if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(listen_fd_, 16) != 0 ||
-        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        pipe2(wake_, O_CLOEXEC) != 0) {
+    listen_fd_ = ListenOnLoopback(16, port_);
+    if (listen_fd_ < 0 || pipe2(wake_, O_CLOEXEC) != 0) {
       error_ = std::string("printer listener: ") + std::strerror(errno);
       return;
     }
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
   }
   ~PrinterListener() {
@@ -278,15 +271,7 @@ class PrivateCupsd {
   /// Runs the shell command line `command` (lp, lpadmin, lpstat...) as a client of this
   /// scheduler; returns its exit status (-1 if it did not exit), its output and errors in `output`.
   int Client(const std::string& command, std::string* output = nullptr) const {
-    std::string text;
-    FILE* pipe = popen((ClientEnvironment() + command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
-    int status = pclose(pipe);
-    if (output != nullptr) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunShell(ClientEnvironment() + command, output);
   }
 
   /// Adds the enabled, accepting queue `queue` on `device_uri`, with the PPD file `ppd` (none:

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "support/process_run.h"  // Run, for the tests that take it from here
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
 
@@ -27,18 +28,6 @@ inline std::string Quote(const std::string& text) {
 inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-/// What `command` writes to its standard output.
-inline std::string Run(const std::string& command) {
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return text;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
-  pclose(pipe);
-  return text;
 }
 
 class TmuxSession {
