@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 constexpr uint8_t kMidGrey = 128;
@@ -142,4 +142,4 @@ void Halftoner::Diffuse(const uint8_t* grey, uint8_t* dots) {
   error_free_ = any_error == 0;
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

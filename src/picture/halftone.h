@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 /// How grey becomes dots.
 enum class Halftone : uint8_t {
@@ -54,4 +54,4 @@ class Halftoner {
   uint8_t ordered_limit_[8][8] = {};
 };
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

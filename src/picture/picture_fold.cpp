@@ -9,7 +9,7 @@
 #include "picture/box_average.h"
 #include "picture/halftone.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 namespace {
 
@@ -73,9 +73,9 @@ double PictureFold::Shrink(uint32_t width, uint32_t height) const {
                   static_cast<double>(p.crop_height) / p.area_height);
 }
 
-Status PictureFold::Begin(const PictureShape& shape) {
+platform::Status PictureFold::Begin(const PictureShape& shape) {
   const uint32_t width = shape.width, height = shape.height;
-  if (Status size = CheckPictureSize(width, height); !size.Ok()) return size;
+  if (platform::Status size = CheckPictureSize(width, height); !size.Ok()) return size;
   const Placement p = Place(width, height);
   Picture& picture = *picture_;
   ClearPicture(picture, p.high);
@@ -112,7 +112,7 @@ Status PictureFold::Begin(const PictureShape& shape) {
   return {};
 }
 
-Status PictureFold::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+platform::Status PictureFold::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
                            const uint8_t* samples) {
   if (!indexed_) {
     AddLuminance(y, first, step, count, samples);
@@ -126,7 +126,7 @@ Status PictureFold::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t c
       return {};
     }
     if (load_.dither == Dither::kNone)
-      return Status::Failure("colour index " + std::to_string(samples[i]) + " is above " +
+      return platform::Status::Failure("colour index " + std::to_string(samples[i]) + " is above " +
                              std::to_string(max_colour_) + ", the highest a " +
                              (max_colour_ == 15 ? "medium" : "high") +
                              "-resolution picture holds (-d auto or PIXSPOOL_DITHER=auto dithers its colours)");
@@ -204,7 +204,7 @@ void PictureFold::AddLuminance(uint32_t y, uint32_t first, uint32_t step, uint32
   }
 }
 
-Status PictureFold::Finish() {
+platform::Status PictureFold::Finish() {
   Picture& p = *picture_;
   if (keep_indexes_ && !beyond_) return {};
   if (keep_indexes_) {  // the indexes did not fit: the palette's colours are dithered instead
@@ -285,4 +285,4 @@ Status PictureFold::Finish() {
   return {};
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -8,7 +8,7 @@
 #include "picture/picture.h"
 #include "picture/row_sink.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 /// How grey and colour pictures become the option's colours.
 enum class Dither : uint8_t {
@@ -50,20 +50,20 @@ inline constexpr uint32_t kMaxPictureSide = 65535;
 
 /// Reads a picture file, recognised by its first bytes, from `file` (not closed) into `sink`: its
 /// shape, then its rows. A failure naming the cause when the file or the sink refuses.
-Status ReadPictureRows(std::FILE* file, PictureRowSink& sink);
+platform::Status ReadPictureRows(std::FILE* file, PictureRowSink& sink);
 /// Checks a picture file's own size against the limits above; a failure naming why when refused.
-Status CheckPictureSize(uint64_t width, uint64_t height);
+platform::Status CheckPictureSize(uint64_t width, uint64_t height);
 
 /// Reads a PNG, PNM, JPEG or GIF picture, recognised by its first bytes, from `file` (read to its end, not
 /// closed) into `picture`. A picture of exactly the layout's size is taken pixel for pixel; any
 /// other is scaled under `load.fit`. A failure naming the cause when it is refused.
-Status ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture);
+platform::Status ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture);
 /// ReadPicture of the file at `path`; the system's error and text when it cannot be opened.
-Status ReadPictureFile(const std::string& path, const PictureLoad& load, Picture& picture);
+platform::Status ReadPictureFile(const std::string& path, const PictureLoad& load, Picture& picture);
 
 /// The dither a name spells ("auto", "none", "floyd-steinberg", "ordered"); false if none.
 bool ParseDither(const std::string& name, Dither& dither);
 /// The fit a name spells ("fit", "fill", "stretch"); false if none.
 bool ParseFit(const std::string& name, Fit& fit);
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -27,11 +27,11 @@ constexpr option kLongOptions[] = {
 };
 constexpr char kShortOptions[] = ":o:p:s:r:c:nd:f:hV";
 
-bool ParsePrinter(const std::string& value, Protocol& protocol) {
-  if (value == "la50") protocol = Protocol::kSixelLa50;
-  else if (value == "la100") protocol = Protocol::kSixelLa100;
-  else if (value == "epson") protocol = Protocol::kEpsonCorrected;
-  else if (value == "epson-uncorrected") protocol = Protocol::kEpsonUncorrected;
+bool ParsePrinter(const std::string& value, printer_language::Protocol& protocol) {
+  if (value == "la50") protocol = printer_language::Protocol::kSixelLa50;
+  else if (value == "la100") protocol = printer_language::Protocol::kSixelLa100;
+  else if (value == "epson") protocol = printer_language::Protocol::kEpsonCorrected;
+  else if (value == "epson-uncorrected") protocol = printer_language::Protocol::kEpsonUncorrected;
   else return false;
   return true;
 }
@@ -65,7 +65,7 @@ std::string OptionName(int short_name, int long_index) {
 
 CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
-  ConvertSettings& s = line.settings;
+  conversion::ConvertSettings& s = line.settings;
   bool& picture_options = line.picture_options;
   bool pitch_given = false;
   auto usage = [&](const std::string& what) {
@@ -110,22 +110,22 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         picture_options = true;
         break;
       case 'd':
-        if (!platform::ParseDither(value, s.dither)) return bad_value("auto, none, floyd-steinberg or ordered");
+        if (!picture::ParseDither(value, s.dither)) return bad_value("auto, none, floyd-steinberg or ordered");
         picture_options = true;
         break;
       case 'f':
-        if (!platform::ParseFit(value, s.fit)) return bad_value("fit, fill or stretch");
+        if (!picture::ParseFit(value, s.fit)) return bad_value("fit, fill or stretch");
         picture_options = true;
         break;
       case kPaperOption:
-        if (!ParsePaper(value, s.paper)) return bad_value("letter, a4 or legal");
+        if (!printer_language::ParsePaper(value, s.paper)) return bad_value("letter, a4 or legal");
         line.paper_given = true;
         break;
       case kTextOption:
         line.text = line.text_options = true;
         break;
       case kPitchOption:
-        if (!ParseTextPitch(value, line.pitch)) return bad_value("10, 12, 16.5 or 17");
+        if (!printer_language::ParseTextPitch(value, line.pitch)) return bad_value("10, 12, 16.5 or 17");
         line.text_options = pitch_given = true;
         break;
       case kLpiOption:
@@ -135,7 +135,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kLongLinesOption:
         if (value != "wrap" && value != "cut") return bad_value("wrap or cut");
-        line.long_lines = value == "cut" ? LongLines::kCut : LongLines::kWrap;
+        line.long_lines = value == "cut" ? printer_language::LongLines::kCut : printer_language::LongLines::kWrap;
         line.text_options = true;
         break;
       case kRenderOption: render = true; break;
@@ -171,9 +171,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     return usage("--paper applies to -s page and to text only");
   if (line.text_options && picture_options)
     return usage("--text, --pitch, --lpi and --long-lines take no picture option (-s, -r, -c, -n, -d, -f)");
-  if (pitch_given && !PrinterHasPitch(PagePrinterOf(s.plan.protocol), line.pitch))
+  if (pitch_given && !printer_language::PrinterHasPitch(printer_language::PagePrinterOf(s.plan.protocol), line.pitch))
     return usage("--pitch: this printer's pitches are " +
-                 std::string(PrinterPitches(PagePrinterOf(s.plan.protocol))) + " characters an inch");
+                 std::string(printer_language::PrinterPitches(printer_language::PagePrinterOf(s.plan.protocol))) + " characters an inch");
   if (render) {
     if (picture_options || line.text_options || line.paper_given)
       return usage("--render takes only --printer and --output");

@@ -13,8 +13,8 @@
 #include <memory>
 #include <strings.h>
 
-#include "capture/epson_encoder.h"
 #include "pixprint/render_text.h"
+#include "printer_language/epson_encoder.h"
 
 namespace pixspool::pixprint {
 
@@ -311,7 +311,7 @@ bool StreamDecoder::DecodeEpson(bool at_end) {
       continue;
     }
     if (c == ' ') {
-      x_ += kEpsonPicaColumns;  // a space of pica, as the stream's start sets it
+      x_ += printer_language::kEpsonPicaColumns;  // a space of pica, as the stream's start sets it
       ++at;
       continue;
     }
@@ -406,7 +406,7 @@ const uint8_t* CanvasRow(const void* page, int y, size_t& length) {
 
 // Plain data only: a libpng error leaves by longjmp.
 struct PngWriteContext {
-  ByteSink* out = nullptr;
+  printer_language::ByteSink* out = nullptr;
   int write_error = 0;
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -422,7 +422,7 @@ void PngFlush(png_structp) {}
 void PngWriteError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWriteWarning(png_structp, png_const_charp) {}
 
-bool WritePng(PngWriteContext& ctx, const PageRows& page, const DotShape& dot) {
+bool WritePng(PngWriteContext& ctx, const PageRows& page, const conversion::DotShape& dot) {
   ctx.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, PngWriteError, PngWriteWarning);
   if (ctx.png != nullptr) ctx.info = png_create_info_struct(ctx.png);
   if (ctx.png == nullptr || ctx.info == nullptr) {
@@ -467,7 +467,7 @@ bool WritePng(PngWriteContext& ctx, const PageRows& page, const DotShape& dot) {
   return true;
 }
 
-platform::Status WriteRowsPng(const PageRows& rows, const DotShape& dot, ByteSink& out) {
+platform::Status WriteRowsPng(const PageRows& rows, const conversion::DotShape& dot, printer_language::ByteSink& out) {
   PngWriteContext ctx;
   ctx.out = &out;
   const bool written = WritePng(ctx, rows, dot);
@@ -479,18 +479,18 @@ platform::Status WriteRowsPng(const PageRows& rows, const DotShape& dot, ByteSin
 
 }  // namespace
 
-platform::Status WritePagePng(const DotPage& page, const DotShape& dot, ByteSink& out) {
+platform::Status WritePagePng(const DotPage& page, const conversion::DotShape& dot, printer_language::ByteSink& out) {
   return WriteRowsPng({page.width, page.height, &page, DotPageRow}, dot, out);
 }
 
-platform::Status WritePagePng(const DotCanvas& page, const DotShape& dot, ByteSink& out) {
+platform::Status WritePagePng(const DotCanvas& page, const conversion::DotShape& dot, printer_language::ByteSink& out) {
   return WriteRowsPng({page.Width(), page.Height(), &page, CanvasRow}, dot, out);
 }
 
-RenderResult RenderPages(std::FILE* in, Protocol protocol, const PagePng& page_png) {
-  const DotShape dot = PrinterDot(protocol);
+RenderResult RenderPages(std::FILE* in, printer_language::Protocol protocol, const PagePng& page_png) {
+  const conversion::DotShape dot = conversion::PrinterDot(protocol);
   // Each page's PNG waits for the next page, so that its call knows whether it is the last.
-  MemorySink held;
+  printer_language::MemorySink held;
   int number = 0;
   bool stopped = false;
   const StreamDecoder::PageDone page_done = [&](const DotCanvas& page) {
@@ -504,7 +504,7 @@ RenderResult RenderPages(std::FILE* in, Protocol protocol, const PagePng& page_p
     ++number;
     return platform::Status();
   };
-  StreamDecoder decoder(IsSixel(protocol), page_done);
+  StreamDecoder decoder(printer_language::IsSixel(protocol), page_done);
   // A text stream goes to the text decoder instead, as its first bytes tell.
   std::unique_ptr<TextDecoder> text;
   bool first_piece = true;
@@ -516,8 +516,8 @@ RenderResult RenderPages(std::FILE* in, Protocol protocol, const PagePng& page_p
   uint8_t piece[kReadPiece];
   for (;;) {
     const size_t got = std::fread(piece, 1, sizeof piece, in);
-    if (first_piece && IsTextStream(PagePrinterOf(protocol), piece, got))
-      text = std::make_unique<TextDecoder>(PagePrinterOf(protocol), page_done);
+    if (first_piece && IsTextStream(printer_language::PagePrinterOf(protocol), piece, got))
+      text = std::make_unique<TextDecoder>(printer_language::PagePrinterOf(protocol), page_done);
     first_piece = false;
     if (got > 0)
       if (platform::Status fed = text ? text->Feed(piece, got) : decoder.Feed(piece, got); !fed.Ok())

@@ -1,7 +1,7 @@
 #pragma once
 // The printers the application drives: each driver's name, its make and model, the IEEE 1284
 // device ID it matches, and the page printer it writes for.
-#include "capture/page_geometry.h"
+#include "printer_language/page_geometry.h"
 
 namespace pixspool::printer_app {
 
@@ -11,17 +11,17 @@ struct PrinterModel {
   const char* description;     // shown by `drivers` and the web interface
   const char* make_and_model;  // printer-make-and-model
   const char* device_id;       // the IEEE 1284 device ID it matches
-  PagePrinter printer;         // its dot grid, line and stream
+  printer_language::PagePrinter printer;         // its dot grid, line and stream
 };
 
 /// The drivers' models, in the order the drivers are listed.
 inline constexpr PrinterModel kModels[] = {
     {"la50", "DEC LA50 (Sixel, 144 x 72 dpi)", "DEC LA50", "MFG:DEC;MDL:LA50;CMD:SIXEL;",
-     PagePrinter::kLa50},
+     printer_language::PagePrinter::kLa50},
     {"la100", "DEC LA100 (Sixel, 180 x 72 dpi)", "DEC LA100", "MFG:DEC;MDL:LA100;CMD:SIXEL;",
-     PagePrinter::kLa100},
+     printer_language::PagePrinter::kLa100},
     {"epson", "Epson 9-pin (FX, MX; bit image, 120 x 72 dpi)", "Epson 9-pin",
-     "MFG:EPSON;CMD:ESCP9;", PagePrinter::kEpson},
+     "MFG:EPSON;CMD:ESCP9;", printer_language::PagePrinter::kEpson},
 };
 inline constexpr int kModelCount = sizeof kModels / sizeof kModels[0];
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 // The share of dots printed for a page of `grey`, `width` x `height`.
@@ -161,4 +161,4 @@ TEST(HalftoneTest, Names) {
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

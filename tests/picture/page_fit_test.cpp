@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 TEST(PageFitTest, Placement) {
@@ -35,11 +35,11 @@ TEST(PageFitTest, Placement) {
 // Keeps the placement and every dot row.
 class Rows final : public PageDotRows {
  public:
-  Status Placed(const PagePlacement& placement) override {
+  platform::Status Placed(const PagePlacement& placement) override {
     placed = placement;
     return {};
   }
-  Status DotRow(const uint8_t* dots) override {
+  platform::Status DotRow(const uint8_t* dots) override {
     rows.emplace_back(dots, dots + placed.width);
     return {};
   }
@@ -99,4 +99,4 @@ TEST(PageFitTest, ShortPictureEndsInPaperAndShrinkHint) {
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -12,7 +12,7 @@
 #include "picture/picture_reader.h"
 #include "support/picture_files.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 using testing::Grey;
@@ -180,4 +180,4 @@ TEST_F(PictureFoldTest, FitFillAndStretchPlaceThePicture) {
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

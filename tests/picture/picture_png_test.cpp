@@ -13,7 +13,7 @@
 #include "support/picture_files.h"
 #include "support/recording_sink.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 using testing::Grey;
@@ -242,4 +242,4 @@ TEST(PngRowsTest, TheLastRowsDataChunkIsCheckedToItsCrc) {
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture
