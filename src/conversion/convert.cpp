@@ -14,6 +14,21 @@
 
 namespace pixspool::conversion {
 
+bool ParseColours(const std::string& value, bool (&selection)[16]) {
+  bool chosen[16] = {};
+  for (char c : value) {
+    int colour = c >= '0' && c <= '9' ? c - '0'
+                 : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                 : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                        : -1;
+    if (colour < 0) return false;
+    chosen[colour] = true;
+  }
+  if (value.empty()) return false;
+  for (int i = 0; i < 16; ++i) selection[i] = chosen[i];
+  return true;
+}
+
 picture::PictureLoad PictureLoadFor(const ConvertSettings& settings) {
   picture::PictureLoad load;
   load.layout = settings.plan.high_resolution ? picture::Layout::kHigh : picture::Layout::kMedium;

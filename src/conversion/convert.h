@@ -35,6 +35,10 @@ struct ConvertResult {
   platform::Status status;  // kPictureRefused, kWriteFailed: the failure and its one-line cause
 };
 
+/// The colours that print black, from hexadecimal digits (at least one, nothing else); false,
+/// `selection` untouched, when `value` is not such digits.
+bool ParseColours(const std::string& value, bool (&selection)[16]);
+
 /// How a picture file is read for `settings`: its layout, dither, fit, and the printed pixel's
 /// proportions.
 picture::PictureLoad PictureLoadFor(const ConvertSettings& settings);

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "pixprint/options.h"
+#include "conversion/convert.h"
 
 namespace pixspool::cups {
 
@@ -167,7 +167,7 @@ platform::Status JobSettings(const std::string& ppd, const std::string& options,
   if (!v[kColours].empty()) {
     std::string digits = v[kColours];
     if (Lower(digits).rfind("custom.", 0) == 0) digits = digits.substr(7);
-    if (!pixprint::ParseColours(digits, settings.plan.colour_selection))
+    if (!conversion::ParseColours(digits, settings.plan.colour_selection))
       return refuse(kColours, "hexadecimal colour digits");
   }
   if (!v[kNegative].empty() && !ParseBoolean(v[kNegative], settings.plan.negative))

@@ -36,24 +36,6 @@ bool ParsePrinter(const std::string& value, printer_language::Protocol& protocol
   return true;
 }
 
-}  // namespace
-
-bool ParseColours(const std::string& value, bool (&selection)[16]) {
-  bool chosen[16] = {};
-  for (char c : value) {
-    int colour = c >= '0' && c <= '9' ? c - '0'
-                 : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                 : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                        : -1;
-    if (colour < 0) return false;
-    chosen[colour] = true;
-  }
-  if (value.empty()) return false;
-  for (int i = 0; i < 16; ++i) selection[i] = chosen[i];
-  return true;
-}
-
-namespace {
 
 // The option's name as the user gave it, for messages: "-p" or "--printer".
 std::string OptionName(int short_name, int long_index) {
@@ -102,7 +84,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         picture_options = true;
         break;
       case 'c':
-        if (!ParseColours(value, s.plan.colour_selection)) return bad_value("hexadecimal colour digits");
+        if (!conversion::ParseColours(value, s.plan.colour_selection)) return bad_value("hexadecimal colour digits");
         picture_options = true;
         break;
       case 'n':

@@ -28,10 +28,6 @@ struct CommandLine {
 /// Reads pixprint's arguments with getopt_long; later options override earlier ones.
 CommandLine ParseCommandLine(int argc, char** argv);
 
-/// The colours that print black, from hexadecimal digits (at least one, nothing else); false,
-/// `selection` untouched, when `value` is not such digits. (The CUPS filter reads them too.)
-bool ParseColours(const std::string& value, bool (&selection)[16]);
-
 /// The text of --help.
 const char* HelpText();
 

@@ -108,7 +108,7 @@ TEST(ParseColoursTest, HexadecimalDigitsOnlyAndNothingChangedByARefusal) {
     SCOPED_TRACE(c.value);
     bool selection[16] = {};
     selection[5] = true;
-    EXPECT_EQ(pixprint::ParseColours(c.value, selection), c.taken);
+    EXPECT_EQ(conversion::ParseColours(c.value, selection), c.taken);
     EXPECT_EQ(Colours(selection), c.colours);
   }
 }
