@@ -88,7 +88,8 @@ pixspool::dump::DumpPlan PlanFor(bool small, bool high, bool sixel) {
   pixspool::dump::DumpPlan plan;
   plan.small_size = small;
   plan.high_resolution = high;
-  plan.protocol = sixel ? pixspool::printer_language::Protocol::kSixelLa50 : pixspool::printer_language::Protocol::kEpsonCorrected;
+  plan.protocol = sixel ? pixspool::printer_language::Protocol::kSixelLa50
+                        : pixspool::printer_language::Protocol::kEpsonCorrected;
   return plan;
 }
 

@@ -30,8 +30,8 @@ class NoStop final : public cups::RasterObserver {
   void PageDone(int) override {}
 };
 
-void LetterPage(benchmark::State& state, printer_language::PagePrinter printer, unsigned across, picture::Halftone halftone,
-                unsigned bits = 8, bool text_only = false) {
+void LetterPage(benchmark::State& state, printer_language::PagePrinter printer, unsigned across,
+                picture::Halftone halftone, unsigned bits = 8, bool text_only = false) {
   testing::RasterPage page = testing::DocumentPage(across);
   if (text_only) {
     // The page's lines of "text" alone, black on white, as a page of a text document is.
@@ -70,11 +70,13 @@ void BM_LetterRasterLa50Ordered(benchmark::State& state) {
 }
 // A page already halftoned by the rasteriser: 1-bit black, as for CUPS's own Epson driver.
 void BM_LetterRasterEpsonOneBit(benchmark::State& state) {
-  LetterPage(state, printer_language::PagePrinter::kEpson, 120, picture::Halftone::kFloydSteinberg, 1);
+  LetterPage(state, printer_language::PagePrinter::kEpson, 120, picture::Halftone::kFloydSteinberg,
+             1);
 }
 // A page of text alone, black and white in 8-bit grey: rows no error reaches, as most of a document's.
 void BM_LetterTextEpsonFloydSteinberg(benchmark::State& state) {
-  LetterPage(state, printer_language::PagePrinter::kEpson, 120, picture::Halftone::kFloydSteinberg, 8, true);
+  LetterPage(state, printer_language::PagePrinter::kEpson, 120, picture::Halftone::kFloydSteinberg,
+             8, true);
 }
 BENCHMARK(BM_LetterRasterLa50FloydSteinberg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LetterTextEpsonFloydSteinberg)->Unit(benchmark::kMillisecond);

@@ -125,7 +125,8 @@ void Convert(benchmark::State& state, const std::string& file,
     sink.Clear();
     const conversion::ConvertResult result = conversion::ConvertPicture(in, settings, sink);
     std::fclose(in);
-    if (result.end != conversion::ConvertEnd::kDone) state.SkipWithError(result.status.cause.c_str());
+    if (result.end != conversion::ConvertEnd::kDone)
+      state.SkipWithError(result.status.cause.c_str());
   }
   state.SetLabel(std::to_string(sink.Bytes().size()) + " bytes");
 }

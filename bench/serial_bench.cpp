@@ -33,8 +33,8 @@ std::string La50Page() {
   cups_raster_t* in = cupsRasterOpenIO(testing::RasterReader::Read, &reader, CUPS_RASTER_READ);
   printer_language::PageStream pages(sink, printer_language::PagePrinter::kLa50);
   pages.BeginStream();
-  cups::PrintRasterPages(in, printer_language::PagePrinter::kLa50, picture::Halftone::kFloydSteinberg, pages,
-                         observer);
+  cups::PrintRasterPages(in, printer_language::PagePrinter::kLa50,
+                         picture::Halftone::kFloydSteinberg, pages, observer);
   pages.EndStream();
   cupsRasterClose(in);
   return std::string(sink.Bytes().begin(), sink.Bytes().end());

@@ -154,7 +154,8 @@ struct EmulatedGraphicsOption::State {
 
   // What the monitor is showing.
   bool picture_on_monitor = false;
-  std::unique_ptr<picture::Picture> shown;  // the bitmap as the monitor shows it, made when first shown
+  // the bitmap as the monitor shows it, made when first shown
+  std::unique_ptr<picture::Picture> shown;
 
   bool HighResolutionMode() const { return (mode & kModeHighResolution) != 0; }
   bool PictureOnMonitor() const {

@@ -119,7 +119,8 @@ void OptionsMenu::MoveTo(int16_t row) {
 void OptionsMenu::ShowChoice(int16_t row) {
   const MenuOption& option = OptionAt(row);
   WriteAtColumn35(firmware_, row, option.SettingText[option.Choice - 1]);
-  PutCell(firmware_, row, 79, terminal::kCellVertical);  // a 45-character text covers the right frame line
+  // a 45-character text covers the right frame line
+  PutCell(firmware_, row, 79, terminal::kCellVertical);
 }
 
 /// The File setting's text as the menu starts, with the name it offers.
@@ -236,7 +237,8 @@ void OptionsMenu::RunKeyLoop(DumpSettingsRecord& s, uint16_t& key) {
       ShowChoice(current_row_);
     } else if (key == terminal::kKeyUp || key == terminal::kKeyUpAlternate) {
       MoveTo(current_row_ == kFirstRow ? kLastRow : static_cast<int16_t>(current_row_ - 2));
-    } else if (key == terminal::kKeyDown || key == terminal::kKeyReturn || key == terminal::kKeyDownAlternate) {
+    } else if (key == terminal::kKeyDown || key == terminal::kKeyReturn ||
+               key == terminal::kKeyDownAlternate) {
       MoveTo(current_row_ == kLastRow ? kFirstRow : static_cast<int16_t>(current_row_ + 2));
     } else if (key >= terminal::kKeyDigit1 && key <= terminal::kKeyDigit6) {
       MoveTo(static_cast<int16_t>((key - terminal::kKeyDigit1 + 1) * 2 + 6));

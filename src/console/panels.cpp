@@ -30,12 +30,18 @@ void Marker(Firmware& firmware, int16_t row, std::string_view chars, uint8_t att
 
 }  // namespace
 
-void ShowMarker(Firmware& firmware, int16_t row) { Marker(firmware, row, "-> ", terminal::AttrMarked); }
-void HideMarker(Firmware& firmware, int16_t row) { Marker(firmware, row, "   ", terminal::AttrNormal); }
+void ShowMarker(Firmware& firmware, int16_t row) {
+  Marker(firmware, row, "-> ", terminal::AttrMarked);
+}
+void HideMarker(Firmware& firmware, int16_t row) {
+  Marker(firmware, row, "   ", terminal::AttrNormal);
+}
 void HighlightName(Firmware& firmware, int16_t row) {
   AttributeBar(firmware, row, 2, 30, terminal::AttrMarked);
 }
-void PlainName(Firmware& firmware, int16_t row) { AttributeBar(firmware, row, 2, 30, terminal::AttrNormal); }
+void PlainName(Firmware& firmware, int16_t row) {
+  AttributeBar(firmware, row, 2, 30, terminal::AttrNormal);
+}
 void HighlightSetting(Firmware& firmware, int16_t row) {
   AttributeBar(firmware, row, 34, 44, terminal::AttrSelected);
 }

@@ -39,13 +39,15 @@ picture::PictureLoad PictureLoadFor(const ConvertSettings& settings) {
   return load;
 }
 
-dump::DumpOutcome PrintPicture(const picture::Picture& picture, const dump::DumpPlan& plan, printer_language::ByteSink& out) {
+dump::DumpOutcome PrintPicture(const picture::Picture& picture, const dump::DumpPlan& plan,
+                               printer_language::ByteSink& out) {
   dump::BitmapPlaneSource planes(picture);
   dump::NeverStop never_stop;
   return dump::WriteDump(plan, planes, out, never_stop);
 }
 
-ConvertResult ConvertPicture(std::FILE* in, const ConvertSettings& settings, printer_language::ByteSink& out) {
+ConvertResult ConvertPicture(std::FILE* in, const ConvertSettings& settings,
+                             printer_language::ByteSink& out) {
   ConvertResult result;
   auto picture = std::make_unique<picture::Picture>();
   if (platform::Status read = picture::ReadPicture(in, PictureLoadFor(settings), *picture);
@@ -75,9 +77,12 @@ picture::Halftone PageHalftone(picture::Dither dither) {
   return picture::Halftone::kFloydSteinberg;
 }
 
-ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings, printer_language::PageStream& pages) {
-  const printer_language::PagePrinter printer = printer_language::PagePrinterOf(settings.plan.protocol);
-  const printer_language::PrintableArea area = printer_language::PrintableAreaOf(printer, settings.paper);
+ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings,
+                          printer_language::PageStream& pages) {
+  const printer_language::PagePrinter printer =
+      printer_language::PagePrinterOf(settings.plan.protocol);
+  const printer_language::PrintableArea area =
+      printer_language::PrintableAreaOf(printer, settings.paper);
   const printer_language::DotGrid grid = printer_language::PrinterGrid(printer);
   const picture::PageFrame frame{area.width, area.height, double(grid.across) / grid.down};
   PageRowsToStream rows(pages, printer_language::PaperSizeOf(settings.paper).height_points);

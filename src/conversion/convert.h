@@ -44,10 +44,12 @@ bool ParseColours(const std::string& value, bool (&selection)[16]);
 picture::PictureLoad PictureLoadFor(const ConvertSettings& settings);
 
 /// Writes the printer stream of `picture` (in the layout of `plan`) to `out`.
-dump::DumpOutcome PrintPicture(const picture::Picture& picture, const dump::DumpPlan& plan, printer_language::ByteSink& out);
+dump::DumpOutcome PrintPicture(const picture::Picture& picture, const dump::DumpPlan& plan,
+                               printer_language::ByteSink& out);
 
 /// Reads a picture file (PNG, PNM, JPEG, GIF) from `in` and writes its printer stream under `settings` to `out`.
-ConvertResult ConvertPicture(std::FILE* in, const ConvertSettings& settings, printer_language::ByteSink& out);
+ConvertResult ConvertPicture(std::FILE* in, const ConvertSettings& settings,
+                             printer_language::ByteSink& out);
 
 /// The halftone a page takes for a dither: none a threshold, ordered ordered, the rest
 /// Floyd-Steinberg.
@@ -57,7 +59,8 @@ picture::Halftone PageHalftone(picture::Dither dither);
 /// BeginStream): fitted to `settings.paper`'s printable area at the printer's dot grid, band by
 /// band. A refused picture writes nothing; a page cut short by a refusal or a failed write is
 /// ended, so the stream stays well formed.
-ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings, printer_language::PageStream& pages);
+ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings,
+                          printer_language::PageStream& pages);
 
 /// The bytes pixprint looks at to tell text from a picture.
 inline constexpr size_t kTextSampleBytes = 4096;

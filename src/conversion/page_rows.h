@@ -12,8 +12,11 @@ class PageRowsToStream final : public picture::PageDotRows {
  public:
   /// Rows into `pages` on paper `paper_length_points` long; `canceled`, when given, is asked
   /// before each row, and a yes stops the rows.
-  PageRowsToStream(printer_language::PageStream& pages, int paper_length_points, std::function<bool()> canceled = {})
-      : pages_(pages), paper_length_points_(paper_length_points), canceled_check_(std::move(canceled)) {}
+  PageRowsToStream(printer_language::PageStream& pages, int paper_length_points,
+                   std::function<bool()> canceled = {})
+      : pages_(pages),
+        paper_length_points_(paper_length_points),
+        canceled_check_(std::move(canceled)) {}
   /// Begins a page of the placement's width at its left on the paper, then its top's blank rows.
   platform::Status Placed(const picture::PagePlacement& placed) override;
   /// The next row; the failure "canceled" at a cancel, without writing.

@@ -40,7 +40,8 @@ int Filter(int argc, char** argv) {
   std::string ppd;
   if (pixspool::platform::Status read = pixspool::cups::ReadJobPpd(ppd); !read.Ok()) return ReportError(read.cause);
   ConvertSettings settings;
-  const pixspool::printer_language::Paper system_paper = pixspool::printer_language::ProcessSystemPaper();
+  const pixspool::printer_language::Paper system_paper =
+      pixspool::printer_language::ProcessSystemPaper();
   if (pixspool::platform::Status set = pixspool::cups::JobSettings(ppd, argv[5], system_paper, settings); !set.Ok())
     return ReportError(set.cause);
 
@@ -53,7 +54,8 @@ int Filter(int argc, char** argv) {
   ConvertResult result;
   if (settings.page) {
     // PixSize=page: the picture fitted to the job's paper at the printer's own dots.
-    pixspool::printer_language::PageStream pages(stream, pixspool::printer_language::PagePrinterOf(settings.plan.protocol));
+    pixspool::printer_language::PageStream pages(
+        stream, pixspool::printer_language::PagePrinterOf(settings.plan.protocol));
     pages.BeginStream();
     result = pixspool::conversion::ConvertPage(in, settings, pages);
     pages.EndStream();

@@ -50,7 +50,8 @@ bool PaperNamed(const std::string& name, printer_language::Paper& paper) {
     }
     if (printer_language::PaperOfPwgName(media->pwg, paper)) return true;
     const pwg_media_t* same_size = pwgMediaForSize(media->width, media->length);
-    if (same_size != nullptr && printer_language::PaperOfPwgName(same_size->pwg, paper)) return true;
+    if (same_size != nullptr && printer_language::PaperOfPwgName(same_size->pwg, paper))
+      return true;
   }
   return false;
 }
@@ -125,7 +126,8 @@ platform::Status JobValues(const std::string& ppd, const std::string& options, V
 
 }  // namespace
 
-platform::Status JobSettings(const std::string& ppd, const std::string& options, printer_language::Paper system_paper,
+platform::Status JobSettings(const std::string& ppd, const std::string& options,
+                             printer_language::Paper system_paper,
                              conversion::ConvertSettings& settings) {
   Values values;
   if (platform::Status read = JobValues(ppd, options, values); !read.Ok()) return read;
@@ -187,7 +189,8 @@ platform::Status JobSettings(const std::string& ppd, const std::string& options,
 }
 
 platform::Status JobTextSettings(const std::string& ppd, const std::string& options,
-                                 printer_language::Paper system_paper, printer_language::TextSettings& settings) {
+                                 printer_language::Paper system_paper,
+                                 printer_language::TextSettings& settings) {
   conversion::ConvertSettings convert;
   if (platform::Status set = JobSettings(ppd, options, system_paper, convert); !set.Ok())
     return set;
@@ -201,8 +204,8 @@ platform::Status JobTextSettings(const std::string& ppd, const std::string& opti
                                      values.choice[choice] + "' is not " + what);
   };
   const std::string* v = values.choice;
-  if (!v[kPitch].empty() &&
-      (!printer_language::ParseTextPitch(v[kPitch], settings.pitch) || !printer_language::PrinterHasPitch(settings.printer, settings.pitch)))
+  if (!v[kPitch].empty() && (!printer_language::ParseTextPitch(v[kPitch], settings.pitch) ||
+                             !printer_language::PrinterHasPitch(settings.printer, settings.pitch)))
     return refuse(kPitch, printer_language::PrinterPitches(settings.printer));
   if (!v[kLinesPerInch].empty()) {
     if (v[kLinesPerInch] != "6" && v[kLinesPerInch] != "8") return refuse(kLinesPerInch, "6 or 8");
@@ -211,7 +214,8 @@ platform::Status JobTextSettings(const std::string& ppd, const std::string& opti
   if (!v[kLongLines].empty()) {
     const std::string how = Lower(v[kLongLines]);
     if (how != "wrap" && how != "cut") return refuse(kLongLines, "wrap or cut");
-    settings.long_lines = how == "cut" ? printer_language::LongLines::kCut : printer_language::LongLines::kWrap;
+    settings.long_lines =
+        how == "cut" ? printer_language::LongLines::kCut : printer_language::LongLines::kWrap;
   }
   return {};
 }

@@ -14,7 +14,8 @@ namespace pixspool::cups {
 /// filter's fifth argument, "name=value ..."; the paper from PageSize, PageRegion or media, Letter
 /// for a size not laid out, `system_paper` when neither the PPD nor the job names one). A failure
 /// naming the option and its value when one is not understood.
-platform::Status JobSettings(const std::string& ppd, const std::string& options, printer_language::Paper system_paper,
+platform::Status JobSettings(const std::string& ppd, const std::string& options,
+                             printer_language::Paper system_paper,
                              conversion::ConvertSettings& settings);
 
 /// The text settings of a job, as JobSettings reads its choices: the printer and paper, and
@@ -22,6 +23,7 @@ platform::Status JobSettings(const std::string& ppd, const std::string& options,
 /// (wrap, cut); `system_paper` as for JobSettings. A failure naming the option and its value
 /// when one is not understood.
 platform::Status JobTextSettings(const std::string& ppd, const std::string& options,
-                                 printer_language::Paper system_paper, printer_language::TextSettings& settings);
+                                 printer_language::Paper system_paper,
+                                 printer_language::TextSettings& settings);
 
 }  // namespace pixspool::cups

@@ -63,9 +63,12 @@ int Filter(int argc, char** argv) {
   std::string ppd;
   if (platform::Status read = cups::ReadJobPpd(ppd); !read.Ok()) return ReportError(read.cause);
   conversion::ConvertSettings settings;
-  if (platform::Status set = cups::JobSettings(ppd, argv[5], printer_language::ProcessSystemPaper(), settings); !set.Ok())
+  if (platform::Status set =
+          cups::JobSettings(ppd, argv[5], printer_language::ProcessSystemPaper(), settings);
+      !set.Ok())
     return ReportError(set.cause);
-  const printer_language::PagePrinter printer = printer_language::PagePrinterOf(settings.plan.protocol);
+  const printer_language::PagePrinter printer =
+      printer_language::PagePrinterOf(settings.plan.protocol);
   const picture::Halftone halftone = conversion::PageHalftone(settings.dither);
   if (argc == 6) copies = 1;  // the filters before this one made them
 

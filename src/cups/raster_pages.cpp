@@ -33,7 +33,8 @@ struct LineBuffers {
 };
 
 // What the page's header says of its lines; "" when the printer can print them, else the cause.
-std::string PageRefusal(const cups_page_header2_t& header, printer_language::PagePrinter printer, int number) {
+std::string PageRefusal(const cups_page_header2_t& header, printer_language::PagePrinter printer,
+                        int number) {
   const std::string page = "page " + std::to_string(number) + ": ";
   const printer_language::DotGrid grid = printer_language::PrinterGrid(printer);
   // The header's colour space is any 32-bit number a file holds, not always one the enumeration names.
@@ -64,8 +65,9 @@ std::string PageRefusal(const cups_page_header2_t& header, printer_language::Pag
 
 }  // namespace
 
-RasterResult PrintRasterPages(cups_raster_t* raster, printer_language::PagePrinter printer, picture::Halftone halftone,
-                              printer_language::PageStream& pages, RasterObserver& observer) {
+RasterResult PrintRasterPages(cups_raster_t* raster, printer_language::PagePrinter printer,
+                              picture::Halftone halftone, printer_language::PageStream& pages,
+                              RasterObserver& observer) {
   RasterResult result;
   auto buffers = std::make_unique<LineBuffers>(halftone);
   const printer_language::DotGrid grid = printer_language::PrinterGrid(printer);
@@ -83,7 +85,8 @@ RasterResult PrintRasterPages(cups_raster_t* raster, printer_language::PagePrint
       return result;
     }
     // A raster of the whole paper is cut to the printable area; a smaller one is that area.
-    const printer_language::PaperSize paper{"", static_cast<int>(header.PageSize[0]), static_cast<int>(header.PageSize[1])};
+    const printer_language::PaperSize paper{"", static_cast<int>(header.PageSize[0]),
+                                            static_cast<int>(header.PageSize[1])};
     const printer_language::PrintableArea area = printer_language::PrintableAreaOf(printer, paper);
     const uint32_t whole_width = header.PageSize[0] * unsigned(grid.across) / 72;
     const uint32_t whole_height = header.PageSize[1] * unsigned(grid.down) / 72;

@@ -12,8 +12,8 @@
 namespace pixspool::dump {
 namespace {
 
-DumpOutcome WriteWith(printer_language::LineEncoder& encoder, const DumpPlan& plan, PlaneSource& planes,
-                      DumpObserver& observer) {
+DumpOutcome WriteWith(printer_language::LineEncoder& encoder, const DumpPlan& plan,
+                      PlaneSource& planes, DumpObserver& observer) {
   observer.DumpBegins();
   if (platform::Status result = encoder.BeginGraphics(); !result.Ok())
     return {DumpEnd::kWriteFailed, std::move(result)};
@@ -32,10 +32,12 @@ DumpOutcome WriteWith(printer_language::LineEncoder& encoder, const DumpPlan& pl
 DumpOutcome WriteDump(const DumpPlan& plan, PlaneSource& planes, printer_language::ByteSink& sink,
                       DumpObserver& observer) {
   if (printer_language::IsSixel(plan.protocol)) {
-    printer_language::SixelEncoder encoder(sink, plan.small_size, plan.protocol == printer_language::Protocol::kSixelLa100);
+    printer_language::SixelEncoder encoder(
+        sink, plan.small_size, plan.protocol == printer_language::Protocol::kSixelLa100);
     return WriteWith(encoder, plan, planes, observer);
   }
-  printer_language::EpsonEncoder encoder(sink, plan.protocol == printer_language::Protocol::kEpsonCorrected);
+  printer_language::EpsonEncoder encoder(
+      sink, plan.protocol == printer_language::Protocol::kEpsonCorrected);
   return WriteWith(encoder, plan, planes, observer);
 }
 

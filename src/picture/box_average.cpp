@@ -56,8 +56,8 @@ platform::Status BoxRows::EmitRow(GreyRows& out) {
   return out.GreyRow(grey_);
 }
 
-platform::Status BoxRows::AddRow(uint32_t y, const uint8_t* values, uint32_t count, const uint8_t* lookup,
-                       GreyRows& out) {
+platform::Status BoxRows::AddRow(uint32_t y, const uint8_t* values, uint32_t count,
+                                 const uint8_t* lookup, GreyRows& out) {
   if (!Wants(y)) return {};
   const uint32_t shown = std::min(count, columns_);
   if (lookup != nullptr)

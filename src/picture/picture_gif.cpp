@@ -144,7 +144,8 @@ platform::Status ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t
     if (top + y >= height || shown == 0) continue;
     if (!shape.indexed)
       for (uint32_t i = 0; i < shown; ++i) line[i] = light[line[i]];
-    if (platform::Status added = to.AddRow(top + y, left, 1, shown, line.data()); !added.Ok()) return added;
+    if (platform::Status added = to.AddRow(top + y, left, 1, shown, line.data()); !added.Ok())
+      return added;
   }
   return to.Finish();
 }

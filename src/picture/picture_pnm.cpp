@@ -168,7 +168,8 @@ platform::Status ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink&
         }
       }
     }
-    if (platform::Status added = sink.AddRow(y, 0, 1, width, light.data()); !added.Ok()) return added;
+    if (platform::Status added = sink.AddRow(y, 0, 1, width, light.data()); !added.Ok())
+      return added;
   }
   return sink.Finish();
 }

@@ -105,7 +105,8 @@ platform::Status HeldRows::Finish() {
       }
       row[x] = held_[size_t{sy} * width_ + sx];
     }
-    if (platform::Status added = next_.AddRow(y, 0, 1, width, row.data()); !added.Ok()) return added;
+    if (platform::Status added = next_.AddRow(y, 0, 1, width, row.data()); !added.Ok())
+      return added;
   }
   held_.clear();
   held_.shrink_to_fit();
@@ -139,7 +140,8 @@ platform::Status ReadPicture(std::FILE* file, const PictureLoad& load, Picture& 
   return ReadPictureRows(file, fold);
 }
 
-platform::Status ReadPictureFile(const std::string& path, const PictureLoad& load, Picture& picture) {
+platform::Status ReadPictureFile(const std::string& path, const PictureLoad& load,
+                                 Picture& picture) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     const int error = errno;

@@ -59,7 +59,8 @@ platform::Status CheckPictureSize(uint64_t width, uint64_t height);
 /// other is scaled under `load.fit`. A failure naming the cause when it is refused.
 platform::Status ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture);
 /// ReadPicture of the file at `path`; the system's error and text when it cannot be opened.
-platform::Status ReadPictureFile(const std::string& path, const PictureLoad& load, Picture& picture);
+platform::Status ReadPictureFile(const std::string& path, const PictureLoad& load,
+                                 Picture& picture);
 
 /// The dither a name spells ("auto", "none", "floyd-steinberg", "ordered"); false if none.
 bool ParseDither(const std::string& name, Dither& dither);

@@ -93,7 +93,8 @@ int RunPages(const CommandLine& line) {
   StreamedOutput out;
   if (platform::Status opened = out.Open(line.output); !opened.Ok())
     return Fail(OutputName(line.output), opened.cause);
-  printer_language::PageStream pages(out, printer_language::PagePrinterOf(line.settings.plan.protocol));
+  printer_language::PageStream pages(out,
+                                     printer_language::PagePrinterOf(line.settings.plan.protocol));
   const std::vector<std::string> inputs = line.inputs.empty() ? std::vector<std::string>{"-"} : line.inputs;
   platform::Status written = pages.BeginStream();
   for (const std::string& input : inputs) {
@@ -103,7 +104,8 @@ int RunPages(const CommandLine& line) {
       return Fail(InputName(input), opened.cause);
     const conversion::ConvertResult result = conversion::ConvertPage(in, line.settings, pages);
     if (in != stdin) std::fclose(in);
-    if (result.end == conversion::ConvertEnd::kWriteFailed) return Fail(OutputName(line.output), result.status.cause);
+    if (result.end == conversion::ConvertEnd::kWriteFailed)
+      return Fail(OutputName(line.output), result.status.cause);
     if (result.end == conversion::ConvertEnd::kPictureRefused) {
       pages.EndStream();  // what a device or a pipe was sent ends well formed; a file is removed
       out.Abandon();
@@ -189,7 +191,8 @@ int Run(const CommandLine& line) {
   if (picture != in) std::fclose(picture);
   if (in != stdin) std::fclose(in);
   // Memory never fails a write.
-  if (result.end != conversion::ConvertEnd::kDone) return Fail(InputName(line.input), result.status.cause);
+  if (result.end != conversion::ConvertEnd::kDone)
+    return Fail(InputName(line.input), result.status.cause);
   const platform::Status written = WriteOutput(line.output, out.Bytes());
   if (!written.Ok()) return Fail(OutputName(line.output), written.cause);
   return kWritten;

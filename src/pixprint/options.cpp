@@ -84,7 +84,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         picture_options = true;
         break;
       case 'c':
-        if (!conversion::ParseColours(value, s.plan.colour_selection)) return bad_value("hexadecimal colour digits");
+        if (!conversion::ParseColours(value, s.plan.colour_selection))
+          return bad_value("hexadecimal colour digits");
         picture_options = true;
         break;
       case 'n':
@@ -92,7 +93,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         picture_options = true;
         break;
       case 'd':
-        if (!picture::ParseDither(value, s.dither)) return bad_value("auto, none, floyd-steinberg or ordered");
+        if (!picture::ParseDither(value, s.dither))
+          return bad_value("auto, none, floyd-steinberg or ordered");
         picture_options = true;
         break;
       case 'f':
@@ -107,7 +109,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         line.text = line.text_options = true;
         break;
       case kPitchOption:
-        if (!printer_language::ParseTextPitch(value, line.pitch)) return bad_value("10, 12, 16.5 or 17");
+        if (!printer_language::ParseTextPitch(value, line.pitch))
+          return bad_value("10, 12, 16.5 or 17");
         line.text_options = pitch_given = true;
         break;
       case kLpiOption:
@@ -117,7 +120,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kLongLinesOption:
         if (value != "wrap" && value != "cut") return bad_value("wrap or cut");
-        line.long_lines = value == "cut" ? printer_language::LongLines::kCut : printer_language::LongLines::kWrap;
+        line.long_lines =
+            value == "cut" ? printer_language::LongLines::kCut : printer_language::LongLines::kWrap;
         line.text_options = true;
         break;
       case kRenderOption: render = true; break;
@@ -153,9 +157,12 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     return usage("--paper applies to -s page and to text only");
   if (line.text_options && picture_options)
     return usage("--text, --pitch, --lpi and --long-lines take no picture option (-s, -r, -c, -n, -d, -f)");
-  if (pitch_given && !printer_language::PrinterHasPitch(printer_language::PagePrinterOf(s.plan.protocol), line.pitch))
+  if (pitch_given && !printer_language::PrinterHasPitch(
+                         printer_language::PagePrinterOf(s.plan.protocol), line.pitch))
     return usage("--pitch: this printer's pitches are " +
-                 std::string(printer_language::PrinterPitches(printer_language::PagePrinterOf(s.plan.protocol))) + " characters an inch");
+                 std::string(printer_language::PrinterPitches(
+                     printer_language::PagePrinterOf(s.plan.protocol))) +
+                 " characters an inch");
   if (render) {
     if (picture_options || line.text_options || line.paper_given)
       return usage("--render takes only --printer and --output");

@@ -467,7 +467,8 @@ bool WritePng(PngWriteContext& ctx, const PageRows& page, const conversion::DotS
   return true;
 }
 
-platform::Status WriteRowsPng(const PageRows& rows, const conversion::DotShape& dot, printer_language::ByteSink& out) {
+platform::Status WriteRowsPng(const PageRows& rows, const conversion::DotShape& dot,
+                              printer_language::ByteSink& out) {
   PngWriteContext ctx;
   ctx.out = &out;
   const bool written = WritePng(ctx, rows, dot);
@@ -479,15 +480,18 @@ platform::Status WriteRowsPng(const PageRows& rows, const conversion::DotShape& 
 
 }  // namespace
 
-platform::Status WritePagePng(const DotPage& page, const conversion::DotShape& dot, printer_language::ByteSink& out) {
+platform::Status WritePagePng(const DotPage& page, const conversion::DotShape& dot,
+                              printer_language::ByteSink& out) {
   return WriteRowsPng({page.width, page.height, &page, DotPageRow}, dot, out);
 }
 
-platform::Status WritePagePng(const DotCanvas& page, const conversion::DotShape& dot, printer_language::ByteSink& out) {
+platform::Status WritePagePng(const DotCanvas& page, const conversion::DotShape& dot,
+                              printer_language::ByteSink& out) {
   return WriteRowsPng({page.Width(), page.Height(), &page, CanvasRow}, dot, out);
 }
 
-RenderResult RenderPages(std::FILE* in, printer_language::Protocol protocol, const PagePng& page_png) {
+RenderResult RenderPages(std::FILE* in, printer_language::Protocol protocol,
+                         const PagePng& page_png) {
   const conversion::DotShape dot = conversion::PrinterDot(protocol);
   // Each page's PNG waits for the next page, so that its call knows whether it is the last.
   printer_language::MemorySink held;

@@ -118,9 +118,11 @@ platform::Status DecodeEpson(const uint8_t* bytes, size_t count, DotPage& page);
 
 /// Writes `page` to `out` as a black-on-white PNG, each dot `dot.width` x `dot.height` pixels,
 /// at `dot.pixels_per_inch`. Success, or the failed write's error number and the system's text.
-platform::Status WritePagePng(const DotPage& page, const conversion::DotShape& dot, printer_language::ByteSink& out);
+platform::Status WritePagePng(const DotPage& page, const conversion::DotShape& dot,
+                              printer_language::ByteSink& out);
 /// The same for a page being decoded.
-platform::Status WritePagePng(const DotCanvas& page, const conversion::DotShape& dot, printer_language::ByteSink& out);
+platform::Status WritePagePng(const DotCanvas& page, const conversion::DotShape& dot,
+                              printer_language::ByteSink& out);
 
 /// Called with each rendered page's PNG, numbered from 1; `last` when no page follows. False
 /// stops the render.
@@ -137,7 +139,8 @@ struct RenderResult {
 /// Renders the stream of the printer of `protocol` read from `in`, in pieces, page by page:
 /// each page's PNG goes to `page_png` once the next page has ended or the stream has (so that
 /// `last` is known). kRefused or kReadFailed with the failure; kStopped when `page_png` stopped it.
-RenderResult RenderPages(std::FILE* in, printer_language::Protocol protocol, const PagePng& page_png);
+RenderResult RenderPages(std::FILE* in, printer_language::Protocol protocol,
+                         const PagePng& page_png);
 
 /// The file for page `number` of a rendering to `name`: "-N" put before a ".png" ending (or
 /// after the name without one).

@@ -14,7 +14,9 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr int kDefaultFormLines = 66;  // 11 inches at 6 lines an inch, the power-on form
 
-bool IsDec(printer_language::PagePrinter printer) { return printer != printer_language::PagePrinter::kEpson; }
+bool IsDec(printer_language::PagePrinter printer) {
+  return printer != printer_language::PagePrinter::kEpson;
+}
 
 // A glyph for a character the font lacks: a solid block.
 constexpr uint8_t kBlock[picture::kDotFontHeight] = {0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F};
@@ -109,7 +111,8 @@ void TextDecoder::Draw(char32_t ch) {
     }
   }
   if (underline_)
-    for (int64_t x = left / 1000; x < (left + cell) / 1000; ++x) dot(x, top + picture::kDotFontHeight);
+    for (int64_t x = left / 1000; x < (left + cell) / 1000; ++x)
+      dot(x, top + picture::kDotFontHeight);
 }
 
 void TextDecoder::Control(uint8_t final_byte) {
@@ -193,14 +196,16 @@ bool TextDecoder::Byte(uint8_t b) {
       state_ = State::kText;
       if (command_ == '(') {
         uint8_t set = printer_language::kAsciiSet;
-        set_ = printer_language::SetOfSelection(printer_, b, set) ? set : printer_language::kAsciiSet;
+        set_ =
+            printer_language::SetOfSelection(printer_, b, set) ? set : printer_language::kAsciiSet;
       }
       return true;
     case State::kArgument:
       state_ = State::kText;
       if (command_ == 'R') {
         uint8_t set = printer_language::kAsciiSet;
-        set_ = printer_language::SetOfSelection(printer_, b, set) ? set : printer_language::kAsciiSet;
+        set_ =
+            printer_language::SetOfSelection(printer_, b, set) ? set : printer_language::kAsciiSet;
       } else if (command_ == 'C') {
         if (b == 0) state_ = State::kInches;
         else form_rows_ = b * spacing216_ / 3;

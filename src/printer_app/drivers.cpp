@@ -115,7 +115,8 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   data->left_right = kMarginHundredthsMm;
   data->bottom_top = kMarginHundredthsMm;
   data->num_media = 0;
-  for (const printer_language::PaperEntry& paper : printer_language::Papers()) data->media[data->num_media++] = paper.pwg_name;
+  for (const printer_language::PaperEntry& paper : printer_language::Papers())
+    data->media[data->num_media++] = paper.pwg_name;
   data->num_source = 1;
   data->source[0] = "main";
   data->num_type = 1;
@@ -123,7 +124,8 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   pappl_media_col_t& ready = data->media_ready[0];
   // The paper loaded: the system's, as pixprint and the filters take it.
   platform::Environment& environment = static_cast<AppContext*>(context)->environment;
-  const pwg_media_t* size = pwgMediaForPWG(printer_language::PaperEntryOf(printer_language::SystemPaper(environment)).pwg_name);
+  const pwg_media_t* size = pwgMediaForPWG(
+      printer_language::PaperEntryOf(printer_language::SystemPaper(environment)).pwg_name);
   std::snprintf(ready.size_name, sizeof ready.size_name, "%s", size->pwg);
   ready.size_width = size->width;
   ready.size_length = size->length;

@@ -67,9 +67,11 @@ picture::Halftone HalftoneFor(ipp_quality_t quality) {
   return picture::Halftone::kOrdered;
 }
 
-printer_language::PrintableArea AreaOf(const pappl_pr_options_t& options, printer_language::PagePrinter printer) {
-  return printer_language::PrintableAreaOf(printer,
-                         printer_language::PaperSizeOfMedia(options.media.size_width, options.media.size_length));
+printer_language::PrintableArea AreaOf(const pappl_pr_options_t& options,
+                                       printer_language::PagePrinter printer) {
+  return printer_language::PrintableAreaOf(
+      printer,
+      printer_language::PaperSizeOfMedia(options.media.size_width, options.media.size_length));
 }
 
 int PaperLengthPoints(const pappl_pr_options_t& options) {

@@ -37,7 +37,8 @@ picture::Halftone HalftoneFor(ipp_quality_t quality);
 /// The part of the job's paper that prints, in the printer's dots from the paper's top left
 /// corner: the paper less its margins, no wider than the printer's line, as pixprint and the CUPS
 /// filters lay it out.
-printer_language::PrintableArea AreaOf(const pappl_pr_options_t& options, printer_language::PagePrinter printer);
+printer_language::PrintableArea AreaOf(const pappl_pr_options_t& options,
+                                       printer_language::PagePrinter printer);
 /// The job's paper length in points (1/72 inch), from its media size.
 int PaperLengthPoints(const pappl_pr_options_t& options);
 

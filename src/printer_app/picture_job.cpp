@@ -54,7 +54,8 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
   bool ok = pages.BeginStream().Ok();
   for (int copy = 0; ok && copy < options->copies && !papplJobIsCanceled(job); ++copy) {
     std::rewind(in.get());
-    conversion::PageRowsToStream rows(pages, PaperLengthPoints(*options), [job] { return papplJobIsCanceled(job); });
+    conversion::PageRowsToStream rows(pages, PaperLengthPoints(*options),
+                                      [job] { return papplJobIsCanceled(job); });
     auto fitter = std::make_unique<picture::PageFit>(
         frame, fit, HalftoneFor(options->print_quality), /*negative=*/false, rows);
     const platform::Status read = picture::ReadPictureRows(in.get(), *fitter);

@@ -22,7 +22,8 @@ namespace {
 /// The page encoding: grey rows halftoned into dot rows, the dot rows into the printer's stream.
 class PageWriter {
  public:
-  PageWriter(printer_language::ByteSink& sink, printer_language::PagePrinter printer, picture::Halftone halftone)
+  PageWriter(printer_language::ByteSink& sink, printer_language::PagePrinter printer,
+             picture::Halftone halftone)
       : stream_(sink, printer), halftone_(halftone) {}
   platform::Status BeginStream() { return stream_.BeginStream(); }
   /// A page whose rows are `width` dots, the first at the start of the printer's line, on paper
@@ -106,7 +107,8 @@ class GridRows final : private picture::GreyRows {
     const picture::BoxAxis down = picture::BoxAxis::Scaled(
         area.top, std::max(1u, header.HWResolution[1]), static_cast<uint32_t>(grid.down), rows);
     int width = 0;
-    while (width < std::min(area.width, printer_language::kMaxLineDots) && across.From(width) < columns &&
+    while (width < std::min(area.width, printer_language::kMaxLineDots) &&
+           across.From(width) < columns &&
            across.To(width) - across.From(0) <= picture::kMaxBoxColumns)
       ++width;
     int height = 0;

@@ -112,8 +112,9 @@ void GraphicsOption::SetCursor(uint16_t x, uint16_t y, int16_t resolution_shift)
 void GraphicsOption::ReadPlaneBytes(int16_t resolution_shift, uint8_t plane, uint16_t x,
                                     uint16_t y, uint8_t direction, uint8_t command,
                                     uint8_t read_count, std::span<uint8_t> bytes) {
-  RegisterBFValue = static_cast<uint8_t>(board::kModeSyncInterrupt | board::kModeScrollMapProtect |
-                                        board::kModeHighResolution | plane << board::kModePlaneShift);
+  RegisterBFValue =
+      static_cast<uint8_t>(board::kModeSyncInterrupt | board::kModeScrollMapProtect |
+                           board::kModeHighResolution | plane << board::kModePlaneShift);
   if (resolution_shift == 1) ClearBit(board::kModeHighResolutionBit, RegisterBFValue);
   WriteRegisterBF();
   SetCursor(x, y, resolution_shift);
@@ -142,8 +143,8 @@ void GraphicsOption::ReadPlaneBytes(int16_t resolution_shift, uint8_t plane, uin
 
 void OptionPlaneSource::ReadScanLine(int plane, int y, std::span<uint8_t> bytes) {
   option_.ReadPlaneBytes(resolution_shift_, static_cast<uint8_t>(plane), 0,
-                         static_cast<uint16_t>(y), board::kDirectionAlongScanLine, board::kCommandReadWords,
-                         static_cast<uint8_t>(bytes.size() / 2), bytes);
+                         static_cast<uint16_t>(y), board::kDirectionAlongScanLine,
+                         board::kCommandReadWords, static_cast<uint8_t>(bytes.size() / 2), bytes);
 }
 
 void OptionPlaneSource::ReadByteColumn(int plane, int column, bool low_byte,

@@ -37,7 +37,8 @@ namespace {
 
 int main(int argc, char** argv) {
   // Running out of memory where no exception could be made: the terminal put back, status 2.
-  pixspool::platform::EndOutOfMemoryOnTerminate("pixspool: ", 2, &pixspool::terminal::RestoreTerminal);
+  pixspool::platform::EndOutOfMemoryOnTerminate("pixspool: ", 2,
+                                                &pixspool::terminal::RestoreTerminal);
   using namespace pixspool;
   platform::ProcessEnvironment environment;
   // Every end puts the terminal back first (when the session has taken it).

@@ -9,6 +9,8 @@ void ProgressPanelObserver::DumpBegins() { console::ShowProgressPanel(firmware_,
 
 bool ProgressPanelObserver::StopRequested() { return firmware_.AbortRequested(); }
 
-void ProgressPanelObserver::ShowPercent(double percent) { console::ShowProgress(firmware_, percent); }
+void ProgressPanelObserver::ShowPercent(double percent) {
+  console::ShowProgress(firmware_, percent);
+}
 
 }  // namespace pixspool::run

@@ -40,10 +40,11 @@ dump::DumpPlan PlanFor(const console::DumpSettingsRecord& settings, const bool (
   plan.high_resolution = settings.HighResolution;
   plan.small_size = settings.SmallSize;
   if (settings.SixelProtocol)
-    plan.protocol = settings.La100Aspect ? printer_language::Protocol::kSixelLa100 : printer_language::Protocol::kSixelLa50;
+    plan.protocol = settings.La100Aspect ? printer_language::Protocol::kSixelLa100
+                                         : printer_language::Protocol::kSixelLa50;
   else
-    plan.protocol =
-        settings.EpsonCorrected ? printer_language::Protocol::kEpsonCorrected : printer_language::Protocol::kEpsonUncorrected;
+    plan.protocol = settings.EpsonCorrected ? printer_language::Protocol::kEpsonCorrected
+                                            : printer_language::Protocol::kEpsonUncorrected;
   plan.negative = settings.Negative;
   for (int i = 0; i < 16; ++i) plan.colour_selection[i] = selection[i];
   return plan;

@@ -88,7 +88,8 @@ class AttributesAnswer {
 class TerminalKeyboard final : public Keyboard {
  public:
   // Whether standard input is a terminal does not change while the program runs.
-  explicit TerminalKeyboard(platform::CtrlC& ctrl_c) : ctrl_c_(ctrl_c), terminal_(isatty(STDIN_FILENO) == 1) {
+  explicit TerminalKeyboard(platform::CtrlC& ctrl_c)
+      : ctrl_c_(ctrl_c), terminal_(isatty(STDIN_FILENO) == 1) {
     int fds[2];
     if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
       wake_read = fds[0];

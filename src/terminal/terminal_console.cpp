@@ -302,7 +302,8 @@ struct TerminalConsole::State {
   }
 };
 
-TerminalConsole::TerminalConsole(Keyboard& keyboard, platform::StandardOutput* terminal, bool draw, bool utf8)
+TerminalConsole::TerminalConsole(Keyboard& keyboard, platform::StandardOutput* terminal, bool draw,
+                                 bool utf8)
     : state_(std::make_unique<State>(keyboard, terminal, draw && terminal != nullptr, utf8)) {
   state_->out.reserve(kOutputReserve);
 }

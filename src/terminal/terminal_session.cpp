@@ -43,7 +43,8 @@ struct termios RunSettings(const struct termios& saved) {
 void PutTerminalBack() {
   if (!session_begun) return;
   if (session_active) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-  if (isatty(STDOUT_FILENO)) platform::WriteAll(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1);
+  if (isatty(STDOUT_FILENO))
+    platform::WriteAll(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1);
 }
 
 void OnEndingSignal(int sig) {

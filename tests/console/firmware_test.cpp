@@ -58,7 +58,8 @@ class FirmwareTest : public ::testing::Test {
   void FlushKeyboard() { road_.FlushKeyboard(); }
   FakePlatform fake_;
   RecordingFirmware firmware_;
-  console::Firmware road_{firmware_, fake_.terminal};  // the program's road to the recording console
+  // the program's road to the recording console
+  console::Firmware road_{firmware_, fake_.terminal};
 };
 
 TEST_F(FirmwareTest, SendToScreenCutsAndChoosesTheMode) {

@@ -89,7 +89,8 @@ TEST_F(ProgressPanelTest, DoneKeepsTheBarAbortedTakesItAway) {
     int first, last;
     uint8_t bar_attr;
   };
-  const Case kCases[] = {{&console::ShowDone, "DONE!", 36, 40, 13}, {&console::ShowAborted, "ABORTED!", 35, 42, 14}};
+  const Case kCases[] = {{&console::ShowDone, "DONE!", 36, 40, 13},
+                         {&console::ShowAborted, "ABORTED!", 35, 42, 14}};
   for (const Case& c : kCases) {
     FakePlatform fake;
     console::ShowProgressPanel(fake.firmware, warning_line_);

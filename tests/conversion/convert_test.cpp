@@ -28,8 +28,10 @@ std::vector<Mode> AllModes() {
   int i = 0;
   for (bool high : {true, false})
     for (bool small : {true, false})
-      for (printer_language::Protocol p : {printer_language::Protocol::kSixelLa50, printer_language::Protocol::kSixelLa100, printer_language::Protocol::kEpsonCorrected,
-                         printer_language::Protocol::kEpsonUncorrected}) {
+      for (printer_language::Protocol p :
+           {printer_language::Protocol::kSixelLa50, printer_language::Protocol::kSixelLa100,
+            printer_language::Protocol::kEpsonCorrected,
+            printer_language::Protocol::kEpsonUncorrected}) {
         // Every other mode with colours of its own, every fourth negative as well.
         modes.push_back({high, small, p, i % 2 == 1 ? (high ? "13" : "1A3F") : "", i % 4 == 3});
         ++i;
@@ -186,7 +188,9 @@ TEST(LooksLikeTextTest, TextByItsBytesAndNoPicturesSignature) {
       {"JPEG", "\xFF\xD8\xFF\xE0", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(conversion::LooksLikeText(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.text)
+    EXPECT_EQ(
+        conversion::LooksLikeText(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+        c.text)
         << c.what;
 }
 

@@ -32,7 +32,8 @@ std::string Ppd(const char* name) {
 ConvertSettings Settings(const std::string& ppd, const std::string& options) {
   ConvertSettings settings;
   std::string error;
-  EXPECT_TRUE(Answer(JobSettings(ppd, options, printer_language::Paper::kLetter, settings), error)) << options << ": " << error;
+  EXPECT_TRUE(Answer(JobSettings(ppd, options, printer_language::Paper::kLetter, settings), error))
+      << options << ": " << error;
   return settings;
 }
 
@@ -74,7 +75,9 @@ TEST(JobSettingsTest, EveryChoiceEachPpdOffersIsUnderstood) {
       ++choices;
       ConvertSettings settings;
       std::string error;
-      EXPECT_TRUE(Answer(JobSettings(Ppd(name), match[1].str() + "=" + match[2].str(), printer_language::Paper::kLetter, settings), error))
+      EXPECT_TRUE(Answer(JobSettings(Ppd(name), match[1].str() + "=" + match[2].str(),
+                                     printer_language::Paper::kLetter, settings),
+                         error))
           << name << ": " << line << ": " << error;
     }
     EXPECT_GE(choices, 16) << name;
@@ -92,10 +95,13 @@ TEST(JobSettingsTest, TheJobsOptionsOverTheDefaults) {
   EXPECT_EQ(Settings(la50, "PixDither=Ordered").dither, picture::Dither::kOrdered);
   EXPECT_EQ(Settings(la50, "PixFit=stretch").fit, picture::Fit::kStretch);
   EXPECT_EQ(Settings(la50, "PixFit=fill").fit, picture::Fit::kFill);
-  EXPECT_EQ(Settings(epson, "PixCorrection=False").plan.protocol, printer_language::Protocol::kEpsonUncorrected);
-  EXPECT_EQ(Settings(epson, "PixCorrection=yes").plan.protocol, printer_language::Protocol::kEpsonCorrected);
+  EXPECT_EQ(Settings(epson, "PixCorrection=False").plan.protocol,
+            printer_language::Protocol::kEpsonUncorrected);
+  EXPECT_EQ(Settings(epson, "PixCorrection=yes").plan.protocol,
+            printer_language::Protocol::kEpsonCorrected);
   // Meant for an Epson, perhaps from a user's options for every printer: a Sixel queue ignores it.
-  EXPECT_EQ(Settings(la50, "PixCorrection=False").plan.protocol, printer_language::Protocol::kSixelLa50);
+  EXPECT_EQ(Settings(la50, "PixCorrection=False").plan.protocol,
+            printer_language::Protocol::kSixelLa50);
   for (const char* options : {"PixColours=Custom.1a", "PixColours=A1", "PixColours=custom.11A"}) {
     SCOPED_TRACE(options);
     const ConvertSettings s = Settings(la50, options);
@@ -134,15 +140,20 @@ TEST(JobSettingsTest, APageOnTheJobsPaper) {
   for (const auto& c : cases) EXPECT_EQ(Settings(la50, std::string("PixSize=page ") + c.options).paper, c.paper) << c.options;
   std::string a4 = la50;
   a4.replace(a4.find("*DefaultPageSize: Letter"), 24, "*DefaultPageSize: A4");
-  EXPECT_EQ(Settings(a4, "PixSize=page").paper, printer_language::Paper::kA4) << "the queue's default paper";
+  EXPECT_EQ(Settings(a4, "PixSize=page").paper, printer_language::Paper::kA4)
+      << "the queue's default paper";
   // Neither the PPD nor the job naming a paper: the system's.
   std::string unnamed = la50;
   unnamed.erase(unnamed.find("*DefaultPageSize: Letter"), 24);
   ConvertSettings settings;
   std::string error;
-  ASSERT_TRUE(Answer(JobSettings(unnamed, "PixSize=page", printer_language::Paper::kLegal, settings), error)) << error;
+  ASSERT_TRUE(Answer(
+      JobSettings(unnamed, "PixSize=page", printer_language::Paper::kLegal, settings), error))
+      << error;
   EXPECT_EQ(settings.paper, printer_language::Paper::kLegal);
-  ASSERT_TRUE(Answer(JobSettings(la50, "PixSize=page", printer_language::Paper::kLegal, settings), error)) << error;
+  ASSERT_TRUE(
+      Answer(JobSettings(la50, "PixSize=page", printer_language::Paper::kLegal, settings), error))
+      << error;
   EXPECT_EQ(settings.paper, printer_language::Paper::kLetter) << "the PPD's";
 }
 
@@ -184,7 +195,8 @@ TEST(JobSettingsTest, AValueNotUnderstoodIsRefusedWithTheOptionNamed) {
     SCOPED_TRACE(c.options);
     ConvertSettings settings;
     std::string error;
-    EXPECT_FALSE(Answer(JobSettings(Ppd(c.ppd), c.options, printer_language::Paper::kLetter, settings), error));
+    EXPECT_FALSE(Answer(
+        JobSettings(Ppd(c.ppd), c.options, printer_language::Paper::kLetter, settings), error));
     EXPECT_EQ(error, c.error);
   }
   // A queue's PPD default that is not understood is refused the same way.
@@ -194,7 +206,9 @@ TEST(JobSettingsTest, AValueNotUnderstoodIsRefusedWithTheOptionNamed) {
   std::string error;
   EXPECT_FALSE(Answer(JobSettings(ppd, "", printer_language::Paper::kLetter, settings), error));
   EXPECT_EQ(error, "PixFit: 'wide' is not fit, fill or stretch");
-  EXPECT_FALSE(Answer(JobSettings("*PixPrinter: \"la75\"\n", "", printer_language::Paper::kLetter, settings), error));
+  EXPECT_FALSE(
+      Answer(JobSettings("*PixPrinter: \"la75\"\n", "", printer_language::Paper::kLetter, settings),
+             error));
   EXPECT_EQ(error, "PPD: *PixPrinter 'la75' is not la50, la100 or epson");
 }
 

@@ -47,7 +47,8 @@ TEST(PpdTest, ThePapersAreTheTables) {
   std::string want_dimensions, want_areas;
   for (const printer_language::PaperEntry& paper : printer_language::Papers()) {
     const std::string name = paper.ppd_name;
-    const int w = paper.width_points, h = paper.height_points, m = printer_language::kPageMarginPoints;
+    const int w = paper.width_points, h = paper.height_points,
+              m = printer_language::kPageMarginPoints;
     want_dimensions += name + " " + std::to_string(w) + " " + std::to_string(h) + "\n";
     want_areas += name + " " + std::to_string(m) + " " + std::to_string(m) + " " +
                   std::to_string(w - m) + " " + std::to_string(h - m) + "\n";

@@ -71,7 +71,8 @@ pixprint::DotPage Decoded(const std::string& page, bool sixel) {
 }
 
 TEST(RasterPagesTest, EveryGreyFormPrintsTheSameDots) {
-  for (auto [printer, across] : {std::pair{printer_language::PagePrinter::kLa50, 144u}, std::pair{printer_language::PagePrinter::kEpson, 120u}}) {
+  for (auto [printer, across] : {std::pair{printer_language::PagePrinter::kLa50, 144u},
+                                 std::pair{printer_language::PagePrinter::kEpson, 120u}}) {
     RasterPage page = BoxPage(across, 100, 40, 300, 90);
     std::string first;
     for (unsigned bits : {8u, 1u})
@@ -92,14 +93,16 @@ TEST(RasterPagesTest, EveryGreyFormPrintsTheSameDots) {
 
 // The dots of each page of `raster` (8-bit white-is-one, whole papers) in `printer`'s printable
 // area, darker than mid-grey printing: what the page stream owes, read with libcups.
-std::vector<pixprint::DotPage> RasterDots(const std::string& raster, printer_language::PagePrinter printer) {
+std::vector<pixprint::DotPage> RasterDots(const std::string& raster,
+                                          printer_language::PagePrinter printer) {
   std::vector<pixprint::DotPage> pages;
   testing::RasterReader reader{&raster};
   cups_raster_t* in = cupsRasterOpenIO(testing::RasterReader::Read, &reader, CUPS_RASTER_READ);
   cups_page_header2_t header;
   while (cupsRasterReadHeader2(in, &header)) {
     const printer_language::PrintableArea area = printer_language::PrintableAreaOf(
-        printer, printer_language::PaperSize{"", static_cast<int>(header.PageSize[0]), static_cast<int>(header.PageSize[1])});
+        printer, printer_language::PaperSize{"", static_cast<int>(header.PageSize[0]),
+                                             static_cast<int>(header.PageSize[1])});
     pixprint::DotPage page(area.width, area.height);
     std::vector<uint8_t> line(header.cupsBytesPerLine);
     for (unsigned y = 0; y < header.cupsHeight; ++y) {
@@ -135,8 +138,9 @@ TEST(RasterPagesTest, DocumentsPrintTheirRasterDotForDot) {
     }
     ps += "showpage\n";
   }
-  for (const auto& [printer, across] :
-       {std::pair{printer_language::PagePrinter::kLa50, 144}, std::pair{printer_language::PagePrinter::kLa100, 180}, std::pair{printer_language::PagePrinter::kEpson, 120}}) {
+  for (const auto& [printer, across] : {std::pair{printer_language::PagePrinter::kLa50, 144},
+                                        std::pair{printer_language::PagePrinter::kLa100, 180},
+                                        std::pair{printer_language::PagePrinter::kEpson, 120}}) {
     const std::string raster = testing::ReadFile(testing::PwgRaster(ps, across, 72, dir.path()));
     const std::vector<pixprint::DotPage> expected = RasterDots(raster, printer);
     ASSERT_EQ(expected.size(), 3u);
@@ -166,7 +170,8 @@ TEST(RasterPagesTest, DocumentsPrintTheirRasterDotForDot) {
 TEST(RasterPagesTest, AWholePageIsCutToThePrintableArea) {
   // The box at raster (100, 40) lands 1/4 inch in and down: at dot (100 - 36, 40 - 18) on the LA50.
   Observer observer;
-  const Printed whole = Print(testing::RasterBytes({BoxPage(144, 100, 40, 300, 90)}), printer_language::PagePrinter::kLa50, observer);
+  const Printed whole = Print(testing::RasterBytes({BoxPage(144, 100, 40, 300, 90)}),
+                              printer_language::PagePrinter::kLa50, observer);
   const std::vector<std::string> pages = testing::SplitPages(whole.stream, true);
   ASSERT_EQ(pages.size(), 1u);
   const pixprint::DotPage dots = Decoded(pages[0], true);
@@ -179,7 +184,8 @@ TEST(RasterPagesTest, AWholePageIsCutToThePrintableArea) {
   RasterPage area = BoxPage(144, 100, 40, 300, 90);
   area.pixels_wide = 1152;
   area.pixels_high = 756;
-  const Printed as_is = Print(testing::RasterBytes({area}), printer_language::PagePrinter::kLa50, observer);
+  const Printed as_is =
+      Print(testing::RasterBytes({area}), printer_language::PagePrinter::kLa50, observer);
   const pixprint::DotPage area_dots = Decoded(testing::SplitPages(as_is.stream, true).at(0), true);
   EXPECT_TRUE(area_dots.At(100, 40));
   EXPECT_FALSE(area_dots.At(99, 40));
@@ -209,8 +215,8 @@ TEST(RasterPagesTest, PagesThePrinterCannotPrintAreRefused) {
     bad.height_points = c.height_points;
     if (c.space == CUPS_CSPACE_RGB) bad.width_points = 100, bad.height_points = 100;
     Observer observer;
-    const Printed printed =
-        Print(testing::RasterBytes({BoxPage(144, 100, 40, 300, 90), bad}), printer_language::PagePrinter::kLa50, observer);
+    const Printed printed = Print(testing::RasterBytes({BoxPage(144, 100, 40, 300, 90), bad}),
+                                  printer_language::PagePrinter::kLa50, observer);
     EXPECT_EQ(printed.result.end, RasterEnd::kRefused) << c.what;
     EXPECT_EQ(printed.result.status.cause, c.error) << c.what;
     EXPECT_EQ(printed.result.pages, 1) << c.what << ": the page before it printed";
@@ -235,7 +241,8 @@ TEST(RasterPagesTest, AStopEndsThePageAtABandAndARasterCutShortEndsIt) {
   EXPECT_EQ(stopped.stream.back(), '\f');
 
   Observer observer;
-  const Printed cut = Print(raster.substr(0, raster.size() * 3 / 4), printer_language::PagePrinter::kEpson, observer);
+  const Printed cut = Print(raster.substr(0, raster.size() * 3 / 4),
+                            printer_language::PagePrinter::kEpson, observer);
   EXPECT_EQ(cut.result.end, RasterEnd::kRefused);
   EXPECT_EQ(cut.result.pages, 1);
   EXPECT_NE(cut.result.status.cause.find("page 2: the raster ends after"), std::string::npos)

@@ -65,7 +65,8 @@ TEST(AllocationTest, NoBandOrLineAllocates) {
     dump::DumpPlan plan;
     plan.small_size = c.small;
     plan.high_resolution = c.high;
-    plan.protocol = c.sixel ? printer_language::Protocol::kSixelLa50 : printer_language::Protocol::kEpsonCorrected;
+    plan.protocol = c.sixel ? printer_language::Protocol::kSixelLa50
+                            : printer_language::Protocol::kEpsonCorrected;
     run::OutputFile output(printer, "PRN");
     ASSERT_EQ(output.Create(), 0);
     rgo::OptionPlaneSource planes(rgo, c.high);

@@ -37,20 +37,28 @@ void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
 const DumpCase kDumpCases[] = {
     {"SmallHighLa50", true, true, kLa50, 0xFFFE, false},
     {"SmallHighLa100", true, true, kLa100, 0x0004, true},
-    {"SmallHighEpsonCorrected", true, true, printer_language::Protocol::kEpsonCorrected, 0xFFFE, false},
-    {"SmallHighEpsonUncorrected", true, true, printer_language::Protocol::kEpsonUncorrected, 0x000A, false},
+    {"SmallHighEpsonCorrected", true, true, printer_language::Protocol::kEpsonCorrected, 0xFFFE,
+     false},
+    {"SmallHighEpsonUncorrected", true, true, printer_language::Protocol::kEpsonUncorrected, 0x000A,
+     false},
     {"SmallMediumLa50", true, false, kLa50, 0xFFFE, false},
     {"SmallMediumLa100", true, false, kLa100, 0x8421, false},
-    {"SmallMediumEpsonCorrected", true, false, printer_language::Protocol::kEpsonCorrected, 0x00F0, true},
-    {"SmallMediumEpsonUncorrected", true, false, printer_language::Protocol::kEpsonUncorrected, 0xFFFE, false},
+    {"SmallMediumEpsonCorrected", true, false, printer_language::Protocol::kEpsonCorrected, 0x00F0,
+     true},
+    {"SmallMediumEpsonUncorrected", true, false, printer_language::Protocol::kEpsonUncorrected,
+     0xFFFE, false},
     {"LargeHighLa50", false, true, kLa50, 0xFFFE, false},
     {"LargeHighLa100", false, true, kLa100, 0xFFFE, true},
-    {"LargeHighEpsonCorrected", false, true, printer_language::Protocol::kEpsonCorrected, 0x0006, false},
-    {"LargeHighEpsonUncorrected", false, true, printer_language::Protocol::kEpsonUncorrected, 0xFFFE, false},
+    {"LargeHighEpsonCorrected", false, true, printer_language::Protocol::kEpsonCorrected, 0x0006,
+     false},
+    {"LargeHighEpsonUncorrected", false, true, printer_language::Protocol::kEpsonUncorrected,
+     0xFFFE, false},
     {"LargeMediumLa50", false, false, kLa50, 0xFFFE, false},
     {"LargeMediumLa100", false, false, kLa100, 0x5555, false},
-    {"LargeMediumEpsonCorrected", false, false, printer_language::Protocol::kEpsonCorrected, 0xFFFE, false},
-    {"LargeMediumEpsonUncorrected", false, false, printer_language::Protocol::kEpsonUncorrected, 0x0F0F, true},
+    {"LargeMediumEpsonCorrected", false, false, printer_language::Protocol::kEpsonCorrected, 0xFFFE,
+     false},
+    {"LargeMediumEpsonUncorrected", false, false, printer_language::Protocol::kEpsonUncorrected,
+     0x0F0F, true},
 };
 
 class WholeDumpTest : public DumpTest, public ::testing::WithParamInterface<DumpCase> {};
@@ -114,11 +122,12 @@ TEST_F(DumpTest, AbortEndsAfterTheLastCompleteBand) {
   } cases[] = {
       {"small before the first band", true, kLa50, 0, "\x1b[21~", 0},
       {"large before the first column", false, kLa50, 0, "\x1b[21~", 0},
-      {"Epson before the first band", true, printer_language::Protocol::kEpsonUncorrected, 0, "\x1b[19~", 0},
+      {"Epson before the first band", true, printer_language::Protocol::kEpsonUncorrected, 0,
+       "\x1b[19~", 0},
       {"small after three bands", true, kLa50, 3 * 12, "\x1b[19~", 3},
       {"large before the second column of a band", false, kLa50, 3 * 2 + 2, "\x1b[21~", 4},
-      {"large before the third column of a band", false, printer_language::Protocol::kEpsonCorrected, 3 * 2 + 4,
-       "\x1b[21~", 4},
+      {"large before the third column of a band", false,
+       printer_language::Protocol::kEpsonCorrected, 3 * 2 + 4, "\x1b[21~", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

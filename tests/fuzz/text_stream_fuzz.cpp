@@ -13,7 +13,8 @@ namespace {
 
 using namespace pixspool;
 
-std::string Stream(const printer_language::TextSettings& settings, const uint8_t* data, size_t size, size_t cut, int& pages) {
+std::string Stream(const printer_language::TextSettings& settings, const uint8_t* data, size_t size,
+                   size_t cut, int& pages) {
   printer_language::MemorySink sink;
   printer_language::TextStream text(sink, settings);
   FUZZ_CHECK(text.Begin().Ok(), "memory takes the set-up");
@@ -28,7 +29,8 @@ std::string Stream(const printer_language::TextSettings& settings, const uint8_t
 int RenderedPages(printer_language::PagePrinter printer, const uint8_t* bytes, size_t size) {
   int pages = 0;
   pixprint::TextDecoder decoder(printer, [&](const pixprint::DotCanvas& page) {
-    FUZZ_CHECK(page.Width() <= printer_language::LineDots(printer), "a page within the printer's line");
+    FUZZ_CHECK(page.Width() <= printer_language::LineDots(printer),
+               "a page within the printer's line");
     FUZZ_CHECK(page.Height() <= 1000 * 72 / 2, "a page within the longest form");
     ++pages;
     return platform::Status();
@@ -45,14 +47,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte chooses the settings, the second where the text is cut in two.
   const uint8_t choice = data[0];
   printer_language::TextSettings settings;
-  constexpr printer_language::PagePrinter kPrinters[] = {printer_language::PagePrinter::kLa50, printer_language::PagePrinter::kLa100, printer_language::PagePrinter::kEpson};
+  constexpr printer_language::PagePrinter kPrinters[] = {printer_language::PagePrinter::kLa50,
+                                                         printer_language::PagePrinter::kLa100,
+                                                         printer_language::PagePrinter::kEpson};
   settings.printer = kPrinters[choice % 3];
   settings.pitch = (choice >> 2) % 3 == 0   ? printer_language::TextPitch::k10
                    : (choice >> 2) % 3 == 1 ? printer_language::TextPitch::k12
-                   : settings.printer == printer_language::PagePrinter::kEpson ? printer_language::TextPitch::k17 : printer_language::TextPitch::k16_5;
+                   : settings.printer == printer_language::PagePrinter::kEpson
+                       ? printer_language::TextPitch::k17
+                       : printer_language::TextPitch::k16_5;
   settings.lines_per_inch = choice & 0x10 ? 8 : 6;
-  settings.long_lines = choice & 0x20 ? printer_language::LongLines::kCut : printer_language::LongLines::kWrap;
-  settings.paper = printer_language::PaperSizeOf(choice & 0x40 ? printer_language::Paper::kA4 : choice & 0x80 ? printer_language::Paper::kLegal : printer_language::Paper::kLetter);
+  settings.long_lines =
+      choice & 0x20 ? printer_language::LongLines::kCut : printer_language::LongLines::kWrap;
+  settings.paper =
+      printer_language::PaperSizeOf(choice & 0x40   ? printer_language::Paper::kA4
+                                    : choice & 0x80 ? printer_language::Paper::kLegal
+                                                    : printer_language::Paper::kLetter);
   const uint8_t* text = data + 2;
   const size_t length = size - 2;
   const size_t cut = length == 0 ? 0 : data[1] % (length + 1);

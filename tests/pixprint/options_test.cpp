@@ -72,7 +72,8 @@ TEST(ParseCommandLineTest, EachReadIsAFreshScan) {
   const CommandLine again = Parse({"-r", "medium", "other.png"});
   EXPECT_EQ(again.action, CommandLine::Action::kConvert) << again.status.cause;
   EXPECT_EQ(again.input, "other.png");
-  EXPECT_EQ(again.settings.plan.protocol, printer_language::Protocol::kSixelLa50) << "nothing kept from the last read";
+  EXPECT_EQ(again.settings.plan.protocol, printer_language::Protocol::kSixelLa50)
+      << "nothing kept from the last read";
   EXPECT_FALSE(again.settings.plan.high_resolution);
 }
 

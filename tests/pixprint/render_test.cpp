@@ -369,8 +369,10 @@ TEST(RenderProgramTest, SeveralPagesMakeOnePngAPage) {
     EXPECT_EQ(made, want);
     for (size_t i = 0; i < want.size() && i < made.size(); ++i) {
       const DotPage page = testing::ReadDarkPixels(testing::ReadFileBytes(dir.path() / "pages" / want[i]));
-      const conversion::DotShape dot = conversion::PrinterDot(c.printer[0] == 'e' ? printer_language::Protocol::kEpsonCorrected
-                                      : c.printer[2] == '5' ? printer_language::Protocol::kSixelLa50 : printer_language::Protocol::kSixelLa100);
+      const conversion::DotShape dot =
+          conversion::PrinterDot(c.printer[0] == 'e'   ? printer_language::Protocol::kEpsonCorrected
+                                 : c.printer[2] == '5' ? printer_language::Protocol::kSixelLa50
+                                                       : printer_language::Protocol::kSixelLa100);
       EXPECT_EQ(page.width, c.widths[i] * dot.width) << want[i];
     }
     // To standard output: the one page, or a refusal that names -o and writes nothing.

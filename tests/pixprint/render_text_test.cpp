@@ -22,7 +22,8 @@ namespace pixspool::testing {
 namespace {
 
 // Every page of the text stream of `text` under `settings`, decoded by the text render.
-std::vector<pixprint::DotPage> Rendered(const printer_language::TextSettings& settings, const std::string& text) {
+std::vector<pixprint::DotPage> Rendered(const printer_language::TextSettings& settings,
+                                        const std::string& text) {
   printer_language::MemorySink sink;
   printer_language::TextStream stream(sink, settings);
   EXPECT_TRUE(stream.Begin().Ok());
@@ -60,7 +61,9 @@ std::vector<int> MarkLefts(const pixprint::DotPage& page, int y) {
   return lefts;
 }
 
-constexpr printer_language::PagePrinter kPrinters[] = {printer_language::PagePrinter::kLa50, printer_language::PagePrinter::kLa100, printer_language::PagePrinter::kEpson};
+constexpr printer_language::PagePrinter kPrinters[] = {printer_language::PagePrinter::kLa50,
+                                                       printer_language::PagePrinter::kLa100,
+                                                       printer_language::PagePrinter::kEpson};
 
 TEST(RenderTextTest, LinesAtThePitchAndSpacingWithTheMarginsOnEachPaper) {
   struct Case {
@@ -69,15 +72,20 @@ TEST(RenderTextTest, LinesAtThePitchAndSpacingWithTheMarginsOnEachPaper) {
     int lpi;
     int lines;  // text lines a page
   } cases[] = {
-      {printer_language::Paper::kLetter, 11, 6, 62}, {printer_language::Paper::kLetter, 11, 8, 84}, {printer_language::Paper::kA4, 11.69, 6, 66},
-      {printer_language::Paper::kA4, 11.69, 8, 89},  {printer_language::Paper::kLegal, 14, 6, 80},  {printer_language::Paper::kLegal, 14, 8, 108},
+      {printer_language::Paper::kLetter, 11, 6, 62}, {printer_language::Paper::kLetter, 11, 8, 84},
+      {printer_language::Paper::kA4, 11.69, 6, 66},  {printer_language::Paper::kA4, 11.69, 8, 89},
+      {printer_language::Paper::kLegal, 14, 6, 80},  {printer_language::Paper::kLegal, 14, 8, 108},
   };
   for (const Case& c : cases) {
     for (printer_language::PagePrinter printer : kPrinters) {
-      const printer_language::TextPitch condensed = printer == printer_language::PagePrinter::kEpson ? printer_language::TextPitch::k17 : printer_language::TextPitch::k16_5;
-      for (printer_language::TextPitch pitch : {printer_language::TextPitch::k10, printer_language::TextPitch::k12, condensed}) {
-        SCOPED_TRACE(::testing::Message() << printer_language::PaperSizeOf(c.paper).name << " " << c.lpi << " lpi, printer "
-                                          << int(printer) << ", " << printer_language::PitchTenths(pitch) / 10.0 << " cpi");
+      const printer_language::TextPitch condensed = printer == printer_language::PagePrinter::kEpson
+                                                        ? printer_language::TextPitch::k17
+                                                        : printer_language::TextPitch::k16_5;
+      for (printer_language::TextPitch pitch :
+           {printer_language::TextPitch::k10, printer_language::TextPitch::k12, condensed}) {
+        SCOPED_TRACE(::testing::Message() << printer_language::PaperSizeOf(c.paper).name << " "
+                                          << c.lpi << " lpi, printer " << int(printer) << ", "
+                                          << printer_language::PitchTenths(pitch) / 10.0 << " cpi");
         printer_language::TextSettings settings;
         settings.printer = printer;
         settings.paper = printer_language::PaperSizeOf(c.paper);
@@ -143,10 +151,13 @@ TEST(RenderTextTest, TextStreamsAreToldFromGraphics) {
   const uint8_t sixel[] = {0x1B, 'P', 'q', '-'};
   const uint8_t epson_text[] = {0x1B, '@', 0x1B, 'R', 0};
   const uint8_t epson_graphics[] = {0x1B, '@', 0x1B, 'L', 0};
-  EXPECT_TRUE(pixprint::IsTextStream(printer_language::PagePrinter::kLa50, dec_text, sizeof dec_text));
+  EXPECT_TRUE(
+      pixprint::IsTextStream(printer_language::PagePrinter::kLa50, dec_text, sizeof dec_text));
   EXPECT_FALSE(pixprint::IsTextStream(printer_language::PagePrinter::kLa50, sixel, sizeof sixel));
-  EXPECT_TRUE(pixprint::IsTextStream(printer_language::PagePrinter::kEpson, epson_text, sizeof epson_text));
-  EXPECT_FALSE(pixprint::IsTextStream(printer_language::PagePrinter::kEpson, epson_graphics, sizeof epson_graphics));
+  EXPECT_TRUE(
+      pixprint::IsTextStream(printer_language::PagePrinter::kEpson, epson_text, sizeof epson_text));
+  EXPECT_FALSE(pixprint::IsTextStream(printer_language::PagePrinter::kEpson, epson_graphics,
+                                      sizeof epson_graphics));
   EXPECT_FALSE(pixprint::IsTextStream(printer_language::PagePrinter::kEpson, epson_text, 1));
 }
 
@@ -196,7 +207,8 @@ TEST_F(RenderTextRunTest, TheBuiltRenderShowsTheLinesInInches) {
   run = Run({"--render", "-p", "la100", "-o", "three.png", "three.stream"});
   ASSERT_EQ(run.status, 0) << run.err;
   const pixprint::DotPage paper = ReadDarkPixels(ReadFileBytes(dir_.path() / "three.png"));
-  const double ppi = conversion::PrinterDot(printer_language::Protocol::kSixelLa100).pixels_per_inch;
+  const double ppi =
+      conversion::PrinterDot(printer_language::Protocol::kSixelLa100).pixels_per_inch;
   EXPECT_NEAR(paper.height / ppi, 14.0, 1.0 / 8);
   EXPECT_NEAR(paper.width / ppi, 8.0, 0.01);
   const std::vector<int> tops = LineTops(paper);

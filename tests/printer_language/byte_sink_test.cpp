@@ -18,7 +18,9 @@
 namespace pixspool::testing {
 namespace {
 
-std::string Text(const printer_language::MemorySink& sink) { return std::string(sink.Bytes().begin(), sink.Bytes().end()); }
+std::string Text(const printer_language::MemorySink& sink) {
+  return std::string(sink.Bytes().begin(), sink.Bytes().end());
+}
 
 TEST(MemorySinkTest, KeepsEveryByteInOrderAndNeverFails) {
   printer_language::MemorySink sink;

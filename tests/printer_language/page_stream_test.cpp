@@ -43,7 +43,8 @@ std::vector<std::string> Rows(std::initializer_list<RowEntry> entries) {
 }
 
 // Writes `rows` (strings of '#' and '.') as one page.
-std::string OnePage(printer_language::PagePrinter printer, int left, const std::vector<std::string>& rows) {
+std::string OnePage(printer_language::PagePrinter printer, int left,
+                    const std::vector<std::string>& rows) {
   printer_language::MemorySink sink;
   printer_language::PageStream page(sink, printer);
   EXPECT_EQ(page.BeginStream(), 0);
@@ -66,32 +67,53 @@ TEST(PageStreamTest, SmallPagesByteForByte) {
     std::vector<std::string> rows;
     std::string stream;
   } cases[] = {
-      {"a band of two columns, margin in the line", printer_language::PagePrinter::kLa50, 2,
+      {"a band of two columns, margin in the line",
+       printer_language::PagePrinter::kLa50,
+       2,
        {"#..#", "....", "....", "....", "....", "...#"},
        kDecLetter + "\x1bPq??@??`-\x1b\\\f"},
-      {"a part band is completed blank; the LA100 names its grid", printer_language::PagePrinter::kLa100, 0, {"#", "#"},
+      {"a part band is completed blank; the LA100 names its grid",
+       printer_language::PagePrinter::kLa100,
+       0,
+       {"#", "#"},
        kDecLetter + "\x1bP4qB-\x1b\\\f"},
-      {"blank bands before a mark are written, after it dropped", printer_language::PagePrinter::kLa50, 0,
+      {"blank bands before a mark are written, after it dropped",
+       printer_language::PagePrinter::kLa50,
+       0,
        {"..", "..", "..", "..", "..", "..", ".#", "..", "..", "..", "..", "..", "..", ".."},
        kDecLetter + "\x1bPq-?@-\x1b\\\f"},
-      {"trailing blank columns left out; runs encoded", printer_language::PagePrinter::kLa50, 3,
+      {"trailing blank columns left out; runs encoded",
+       printer_language::PagePrinter::kLa50,
+       3,
        {"####..", "......", "......", "......", "......", "......"},
        kDecLetter + "\x1bPq!3?!4@-\x1b\\\f"},
-      {"an empty page is a form feed", printer_language::PagePrinter::kLa50, 0, {blank6, blank6},
+      {"an empty page is a form feed",
+       printer_language::PagePrinter::kLa50,
+       0,
+       {blank6, blank6},
        kDecLetter + "\x1bPq\x1b\\\f"},
-      {"Epson: a pass of eight rows, its part completed blank, CR, FF", printer_language::PagePrinter::kEpson, 1,
+      {"Epson: a pass of eight rows, its part completed blank, CR, FF",
+       printer_language::PagePrinter::kEpson,
+       1,
        {"#.", "..", "..", "..", "..", ".#"},
-       kEpsonStart + kEpsonLetter + std::string("\x1bL\x03\x00", 4) + std::string("\x00\x80\x04", 3) + "\r\f"},
-      {"Epson: blank rows before a pass fed, the pass begun at its first dot", printer_language::PagePrinter::kEpson, 0,
+       kEpsonStart + kEpsonLetter + std::string("\x1bL\x03\x00", 4) +
+           std::string("\x00\x80\x04", 3) + "\r\f"},
+      {"Epson: blank rows before a pass fed, the pass begun at its first dot",
+       printer_language::PagePrinter::kEpson,
+       0,
        {".", ".", "#"},
        kEpsonStart + kEpsonLetter + "\x1bJ\x06" + std::string("\x1bL\x01\x00\x80", 5) + "\r\f"},
-      {"Epson: whole pica characters of blank columns spaced over", printer_language::PagePrinter::kEpson, 1,
+      {"Epson: whole pica characters of blank columns spaced over",
+       printer_language::PagePrinter::kEpson,
+       1,
        {std::string(24, '.') + "#"},
        kEpsonStart + kEpsonLetter + "  " + std::string("\x1bL\x02\x00\x00\x80", 6) + "\r\f"},
-      {"Epson: a pass, 20 blank rows, a pass", printer_language::PagePrinter::kEpson, 0, Rows({"#", 7 + 20, "#"}),
+      {"Epson: a pass, 20 blank rows, a pass", printer_language::PagePrinter::kEpson, 0,
+       Rows({"#", 7 + 20, "#"}),
        kEpsonStart + kEpsonLetter + std::string("\x1bL\x01\x00\x80\r", 6) + "\x1bJ\x54" +
            std::string("\x1bL\x01\x00\x80\r", 6) + "\f"},
-      {"Epson: a feed past 255/216 inch in two", printer_language::PagePrinter::kEpson, 0, Rows({"#", 7 + 100, "#"}),
+      {"Epson: a feed past 255/216 inch in two", printer_language::PagePrinter::kEpson, 0,
+       Rows({"#", 7 + 100, "#"}),
        kEpsonStart + kEpsonLetter + std::string("\x1bL\x01\x00\x80\r", 6) + "\x1bJ\xff\x1bJ\x45" +
            std::string("\x1bL\x01\x00\x80\r", 6) + "\f"},
   };
@@ -106,7 +128,9 @@ TEST(PageStreamTest, EachPageSetsItsFormLength) {
   const uint8_t mark[] = {1};
   ASSERT_EQ(page.BeginStream(), 0);
   for (int n = 0; n < 4; ++n) {
-    ASSERT_EQ(page.BeginPage(1, 0, printer_language::PaperSizeOf(printer_language::Paper::kA4).height_points), 0);
+    ASSERT_EQ(page.BeginPage(
+                  1, 0, printer_language::PaperSizeOf(printer_language::Paper::kA4).height_points),
+              0);
     ASSERT_EQ(page.AddRow(mark), 0);
     ASSERT_EQ(page.EndPage(), 0);
   }
@@ -118,9 +142,12 @@ TEST(PageStreamTest, PagesDecodeBackDotForDot) {
   // Random dots, with blank rows alone and in runs (where Epson passes begin anew), blank
   // columns at the left (spaced over) and the page's first dot `left` into the line.
   std::mt19937 random(18);
-  for (const auto& [printer, left] :
-       {std::pair{printer_language::PagePrinter::kLa50, 5}, std::pair{printer_language::PagePrinter::kLa50, 131}, std::pair{printer_language::PagePrinter::kLa100, 5},
-        std::pair{printer_language::PagePrinter::kLa100, 131}, std::pair{printer_language::PagePrinter::kEpson, 5}, std::pair{printer_language::PagePrinter::kEpson, 131}}) {
+  for (const auto& [printer, left] : {std::pair{printer_language::PagePrinter::kLa50, 5},
+                                      std::pair{printer_language::PagePrinter::kLa50, 131},
+                                      std::pair{printer_language::PagePrinter::kLa100, 5},
+                                      std::pair{printer_language::PagePrinter::kLa100, 131},
+                                      std::pair{printer_language::PagePrinter::kEpson, 5},
+                                      std::pair{printer_language::PagePrinter::kEpson, 131}}) {
     const int width = printer_language::LineDots(printer) - left, height = 80;
     std::vector<uint8_t> dots(static_cast<size_t>(width) * height);
     for (size_t i = 0; i < dots.size(); ++i) {
@@ -229,7 +256,9 @@ TEST(PageStreamTest, BlankRowsAndPagesInOrder) {
 }
 
 TEST(PageStreamTest, RowsClippedToThePrinterLine) {
-  for (printer_language::PagePrinter printer : {printer_language::PagePrinter::kLa50, printer_language::PagePrinter::kLa100, printer_language::PagePrinter::kEpson}) {
+  for (printer_language::PagePrinter printer :
+       {printer_language::PagePrinter::kLa50, printer_language::PagePrinter::kLa100,
+        printer_language::PagePrinter::kEpson}) {
     printer_language::MemorySink sink;
     printer_language::PageStream page(sink, printer);
     page.BeginPage(5000, 10, kLetterPoints);
@@ -237,9 +266,12 @@ TEST(PageStreamTest, RowsClippedToThePrinterLine) {
     std::vector<uint8_t> dots(5000, 1);
     for (int r = 0; r < 6; ++r) page.AddRow(dots.data());
     page.EndPage();
-    const std::string introducer = printer == printer_language::PagePrinter::kLa100 ? "\x1bP4q" : "\x1bPq";
-    const std::string expected_line = "!10?!" + std::to_string(printer_language::LineDots(printer) - 10) + "~-";
-    if (printer != printer_language::PagePrinter::kEpson) EXPECT_EQ(Text(sink), kDecLetter + introducer + expected_line + "\x1b\\\f");
+    const std::string introducer =
+        printer == printer_language::PagePrinter::kLa100 ? "\x1bP4q" : "\x1bPq";
+    const std::string expected_line =
+        "!10?!" + std::to_string(printer_language::LineDots(printer) - 10) + "~-";
+    if (printer != printer_language::PagePrinter::kEpson)
+      EXPECT_EQ(Text(sink), kDecLetter + introducer + expected_line + "\x1b\\\f");
     else EXPECT_EQ(sink.Bytes().size(), kEpsonLetter.size() + 4u + 960u + 1u + 1u);
   }
 }

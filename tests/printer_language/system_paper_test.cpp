@@ -37,8 +37,8 @@ TEST(SystemPaperTest, AsPaperconfReadsIt) {
   for (const Case& c : cases) {
     const std::string expected = PaperconfName(c.papersize, c.paperconf);
     ASSERT_FALSE(expected.empty()) << "paperconf answered nothing";
-    const std::string name = printer_language::SystemPaperName(c.papersize.empty() ? nullptr : c.papersize.c_str(),
-                                                       c.paperconf.c_str());
+    const std::string name = printer_language::SystemPaperName(
+        c.papersize.empty() ? nullptr : c.papersize.c_str(), c.paperconf.c_str());
     EXPECT_EQ(printer_language::PaperOrLetter(name), printer_language::PaperOrLetter(expected))
         << c.papersize << " " << c.paperconf << ": " << name << " against " << expected;
   }
@@ -47,7 +47,8 @@ TEST(SystemPaperTest, AsPaperconfReadsIt) {
   EXPECT_EQ(printer_language::PaperOrLetter("Legal"), printer_language::Paper::kLegal);
   EXPECT_EQ(printer_language::SystemPaper("a4", nullptr), printer_language::Paper::kA4);
   EXPECT_EQ(printer_language::SystemPaper("", conf.c_str()), printer_language::Paper::kLegal);
-  EXPECT_EQ(printer_language::SystemPaper("b5", conf.c_str()), printer_language::Paper::kLetter) << "a paper the pages do not lay out";
+  EXPECT_EQ(printer_language::SystemPaper("b5", conf.c_str()), printer_language::Paper::kLetter)
+      << "a paper the pages do not lay out";
 }
 
 TEST(SystemPaperTest, FromAnEnvironmentsTwoVariables) {
@@ -60,7 +61,8 @@ TEST(SystemPaperTest, FromAnEnvironmentsTwoVariables) {
   environment.Set("PAPERSIZE", "A4");
   EXPECT_EQ(printer_language::SystemPaper(environment), printer_language::Paper::kA4);
   environment.Set("PAPERSIZE", "");
-  EXPECT_EQ(printer_language::SystemPaper(environment), printer_language::Paper::kLegal) << "an empty PAPERSIZE";
+  EXPECT_EQ(printer_language::SystemPaper(environment), printer_language::Paper::kLegal)
+      << "an empty PAPERSIZE";
   EXPECT_EQ(environment.lookups,
             (std::vector<std::string>{"PAPERSIZE", "PAPERCONF", "PAPERSIZE", "PAPERCONF",
                                       "PAPERSIZE", "PAPERCONF"}));

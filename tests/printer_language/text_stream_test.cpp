@@ -14,7 +14,9 @@
 namespace pixspool::testing {
 namespace {
 
-constexpr printer_language::PagePrinter kPrinters[] = {printer_language::PagePrinter::kLa50, printer_language::PagePrinter::kLa100, printer_language::PagePrinter::kEpson};
+constexpr printer_language::PagePrinter kPrinters[] = {printer_language::PagePrinter::kLa50,
+                                                       printer_language::PagePrinter::kLa100,
+                                                       printer_language::PagePrinter::kEpson};
 
 printer_language::TextSettings SettingsFor(printer_language::PagePrinter printer) {
   printer_language::TextSettings settings;
@@ -22,7 +24,8 @@ printer_language::TextSettings SettingsFor(printer_language::PagePrinter printer
   return settings;
 }
 
-std::string Stream(const printer_language::TextSettings& settings, const std::string& text, printer_language::TextStream** keep = nullptr) {
+std::string Stream(const printer_language::TextSettings& settings, const std::string& text,
+                   printer_language::TextStream** keep = nullptr) {
   printer_language::MemorySink sink;
   printer_language::TextStream stream(sink, settings);
   EXPECT_TRUE(stream.Begin().Ok());
@@ -33,7 +36,8 @@ std::string Stream(const printer_language::TextSettings& settings, const std::st
 }
 
 // The lines of the text's first page as sent, without CR LF: what follows the page's top margin.
-std::vector<std::string> FirstPageLines(const printer_language::TextSettings& settings, const std::string& text) {
+std::vector<std::string> FirstPageLines(const printer_language::TextSettings& settings,
+                                        const std::string& text) {
   const std::string stream = Stream(settings, text);
   const std::string start = Stream(settings, "\n");  // set-up, page top, one empty line
   const size_t body = start.find("\r\n");
@@ -49,7 +53,8 @@ std::vector<std::string> FirstPageLines(const printer_language::TextSettings& se
 }
 
 std::string FormLength(printer_language::PagePrinter printer, int points, int page) {
-  const printer_language::FormLengthBytes bytes = printer_language::FormLengthFor(printer, points, page);
+  const printer_language::FormLengthBytes bytes =
+      printer_language::FormLengthFor(printer, points, page);
   return std::string(reinterpret_cast<const char*>(bytes.bytes), bytes.size);
 }
 
@@ -61,20 +66,28 @@ TEST(TextStreamTest, SetUpLinesAndResetByteForByte) {
     std::string set_up, page_start, page_end, reset;
   } cases[] = {
       // RIS, DECSHORP; each page its form length (at 6 lines an inch), DECVERP for 8.
-      {printer_language::PagePrinter::kLa50, printer_language::TextPitch::k10, 6, "\033c\033[1w", "", "\f", "\033c"},
-      {printer_language::PagePrinter::kLa50, printer_language::TextPitch::k16_5, 8, "\033c\033[4w", "\033[2z", "\f\033[1z", "\033c"},
+      {printer_language::PagePrinter::kLa50, printer_language::TextPitch::k10, 6, "\033c\033[1w",
+       "", "\f", "\033c"},
+      {printer_language::PagePrinter::kLa50, printer_language::TextPitch::k16_5, 8, "\033c\033[4w",
+       "\033[2z", "\f\033[1z", "\033c"},
       // The LA100 also puts DEC supplemental in the right half.
-      {printer_language::PagePrinter::kLa100, printer_language::TextPitch::k12, 6, "\033c\033[2w\033)<\033~", "", "\f", "\033c"},
+      {printer_language::PagePrinter::kLa100, printer_language::TextPitch::k12, 6,
+       "\033c\033[2w\033)<\033~", "", "\f", "\033c"},
       // ESC @, ESC R 0, ESC P / ESC M / ESC P SI; ESC 0 for 8 lines an inch.
-      {printer_language::PagePrinter::kEpson, printer_language::TextPitch::k10, 6, std::string("\033@\033R\0\033P", 7), "", "\f", "\033@"},
-      {printer_language::PagePrinter::kEpson, printer_language::TextPitch::k12, 8, std::string("\033@\033R\0\033M", 7), "\0330", "\f\0332", "\033@"},
-      {printer_language::PagePrinter::kEpson, printer_language::TextPitch::k17, 6, std::string("\033@\033R\0\033P\017", 8), "", "\f", "\033@"},
+      {printer_language::PagePrinter::kEpson, printer_language::TextPitch::k10, 6,
+       std::string("\033@\033R\0\033P", 7), "", "\f", "\033@"},
+      {printer_language::PagePrinter::kEpson, printer_language::TextPitch::k12, 8,
+       std::string("\033@\033R\0\033M", 7), "\0330", "\f\0332", "\033@"},
+      {printer_language::PagePrinter::kEpson, printer_language::TextPitch::k17, 6,
+       std::string("\033@\033R\0\033P\017", 8), "", "\f", "\033@"},
   };
   for (const Case& c : cases) {
     printer_language::TextSettings settings = SettingsFor(c.printer);
     settings.pitch = c.pitch;
     settings.lines_per_inch = c.lpi;
-    SCOPED_TRACE(::testing::Message() << int(c.printer) << " pitch " << printer_language::PitchTenths(c.pitch) << " lpi " << c.lpi);
+    SCOPED_TRACE(::testing::Message()
+                 << int(c.printer) << " pitch " << printer_language::PitchTenths(c.pitch) << " lpi "
+                 << c.lpi);
     const std::string margin(printer_language::TextPageOf(settings).top_lines, '\n');
     EXPECT_EQ(Stream(settings, "Hi\nthere"),
               c.set_up + FormLength(c.printer, 792, 0) + c.page_start + margin + "Hi\r\nthere\r\n" + c.page_end + c.reset);
@@ -135,35 +148,82 @@ TEST(TextStreamTest, OverstrikesTabsAndLongLines) {
     std::string text;
     std::vector<std::string> dec, epson;
   } cases[] = {
-      {"bold: struck twice", printer_language::LongLines::kWrap, "B\bBo\bo d", {"\033[0;1mBo\033[0m d"}, {"\033EBo\033F d"}},
-      {"underline: _ then the letter, or after it", printer_language::LongLines::kWrap, "_\bax\b_.",
-       {"\033[0;4max\033[0m."}, {"\033-1ax\033-0."}},
-      {"bold and underlined", printer_language::LongLines::kWrap, "_\bq\bq", {"\033[0;1;4mq\033[0m"}, {"\033E\033-1q\033F\033-0"}},
-      {"another letter over one: the later", printer_language::LongLines::kWrap, "a\bb", {"b"}, {"b"}},
-      {"CR strikes the line again", printer_language::LongLines::kWrap, "ab\r__", {"\033[0;4mab\033[0m"}, {"\033-1ab\033-0"}},
-      {"tabs to multiples of 8", printer_language::LongLines::kWrap, "a\tb\t\tc", {"a       b               c"},
+      {"bold: struck twice",
+       printer_language::LongLines::kWrap,
+       "B\bBo\bo d",
+       {"\033[0;1mBo\033[0m d"},
+       {"\033EBo\033F d"}},
+      {"underline: _ then the letter, or after it",
+       printer_language::LongLines::kWrap,
+       "_\bax\b_.",
+       {"\033[0;4max\033[0m."},
+       {"\033-1ax\033-0."}},
+      {"bold and underlined",
+       printer_language::LongLines::kWrap,
+       "_\bq\bq",
+       {"\033[0;1;4mq\033[0m"},
+       {"\033E\033-1q\033F\033-0"}},
+      {"another letter over one: the later",
+       printer_language::LongLines::kWrap,
+       "a\bb",
+       {"b"},
+       {"b"}},
+      {"CR strikes the line again",
+       printer_language::LongLines::kWrap,
+       "ab\r__",
+       {"\033[0;4mab\033[0m"},
+       {"\033-1ab\033-0"}},
+      {"tabs to multiples of 8",
+       printer_language::LongLines::kWrap,
+       "a\tb\t\tc",
+       {"a       b               c"},
        {"a       b               c"}},
       {"trailing blanks dropped", printer_language::LongLines::kWrap, "a   \t", {"a"}, {"a"}},
-      {"wrapped", printer_language::LongLines::kWrap, eighty + "yz", {eighty, "yz"}, {eighty, "yz"}},
-      {"exactly a line: no empty one after", printer_language::LongLines::kWrap, eighty + "\nz", {eighty, "z"}, {eighty, "z"}},
-      {"a tab past the end wraps the next character", printer_language::LongLines::kWrap, std::string(78, 'x') + "\tz",
-       {std::string(78, 'x'), "z"}, {std::string(78, 'x'), "z"}},
-      {"SGR in the text: bold, underline, their ends", printer_language::LongLines::kWrap, "\033[1mB\033[22m \033[4mu\033[0m.",
-       {"\033[0;1mB\033[0m \033[0;4mu\033[0m."}, {"\033EB\033F \033-1u\033-0."}},
-      {"SGR with several values, and none", printer_language::LongLines::kWrap, "\033[1;4mb\033[mn",
-       {"\033[0;1;4mb\033[0mn"}, {"\033E\033-1b\033F\033-0n"}},
-      {"another escape shown, what follows it printed", printer_language::LongLines::kWrap, "\033[2Jx\033(0q\033[1",
-       {"?[2Jx?(0q?[1"}, {"?[2Jx?(0q?[1"}},
+      {"wrapped",
+       printer_language::LongLines::kWrap,
+       eighty + "yz",
+       {eighty, "yz"},
+       {eighty, "yz"}},
+      {"exactly a line: no empty one after",
+       printer_language::LongLines::kWrap,
+       eighty + "\nz",
+       {eighty, "z"},
+       {eighty, "z"}},
+      {"a tab past the end wraps the next character",
+       printer_language::LongLines::kWrap,
+       std::string(78, 'x') + "\tz",
+       {std::string(78, 'x'), "z"},
+       {std::string(78, 'x'), "z"}},
+      {"SGR in the text: bold, underline, their ends",
+       printer_language::LongLines::kWrap,
+       "\033[1mB\033[22m \033[4mu\033[0m.",
+       {"\033[0;1mB\033[0m \033[0;4mu\033[0m."},
+       {"\033EB\033F \033-1u\033-0."}},
+      {"SGR with several values, and none",
+       printer_language::LongLines::kWrap,
+       "\033[1;4mb\033[mn",
+       {"\033[0;1;4mb\033[0mn"},
+       {"\033E\033-1b\033F\033-0n"}},
+      {"another escape shown, what follows it printed",
+       printer_language::LongLines::kWrap,
+       "\033[2Jx\033(0q\033[1",
+       {"?[2Jx?(0q?[1"},
+       {"?[2Jx?(0q?[1"}},
       {"cut", printer_language::LongLines::kCut, eighty + "yz\nn", {eighty, "n"}, {eighty, "n"}},
-      {"cut, an overstrike at the end still counts", printer_language::LongLines::kCut, eighty + "\bq", {std::string(79, 'x') + "q"},
+      {"cut, an overstrike at the end still counts",
+       printer_language::LongLines::kCut,
+       eighty + "\bq",
+       {std::string(79, 'x') + "q"},
        {std::string(79, 'x') + "q"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (printer_language::PagePrinter printer : {printer_language::PagePrinter::kLa50, printer_language::PagePrinter::kEpson}) {
+    for (printer_language::PagePrinter printer :
+         {printer_language::PagePrinter::kLa50, printer_language::PagePrinter::kEpson}) {
       printer_language::TextSettings settings = SettingsFor(printer);
       settings.long_lines = c.long_lines;
-      EXPECT_EQ(FirstPageLines(settings, c.text), printer == printer_language::PagePrinter::kEpson ? c.epson : c.dec);
+      EXPECT_EQ(FirstPageLines(settings, c.text),
+                printer == printer_language::PagePrinter::kEpson ? c.epson : c.dec);
     }
   }
 }
@@ -213,18 +273,25 @@ TEST(TextStreamTest, PageShapes) {
     int form_lines, top_lines, text_lines;
     int columns[3];  // 10, 12, and 16.5 (DEC) or 17 (Epson) characters an inch
   } cases[] = {
-      {printer_language::Paper::kLetter, 6, 66, 2, 62, {80, 96, 132}}, {printer_language::Paper::kLetter, 8, 88, 2, 84, {80, 96, 132}},
-      {printer_language::Paper::kA4, 6, 70, 2, 66, {80, 96, 132}},     {printer_language::Paper::kA4, 8, 93, 2, 89, {80, 96, 132}},
-      {printer_language::Paper::kLegal, 6, 84, 2, 80, {80, 96, 132}},  {printer_language::Paper::kLegal, 8, 112, 2, 108, {80, 96, 132}},
+      {printer_language::Paper::kLetter, 6, 66, 2, 62, {80, 96, 132}},
+      {printer_language::Paper::kLetter, 8, 88, 2, 84, {80, 96, 132}},
+      {printer_language::Paper::kA4, 6, 70, 2, 66, {80, 96, 132}},
+      {printer_language::Paper::kA4, 8, 93, 2, 89, {80, 96, 132}},
+      {printer_language::Paper::kLegal, 6, 84, 2, 80, {80, 96, 132}},
+      {printer_language::Paper::kLegal, 8, 112, 2, 108, {80, 96, 132}},
   };
   for (const Case& c : cases) {
     for (printer_language::PagePrinter printer : kPrinters) {
-      SCOPED_TRACE(::testing::Message() << printer_language::PaperSizeOf(c.paper).name << " " << c.lpi << " lpi, printer " << int(printer));
+      SCOPED_TRACE(::testing::Message() << printer_language::PaperSizeOf(c.paper).name << " "
+                                        << c.lpi << " lpi, printer " << int(printer));
       printer_language::TextSettings settings = SettingsFor(printer);
       settings.paper = printer_language::PaperSizeOf(c.paper);
       settings.lines_per_inch = c.lpi;
-      const printer_language::TextPitch condensed = printer == printer_language::PagePrinter::kEpson ? printer_language::TextPitch::k17 : printer_language::TextPitch::k16_5;
-      const printer_language::TextPitch pitches[] = {printer_language::TextPitch::k10, printer_language::TextPitch::k12, condensed};
+      const printer_language::TextPitch condensed = printer == printer_language::PagePrinter::kEpson
+                                                        ? printer_language::TextPitch::k17
+                                                        : printer_language::TextPitch::k16_5;
+      const printer_language::TextPitch pitches[] = {printer_language::TextPitch::k10,
+                                                     printer_language::TextPitch::k12, condensed};
       for (int i = 0; i < 3; ++i) {
         settings.pitch = pitches[i];
         const printer_language::TextPage page = printer_language::TextPageOf(settings);
@@ -232,7 +299,8 @@ TEST(TextStreamTest, PageShapes) {
         EXPECT_EQ(page.top_lines, c.top_lines);
         EXPECT_EQ(page.text_lines, c.text_lines);
         // 17 an inch: 136 columns in 8 inches.
-        const int columns = condensed == printer_language::TextPitch::k17 && i == 2 ? 136 : c.columns[i];
+        const int columns =
+            condensed == printer_language::TextPitch::k17 && i == 2 ? 136 : c.columns[i];
         EXPECT_EQ(page.columns, columns) << i;
       }
     }

@@ -25,7 +25,9 @@ struct RecordedBus {
 
 // The option's operations and registers over the recording bus, named in the tests as the
 // program names them.
-class GraphicsOptionTest : public ::testing::Test, protected RecordedBus, protected rgo::GraphicsOption {
+class GraphicsOptionTest : public ::testing::Test,
+                           protected RecordedBus,
+                           protected rgo::GraphicsOption {
  protected:
   GraphicsOptionTest() : rgo::GraphicsOption(ports_) {}
 };
@@ -112,9 +114,17 @@ TEST_F(GraphicsOptionTest, RegisterValueGoesOutAtTheStartOfVerticalSync) {
     uint8_t select, value;
     std::vector<uint8_t> statuses;  // what the wait reads, in order, to its last read
   } cases[] = {
-      {"sync on at first", &rgo::GraphicsOption::WriteRegisterBF, 0xBF, 0xA1, {0x24, 0x25, 0x04, 0x01, 0x24}},
+      {"sync on at first",
+       &rgo::GraphicsOption::WriteRegisterBF,
+       0xBF,
+       0xA1,
+       {0x24, 0x25, 0x04, 0x01, 0x24}},
       {"sync off at first", &rgo::GraphicsOption::WriteRegisterEF, 0xEF, 0x0F, {0x04, 0x06, 0x24}},
-      {"sync on for one read", &rgo::GraphicsOption::WriteRegisterEF, 0xEF, 0x0F, {0x26, 0x02, 0x21}},
+      {"sync on for one read",
+       &rgo::GraphicsOption::WriteRegisterEF,
+       0xEF,
+       0x0F,
+       {0x26, 0x02, 0x21}},
       {"sync off for one read", &rgo::GraphicsOption::WriteRegisterBF, 0xBF, 0x21, {0x04, 0x20}},
   };
   for (const Case& c : cases) {

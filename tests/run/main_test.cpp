@@ -153,7 +153,8 @@ TEST(Program, EndingSignalsShowTheCursorWhenOnlyTheOutputIsATerminal) {
   const fs::path printer = dir / "printer.out";
   TerminalLaunch launch;
   launch.args = {"-g"};
-  launch.env = {{"PIXSPOOL_PRINTER", printer.string()}, {platform::kTimeScaleVariable, kWatchedTimeScale}};
+  launch.env = {{"PIXSPOOL_PRINTER", printer.string()},
+                {platform::kTimeScaleVariable, kWatchedTimeScale}};
   launch.stdin_from_null = true;
   launch.while_running = [](pid_t pid, int, int, const std::string& shown) {
     if (shown.find("\x1b[?25l") == std::string::npos) return false;  // the cursor is hidden
@@ -235,7 +236,8 @@ std::string InProcessDump(bool small, bool sixel) {
   rgo::GraphicsOption rgo(option);
   dump::DumpPlan plan;
   plan.small_size = small;
-  plan.protocol = sixel ? printer_language::Protocol::kSixelLa50 : printer_language::Protocol::kEpsonCorrected;
+  plan.protocol =
+      sixel ? printer_language::Protocol::kSixelLa50 : printer_language::Protocol::kEpsonCorrected;
   rgo::OptionPlaneSource planes(rgo, true);
   printer_language::MemorySink sink;
   dump::NeverStop observer;

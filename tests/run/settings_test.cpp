@@ -18,7 +18,8 @@ struct OptionCase {
   void (*expect)(console::DumpSettingsRecord&);
 };
 
-void ExpectSame(const console::DumpSettingsRecord& want, const console::DumpSettingsRecord& got, const char* tail) {
+void ExpectSame(const console::DumpSettingsRecord& want, const console::DumpSettingsRecord& got,
+                const char* tail) {
   SCOPED_TRACE(std::string("command tail: \"") + tail + "\"");
   EXPECT_EQ(want.ShowHelp, got.ShowHelp);
   EXPECT_EQ(want.HighResolution, got.HighResolution);
@@ -39,31 +40,86 @@ const OptionCase kOptionCases[] = {
     {"-d", [](console::DumpSettingsRecord& s) { s.Preview = true; }},
     {"-d0", [](console::DumpSettingsRecord&) {}},
     {"-d5 -d0", [](console::DumpSettingsRecord&) {}},
-    {"-d30", [](console::DumpSettingsRecord& s) { s.Preview = true; s.PreviewMillis = 30000; }},
-    {"-d 1 2", [](console::DumpSettingsRecord& s) { s.Preview = true; s.PreviewMillis = 12000; }},
+    {"-d30",
+     [](console::DumpSettingsRecord& s) {
+       s.Preview = true;
+       s.PreviewMillis = 30000;
+     }},
+    {"-d 1 2",
+     [](console::DumpSettingsRecord& s) {
+       s.Preview = true;
+       s.PreviewMillis = 12000;
+     }},
     // The sign '-' opens an option of its own.
     {"-d-1", [](console::DumpSettingsRecord& s) { s.Preview = true; }},
-    {"-d+7", [](console::DumpSettingsRecord& s) { s.Preview = true; s.PreviewMillis = 7000; }},
-    {"-d$1E", [](console::DumpSettingsRecord& s) { s.Preview = true; s.PreviewMillis = 30000; }},
-    {"-D3", [](console::DumpSettingsRecord& s) { s.Preview = true; s.PreviewMillis = 3000; }},
+    {"-d+7",
+     [](console::DumpSettingsRecord& s) {
+       s.Preview = true;
+       s.PreviewMillis = 7000;
+     }},
+    {"-d$1E",
+     [](console::DumpSettingsRecord& s) {
+       s.Preview = true;
+       s.PreviewMillis = 30000;
+     }},
+    {"-D3",
+     [](console::DumpSettingsRecord& s) {
+       s.Preview = true;
+       s.PreviewMillis = 3000;
+     }},
     // Only ten characters are converted: this reads as 0.
     {"-d00000000005", [](console::DumpSettingsRecord&) {}},
-    {"-fout.six", [](console::DumpSettingsRecord& s) { s.OutputName = "OUT.SIX"; s.ToPrinter = false; }},
+    {"-fout.six",
+     [](console::DumpSettingsRecord& s) {
+       s.OutputName = "OUT.SIX";
+       s.ToPrinter = false;
+     }},
     {"-f c:\\pics\\my pic.six",
-     [](console::DumpSettingsRecord& s) { s.OutputName = "C:\\PICS\\MYPIC.SIX"; s.ToPrinter = false; }},
+     [](console::DumpSettingsRecord& s) {
+       s.OutputName = "C:\\PICS\\MYPIC.SIX";
+       s.ToPrinter = false;
+     }},
     {"-fprn", [](console::DumpSettingsRecord&) {}},
     {"-fout.six -f", [](console::DumpSettingsRecord&) {}},
-    {"-fprn.six", [](console::DumpSettingsRecord& s) { s.OutputName = "PRN.SIX"; s.ToPrinter = false; }},
+    {"-fprn.six",
+     [](console::DumpSettingsRecord& s) {
+       s.OutputName = "PRN.SIX";
+       s.ToPrinter = false;
+     }},
     // A '-' in a name cuts it: "x" is an unknown letter.
-    {"-fmy-x.six", [](console::DumpSettingsRecord& s) { s.OutputName = "MY"; s.ToPrinter = false; }},
-    {"-fä.six", [](console::DumpSettingsRecord& s) { s.OutputName = "ä.SIX"; s.ToPrinter = false; }},
+    {"-fmy-x.six",
+     [](console::DumpSettingsRecord& s) {
+       s.OutputName = "MY";
+       s.ToPrinter = false;
+     }},
+    {"-fä.six",
+     [](console::DumpSettingsRecord& s) {
+       s.OutputName = "ä.SIX";
+       s.ToPrinter = false;
+     }},
     {"-e", [](console::DumpSettingsRecord& s) { s.SixelProtocol = false; }},
-    {"-ei", [](console::DumpSettingsRecord& s) { s.SixelProtocol = false; s.EpsonCorrected = false; }},
-    {"-EI", [](console::DumpSettingsRecord& s) { s.SixelProtocol = false; s.EpsonCorrected = false; }},
-    {"-ei -e", [](console::DumpSettingsRecord& s) { s.SixelProtocol = false; s.EpsonCorrected = false; }},
+    {"-ei",
+     [](console::DumpSettingsRecord& s) {
+       s.SixelProtocol = false;
+       s.EpsonCorrected = false;
+     }},
+    {"-EI",
+     [](console::DumpSettingsRecord& s) {
+       s.SixelProtocol = false;
+       s.EpsonCorrected = false;
+     }},
+    {"-ei -e",
+     [](console::DumpSettingsRecord& s) {
+       s.SixelProtocol = false;
+       s.EpsonCorrected = false;
+     }},
     {"-ei -ex", [](console::DumpSettingsRecord& s) { s.SixelProtocol = false; }},
     {"-e -l", [](console::DumpSettingsRecord& s) { s.La100Aspect = true; }},
-    {"-l -e", [](console::DumpSettingsRecord& s) { s.La100Aspect = true; s.SixelProtocol = false; }},
+    {"-l -e",
+     [](console::DumpSettingsRecord& s) {
+       s.La100Aspect = true;
+       s.SixelProtocol = false;
+     }},
     {"-g", [](console::DumpSettingsRecord& s) { s.StartImmediately = true; }},
     {"-gnow", [](console::DumpSettingsRecord& s) { s.StartImmediately = true; }},
     {"-h", [](console::DumpSettingsRecord& s) { s.ShowHelp = true; }},
@@ -88,10 +144,14 @@ const OptionCase kOptionCases[] = {
     {"-g                                                                             -n",
      [](console::DumpSettingsRecord& s) { s.StartImmediately = true; }},
     {"-g                                                                            -n",
-     [](console::DumpSettingsRecord& s) { s.StartImmediately = true; s.Negative = true; }},
+     [](console::DumpSettingsRecord& s) {
+       s.StartImmediately = true;
+       s.Negative = true;
+     }},
     // Options after the 20th are dropped.
     {"-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-n", [](console::DumpSettingsRecord&) {}},
-    {"-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-n", [](console::DumpSettingsRecord& s) { s.Negative = true; }},
+    {"-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-n",
+     [](console::DumpSettingsRecord& s) { s.Negative = true; }},
 };
 
 TEST(ParseOptions, CommandLinesGiveTheirSettings) {

@@ -247,7 +247,8 @@ class FakePlatform {
   FakePlatform() : console(keyboard, nullptr, false, false) {}
   /// The services of a run over these fakes and `ports`.
   run::RunServices Services(board::PortBus& ports) {
-    return run::RunServices{environment, clock, keyboard, files, console, console, ports, ctrl_c, end};
+    return run::RunServices{environment, clock, keyboard, files, console,
+                            console,     ports, ctrl_c,   end};
   }
 
   FakeEnvironment environment;

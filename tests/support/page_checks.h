@@ -33,9 +33,10 @@ struct MarkInches {
 
 /// The rendered pixels per inch of `printer`'s pages.
 inline double RenderedPixelsPerInch(const std::string& printer) {
-  const printer_language::Protocol protocol = printer == "la50"    ? printer_language::Protocol::kSixelLa50
-                            : printer == "la100" ? printer_language::Protocol::kSixelLa100
-                                                 : printer_language::Protocol::kEpsonUncorrected;
+  const printer_language::Protocol protocol =
+      printer == "la50"    ? printer_language::Protocol::kSixelLa50
+      : printer == "la100" ? printer_language::Protocol::kSixelLa100
+                           : printer_language::Protocol::kEpsonUncorrected;
   return conversion::PrinterDot(protocol).pixels_per_inch;
 }
 

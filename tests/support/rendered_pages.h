@@ -67,14 +67,16 @@ inline std::vector<std::string> SplitPages(const std::string& stream, bool sixel
 /// The marks `pixprint --render -p PRINTER` shows for one page of a stream; nullopt when it
 /// cannot render it.
 inline std::optional<MarkBox> RenderedMarks(const std::string& page, const std::string& printer,
-                                            printer_language::Protocol protocol, const std::filesystem::path& dir) {
+                                            printer_language::Protocol protocol,
+                                            const std::filesystem::path& dir) {
   const auto stream = dir / "page.stream";
   const auto png = dir / "page.png";
   // One page as pixprint writes a single one: no form feed after it, and an Epson page from
   // the printer's reset (the stream resets it once, before its first page).
   std::string one = page;
   if (!one.empty() && one.back() == '\f') one.pop_back();
-  if (!printer_language::IsSixel(protocol) && one.compare(0, 2, "\033@") != 0) one.insert(0, "\033@");
+  if (!printer_language::IsSixel(protocol) && one.compare(0, 2, "\033@") != 0)
+    one.insert(0, "\033@");
   std::ofstream(stream, std::ios::binary) << one;
   std::filesystem::remove(png);
   const std::string command = Quote(PIXPRINT_BINARY) + " --render -p " + printer + " -o " +

@@ -34,8 +34,8 @@ TEST(SixelRendering, DecodesToThePictureInItsColoursFillingTheScreen) {
   };
   for (const Case& c : cases) {
     auto picture = picture::BuiltInPicture(c.high);
-    std::string bytes =
-        terminal::RenderPicture(*picture, terminal::Rendering::kSixel, c.cell_width, c.cell_height, true);
+    std::string bytes = terminal::RenderPicture(*picture, terminal::Rendering::kSixel, c.cell_width,
+                                                c.cell_height, true);
     size_t start = bytes.find("\x1bP"), end = bytes.find("\x1b\\");
     ASSERT_NE(start, std::string::npos);
     ASSERT_NE(end, std::string::npos);
@@ -79,14 +79,32 @@ TEST(CellRendering, TwoPictureRowsACellInTheMapsColours) {
     uint8_t top, bottom;  // the colours of the upper and lower five lines of every ten
     std::set<std::string> colours;
   } cases[] = {
-      {"24-bit", terminal::Rendering::kTrueColourCells, true, 1, 2, {"38;2;255;0;0", "48;2;0;255;0"}},
+      {"24-bit",
+       terminal::Rendering::kTrueColourCells,
+       true,
+       1,
+       2,
+       {"38;2;255;0;0", "48;2;0;255;0"}},
       {"256", terminal::Rendering::k256ColourCells, true, 1, 2, {"38;5;196", "48;5;46"}},
       {"256, magenta", terminal::Rendering::k256ColourCells, true, 5, 5, {"38;5;201", "48;5;201"}},
-      {"256, dark grey on the grey ramp", terminal::Rendering::k256ColourCells, true, 8, 8,
+      {"256, dark grey on the grey ramp",
+       terminal::Rendering::k256ColourCells,
+       true,
+       8,
+       8,
        {"38;5;240", "48;5;240"}},
-      {"24-bit, light red", terminal::Rendering::kTrueColourCells, true, 9, 9,
+      {"24-bit, light red",
+       terminal::Rendering::kTrueColourCells,
+       true,
+       9,
+       9,
        {"38;2;255;128;128", "48;2;255;128;128"}},
-      {"no UTF-8: one colour a cell", terminal::Rendering::kTrueColourCells, false, 4, 4, {"48;2;0;0;255"}},
+      {"no UTF-8: one colour a cell",
+       terminal::Rendering::kTrueColourCells,
+       false,
+       4,
+       4,
+       {"48;2;0;0;255"}},
   };
   for (const Case& c : cases) {
     auto picture = picture::BuiltInPicture(false);
@@ -105,8 +123,8 @@ TEST(CellRendering, ACellIsTheMeanOfThePixelsItCovers) {
   auto picture = picture::BuiltInPicture(true);
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 800; ++x) picture->colour[y][x] = x % 2 ? 3 : 0;
-  CellLook look =
-      LookAt(terminal::RenderPicture(*picture, terminal::Rendering::kTrueColourCells, 10, 20, true));
+  CellLook look = LookAt(
+      terminal::RenderPicture(*picture, terminal::Rendering::kTrueColourCells, 10, 20, true));
   EXPECT_EQ(look.colours, (std::set<std::string>{"38;2;128;128;128", "48;2;128;128;128"}));
 }
 
@@ -174,7 +192,8 @@ TEST(TerminalMonitorTest, SixelOnlyWhereTheTerminalSaysSo) {
          at = screen.drawn.find("\x1b[c", at + 1))
       ++queries;
     EXPECT_EQ(queries, c.can_ask ? 1u : 0u) << c.what;
-    EXPECT_EQ(screen.drawn.find("\x1bPq") != std::string::npos, c.rendering == terminal::Rendering::kSixel)
+    EXPECT_EQ(screen.drawn.find("\x1bPq") != std::string::npos,
+              c.rendering == terminal::Rendering::kSixel)
         << c.what;
     EXPECT_EQ(screen.redraws, 1) << c.what;
   }

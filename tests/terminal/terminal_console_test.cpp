@@ -15,8 +15,8 @@ namespace {
 
 using terminal::TerminalConsole;
 
-void Cells(terminal::TerminalConsole& console, uint16_t mode, int row, int column, const std::string& chars,
-           const std::string& attrs) {
+void Cells(terminal::TerminalConsole& console, uint16_t mode, int row, int column,
+           const std::string& chars, const std::string& attrs) {
   size_t count = std::max(chars.size(), attrs.size());
   std::string c = chars, a = attrs;
   c.resize(count, ' ');

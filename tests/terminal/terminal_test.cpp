@@ -43,7 +43,9 @@ TEST_F(TerminalUnitTest, Sequences) {
 
 class DelayTest : public ::testing::Test {
  protected:
-  void Use(FakeClock& clock) { terminal_ = std::make_unique<terminal::Terminal>(keyboard_, clock, out_); }
+  void Use(FakeClock& clock) {
+    terminal_ = std::make_unique<terminal::Terminal>(keyboard_, clock, out_);
+  }
   double TimeOfDaySeconds() { return terminal_->TimeOfDaySeconds(); }
   void Delay(uint16_t milliseconds) { terminal_->Delay(milliseconds); }
   CapturedStdout out_;
