@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pixprint/render.h"
+#include "pixprint/stream_decoder.h"
 #include "printer_language/page_geometry.h"
 
 namespace pixspool::pixprint {

@@ -7,7 +7,7 @@
 
 #include "cups/raster_pages.h"
 #include "fuzz/fuzz_check.h"
-#include "pixprint/render.h"
+#include "pixprint/stream_decoder.h"
 #include "printer_language/byte_sink.h"
 #include "printer_language/page_stream.h"
 #include "support/page_split.h"

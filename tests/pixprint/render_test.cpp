@@ -1,6 +1,9 @@
 // The printer-stream decoders in-process: Sixel as other programs write it, Epson records, and
 // streams that are not what they claim or that describe absurd pages.
+#include "conversion/paper.h"
+#include "pixprint/page_png.h"
 #include "pixprint/render.h"
+#include "pixprint/stream_decoder.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>

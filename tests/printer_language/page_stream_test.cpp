@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pixprint/render.h"
+#include "pixprint/stream_decoder.h"
 #include "support/status_answer.h"
 
 namespace pixspool::testing {

@@ -21,7 +21,7 @@
 #include "board/emulated_option.h"
 #include "dump/dump.h"
 #include "picture/picture.h"
-#include "pixprint/render.h"
+#include "pixprint/stream_decoder.h"
 #include "printer_language/byte_sink.h"
 #include "printer_language/line_encoder.h"
 #include "support/fakes.h"
