@@ -136,13 +136,9 @@ platform::Status JobSettings(const std::string& ppd, const std::string& options,
     return platform::Status::Failure(std::string(kOptionNames[choice]) + ": '" +
                                      values.choice[choice] + "' is not " + what);
   };
-  const std::string printer = Lower(values.printer);
-  if (printer == "la100") {
-    settings.plan.protocol = printer_language::Protocol::kSixelLa100;
-  } else if (printer == "epson") {
-    settings.plan.protocol = printer_language::Protocol::kEpsonCorrected;
-  } else if (printer.empty() || printer == "la50") {
-    settings.plan.protocol = printer_language::Protocol::kSixelLa50;
+  printer_language::PagePrinter printer = printer_language::PagePrinter::kLa50;
+  if (values.printer.empty() || printer_language::ParsePrinter(Lower(values.printer), printer)) {
+    settings.plan.protocol = printer_language::ProtocolOf(printer);
   } else {
     return platform::Status::Failure(std::string("PPD: *") + kPrinterKeyword + " '" +
                                      values.printer + "' is not la50, la100 or epson");

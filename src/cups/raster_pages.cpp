@@ -11,7 +11,8 @@
 namespace pixspool::cups {
 namespace {
 
-const char* PrinterName(printer_language::PagePrinter printer) {
+// The printer in the words of a message.
+const char* PrinterInWords(printer_language::PagePrinter printer) {
   switch (printer) {
     case printer_language::PagePrinter::kLa50:
       return "the LA50";
@@ -48,7 +49,7 @@ std::string PageRefusal(const cups_page_header2_t& header, printer_language::Pag
     return page + std::to_string(header.cupsBitsPerPixel) + " bits a pixel; 1 or 8 are printed";
   if (header.HWResolution[0] != unsigned(grid.across) || header.HWResolution[1] != unsigned(grid.down))
     return page + std::to_string(header.HWResolution[0]) + " x " + std::to_string(header.HWResolution[1]) +
-           " dpi; " + PrinterName(printer) + " prints " + std::to_string(grid.across) + " x " +
+           " dpi; " + PrinterInWords(printer) + " prints " + std::to_string(grid.across) + " x " +
            std::to_string(grid.down);
   if (header.cupsWidth == 0 || header.cupsHeight == 0) return page + "no pixels";
   if (header.cupsWidth > kMaxRasterWidth)

@@ -27,11 +27,13 @@ constexpr option kLongOptions[] = {
 };
 constexpr char kShortOptions[] = ":o:p:s:r:c:nd:f:hV";
 
-bool ParsePrinter(const std::string& value, printer_language::Protocol& protocol) {
-  if (value == "la50") protocol = printer_language::Protocol::kSixelLa50;
-  else if (value == "la100") protocol = printer_language::Protocol::kSixelLa100;
-  else if (value == "epson") protocol = printer_language::Protocol::kEpsonCorrected;
-  else if (value == "epson-uncorrected") protocol = printer_language::Protocol::kEpsonUncorrected;
+// -p: a printer's name, or "epson-uncorrected" for the Epson without the aspect correction.
+bool ParsePrinterOption(const std::string& value, printer_language::Protocol& protocol) {
+  const std::string uncorrected =
+      std::string(printer_language::PrinterName(printer_language::PagePrinter::kEpson)) + "-uncorrected";
+  printer_language::PagePrinter printer;
+  if (value == uncorrected) protocol = printer_language::Protocol::kEpsonUncorrected;
+  else if (printer_language::ParsePrinter(value, printer)) protocol = printer_language::ProtocolOf(printer);
   else return false;
   return true;
 }
@@ -70,7 +72,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     switch (c) {
       case 'o': line.output = value; break;
       case 'p':
-        if (!ParsePrinter(value, s.plan.protocol)) return bad_value("la50, la100, epson or epson-uncorrected");
+        if (!ParsePrinterOption(value, s.plan.protocol)) return bad_value("la50, la100, epson or epson-uncorrected");
         break;
       case 's':
         if (value != "small" && value != "large" && value != "page") return bad_value("small, large or page");

@@ -54,7 +54,7 @@ ipp_t* ExtraAttributes() {
 DriverTable Drivers() {
   DriverTable table{};
   for (int i = 0; i < kModelCount; ++i)
-    table[i] = {kModels[i].name, kModels[i].description, kModels[i].device_id, nullptr};
+    table[i] = {kModels[i].name(), kModels[i].description, kModels[i].device_id, nullptr};
   return table;
 }
 
@@ -152,13 +152,13 @@ const char* DriverForDevice(const char* device_info, const char* device_uri, con
   if (model == nullptr) model = cupsGetOption("MDL", count, pairs);
   const char* driver = nullptr;
   if (model != nullptr && strcasestr(model, "LA100") != nullptr)
-    driver = "la100";
+    driver = printer_language::PrinterName(printer_language::PagePrinter::kLa100);
   else if (model != nullptr && (strcasestr(model, "LA50") != nullptr ||
                                 strcasestr(model, "LA75") != nullptr))
-    driver = "la50";
+    driver = printer_language::PrinterName(printer_language::PagePrinter::kLa50);
   else if (maker != nullptr && strcasestr(maker, "EPSON") != nullptr && model != nullptr &&
            (strncasecmp(model, "FX", 2) == 0 || strncasecmp(model, "MX", 2) == 0))
-    driver = "epson";
+    driver = printer_language::PrinterName(printer_language::PagePrinter::kEpson);
   cupsFreeOptions(count, pairs);
   return driver;
 }

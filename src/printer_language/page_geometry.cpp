@@ -21,6 +21,25 @@ PagePrinter PagePrinterOf(Protocol protocol) {
   return PagePrinter::kEpson;
 }
 
+bool ParsePrinter(const std::string& name, PagePrinter& printer) {
+  for (PagePrinter each : {PagePrinter::kLa50, PagePrinter::kLa100, PagePrinter::kEpson}) {
+    if (name == PrinterName(each)) {
+      printer = each;
+      return true;
+    }
+  }
+  return false;
+}
+
+Protocol ProtocolOf(PagePrinter printer, bool epson_corrected) {
+  switch (printer) {
+    case PagePrinter::kLa50: return Protocol::kSixelLa50;
+    case PagePrinter::kLa100: return Protocol::kSixelLa100;
+    case PagePrinter::kEpson: break;
+  }
+  return epson_corrected ? Protocol::kEpsonCorrected : Protocol::kEpsonUncorrected;
+}
+
 DotGrid PrinterGrid(PagePrinter printer) {
   switch (printer) {
     case PagePrinter::kLa50:

@@ -11,6 +11,17 @@ namespace pixspool::printer_language {
 /// The printers a page is made for: one dot a pixel at each one's own grid.
 enum class PagePrinter : uint8_t { kLa50, kLa100, kEpson };
 
+/// Each printer's one name, as pixprint's -p, the PPDs' *PixPrinter and the application's
+/// drivers spell it: "la50", "la100", "epson".
+constexpr const char* PrinterName(PagePrinter printer) {
+  switch (printer) {
+    case PagePrinter::kLa50: return "la50";
+    case PagePrinter::kLa100: return "la100";
+    case PagePrinter::kEpson: return "epson";
+  }
+  return "";
+}
+
 /// The papers a page is laid out on.
 enum class Paper : uint8_t { kLetter, kA4, kLegal };
 
@@ -55,6 +66,10 @@ inline constexpr int kMaxLineDots = 1440;
 
 /// The printer of a dump protocol (both Epson forms are the one Epson printer).
 PagePrinter PagePrinterOf(Protocol protocol);
+/// The printer `name` spells exactly, as PrinterName gives it; false if none.
+bool ParsePrinter(const std::string& name, PagePrinter& printer);
+/// The dump protocol of `printer`, an Epson's aspect corrected when `epson_corrected`.
+Protocol ProtocolOf(PagePrinter printer, bool epson_corrected = true);
 /// The printer's grid: LA50 144 x 72, LA100 180 x 72, Epson 120 x 72 dots per inch.
 DotGrid PrinterGrid(PagePrinter printer);
 /// The most dots one of the printer's lines holds: 8 inches at its grid across.

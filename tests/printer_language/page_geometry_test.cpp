@@ -82,5 +82,32 @@ TEST(PageGeometryTest, NamesAndProtocols) {
   EXPECT_EQ(PagePrinterOf(Protocol::kEpsonUncorrected), PagePrinter::kEpson);
 }
 
+// Each printer by its one name and back, and its dump protocol; names are exact.
+TEST(PageGeometryTest, EachPrinterByItsName) {
+  const struct {
+    const char* name;
+    PagePrinter printer;
+    Protocol corrected, uncorrected;
+  } cases[] = {
+      {"la50", PagePrinter::kLa50, Protocol::kSixelLa50, Protocol::kSixelLa50},
+      {"la100", PagePrinter::kLa100, Protocol::kSixelLa100, Protocol::kSixelLa100},
+      {"epson", PagePrinter::kEpson, Protocol::kEpsonCorrected, Protocol::kEpsonUncorrected},
+  };
+  for (const auto& c : cases) {
+    PagePrinter printer = PagePrinter::kLa50;
+    EXPECT_TRUE(ParsePrinter(c.name, printer)) << c.name;
+    EXPECT_EQ(printer, c.printer) << c.name;
+    EXPECT_STREQ(PrinterName(c.printer), c.name);
+    EXPECT_EQ(ProtocolOf(c.printer), c.corrected) << c.name;
+    EXPECT_EQ(ProtocolOf(c.printer, false), c.uncorrected) << c.name;
+    EXPECT_EQ(PagePrinterOf(ProtocolOf(c.printer)), c.printer) << c.name;
+  }
+  for (const char* other : {"LA50", "la5", "", "epson-uncorrected", "la100 "}) {
+    PagePrinter printer = PagePrinter::kLa100;
+    EXPECT_FALSE(ParsePrinter(other, printer)) << other;
+    EXPECT_EQ(printer, PagePrinter::kLa100) << "left as it was";
+  }
+}
+
 }  // namespace
 }  // namespace pixspool::printer_language
