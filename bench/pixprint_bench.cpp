@@ -115,7 +115,7 @@ BENCHMARK(BM_PrintPicture)
 
 // A whole conversion as pixprint makes it, the file read from memory.
 void Convert(benchmark::State& state, const std::string& file,
-             picture::Dither dither = picture::Dither::kAuto) {
+             picture::Halftone dither = picture::Halftone::kAuto) {
   conversion::ConvertSettings settings;
   settings.dither = dither;
   printer_language::MemorySink sink;
@@ -136,7 +136,7 @@ BENCHMARK(BM_ConvertPhotoPng)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertPhotoPbm)->Unit(benchmark::kMicrosecond);
 void BM_ConvertFourColourPngAuto(benchmark::State& state) { Convert(state, FourColourPng()); }
 void BM_ConvertFourColourPngNone(benchmark::State& state) {
-  Convert(state, FourColourPng(), picture::Dither::kNone);
+  Convert(state, FourColourPng(), picture::Halftone::kNone);
 }
 BENCHMARK(BM_ConvertFourColourPngAuto)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertFourColourPngNone)->Unit(benchmark::kMicrosecond);

@@ -35,7 +35,7 @@ ChosenPicture ChoosePicture(platform::Environment& environment, picture::Picture
   picture::PictureLoad load;
   const std::string dither = Setting(environment, "PIXSPOOL_DITHER"),
                     fit = Setting(environment, "PIXSPOOL_FIT");
-  if (!dither.empty() && !picture::ParseDither(dither, load.dither)) {
+  if (!dither.empty() && !picture::ParseHalftone(dither, load.dither)) {
     return {PictureChoice::kRefused,
             platform::Status::Failure("PIXSPOOL_DITHER " + dither +
                             ": not auto, none, floyd-steinberg or ordered")};

@@ -64,19 +64,6 @@ ConvertResult ConvertPicture(std::FILE* in, const ConvertSettings& settings,
   return result;
 }
 
-picture::Halftone PageHalftone(picture::Dither dither) {
-  switch (dither) {
-    case picture::Dither::kNone:
-      return picture::Halftone::kThreshold;
-    case picture::Dither::kOrdered:
-      return picture::Halftone::kOrdered;
-    case picture::Dither::kAuto:
-    case picture::Dither::kFloydSteinberg:
-      break;
-  }
-  return picture::Halftone::kFloydSteinberg;
-}
-
 ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings,
                           printer_language::PageStream& pages) {
   const printer_language::PagePrinter printer =
@@ -86,7 +73,7 @@ ConvertResult ConvertPage(std::FILE* in, const ConvertSettings& settings,
   const printer_language::DotGrid grid = printer_language::PrinterGrid(printer);
   const picture::PageFrame frame{area.width, area.height, double(grid.across) / grid.down};
   PageRowsToStream rows(pages, printer_language::PaperSizeOf(settings.paper).height_points);
-  auto fit = std::make_unique<picture::PageFit>(frame, settings.fit, PageHalftone(settings.dither),
+  auto fit = std::make_unique<picture::PageFit>(frame, settings.fit, settings.dither,
                                                  settings.plan.negative, rows);
   ConvertResult result;
   const platform::Status read = picture::ReadPictureRows(in, *fit);

@@ -18,7 +18,7 @@ namespace pixspool::conversion {
 /// What to print and how.
 struct ConvertSettings {
   dump::DumpPlan plan;  // resolution, size, protocol, negative, the colours that print black
-  picture::Dither dither = picture::Dither::kAuto;
+  picture::Halftone dither = picture::Halftone::kAuto;
   picture::Fit fit = picture::Fit::kFit;
   bool page = false;             // -s page: the printable area at the printer's own dot grid
   printer_language::Paper paper = printer_language::Paper::kLetter;  // the page's paper
@@ -50,10 +50,6 @@ dump::DumpOutcome PrintPicture(const picture::Picture& picture, const dump::Dump
 /// Reads a picture file (PNG, PNM, JPEG, GIF) from `in` and writes its printer stream under `settings` to `out`.
 ConvertResult ConvertPicture(std::FILE* in, const ConvertSettings& settings,
                              printer_language::ByteSink& out);
-
-/// The halftone a page takes for a dither: none a threshold, ordered ordered, the rest
-/// Floyd-Steinberg.
-picture::Halftone PageHalftone(picture::Dither dither);
 
 /// Reads a picture from `in` and writes it as the next page of `pages` (begun by the caller's
 /// BeginStream): fitted to `settings.paper`'s printable area at the printer's dot grid, band by

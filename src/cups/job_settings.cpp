@@ -170,7 +170,7 @@ platform::Status JobSettings(const std::string& ppd, const std::string& options,
   }
   if (!v[kNegative].empty() && !ParseBoolean(v[kNegative], settings.plan.negative))
     return refuse(kNegative, "True or False");
-  if (!v[kDither].empty() && !picture::ParseDither(Lower(v[kDither]), settings.dither))
+  if (!v[kDither].empty() && !picture::ParseHalftone(Lower(v[kDither]), settings.dither))
     return refuse(kDither, "auto, none, floyd-steinberg or ordered");
   if (!v[kFit].empty() && !picture::ParseFit(Lower(v[kFit]), settings.fit))
     return refuse(kFit, "fit, fill or stretch");

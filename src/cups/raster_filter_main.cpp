@@ -69,7 +69,7 @@ int Filter(int argc, char** argv) {
     return ReportError(set.cause);
   const printer_language::PagePrinter printer =
       printer_language::PagePrinterOf(settings.plan.protocol);
-  const picture::Halftone halftone = conversion::PageHalftone(settings.dither);
+  const picture::Halftone halftone = settings.dither;
   if (argc == 6) copies = 1;  // the filters before this one made them
 
   printer_language::DescriptorSink out(STDOUT_FILENO);  // the stream, written as it is made

@@ -20,10 +20,6 @@ struct Name {
   const char* text;
   uint8_t value;
 };
-constexpr Name kDitherNames[] = {{"auto", static_cast<uint8_t>(Dither::kAuto)},
-                                 {"none", static_cast<uint8_t>(Dither::kNone)},
-                                 {"floyd-steinberg", static_cast<uint8_t>(Dither::kFloydSteinberg)},
-                                 {"ordered", static_cast<uint8_t>(Dither::kOrdered)}};
 constexpr Name kFitNames[] = {{"fit", static_cast<uint8_t>(Fit::kFit)},
                               {"fill", static_cast<uint8_t>(Fit::kFill)},
                               {"stretch", static_cast<uint8_t>(Fit::kStretch)}};
@@ -150,13 +146,6 @@ platform::Status ReadPictureFile(const std::string& path, const PictureLoad& loa
   platform::Status read = ReadPicture(file, load, picture);
   std::fclose(file);
   return read;
-}
-
-bool ParseDither(const std::string& name, Dither& dither) {
-  uint8_t value = 0;
-  if (!FindName(kDitherNames, name, value)) return false;
-  dither = static_cast<Dither>(value);
-  return true;
 }
 
 bool ParseFit(const std::string& name, Fit& fit) {

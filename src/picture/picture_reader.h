@@ -5,18 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "picture/halftone.h"
 #include "picture/picture.h"
 #include "picture/row_sink.h"
 
 namespace pixspool::picture {
-
-/// How grey and colour pictures become the option's colours.
-enum class Dither : uint8_t {
-  kAuto,            // palette pictures keep their indexes; the rest as kFloydSteinberg
-  kNone,            // palette indexes kept; grey levels by luminance (4 or 16, lightest colour 0)
-  kFloydSteinberg,  // error diffusion to white (colour 0) and black (colour 3, or 15 at medium)
-  kOrdered,         // an 8 x 8 ordered threshold to the same two colours
-};
 
 /// How a picture of another size than the layout's becomes the layout's.
 enum class Fit : uint8_t {
@@ -35,7 +28,7 @@ enum class Layout : uint8_t {
 /// How a picture file becomes the option's picture. The defaults are the interactive program's.
 struct PictureLoad {
   Layout layout = Layout::kBySize;
-  Dither dither = Dither::kAuto;
+  Halftone dither = Halftone::kAuto;
   Fit fit = Fit::kFit;
   /// Paper height over paper width of one of the option's pixels, for kFit and kFill.
   double pixel_aspect = 2.0;
@@ -62,8 +55,6 @@ platform::Status ReadPicture(std::FILE* file, const PictureLoad& load, Picture& 
 platform::Status ReadPictureFile(const std::string& path, const PictureLoad& load,
                                  Picture& picture);
 
-/// The dither a name spells ("auto", "none", "floyd-steinberg", "ordered"); false if none.
-bool ParseDither(const std::string& name, Dither& dither);
 /// The fit a name spells ("fit", "fill", "stretch"); false if none.
 bool ParseFit(const std::string& name, Fit& fit);
 

@@ -95,7 +95,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         picture_options = true;
         break;
       case 'd':
-        if (!picture::ParseDither(value, s.dither))
+        if (!picture::ParseHalftone(value, s.dither))
           return bad_value("auto, none, floyd-steinberg or ordered");
         picture_options = true;
         break;

@@ -58,7 +58,7 @@ bool JobPrinter(pappl_job_t* job, const PrinterModel*& model, const RasterSettin
 picture::Halftone HalftoneFor(ipp_quality_t quality) {
   switch (quality) {
     case IPP_QUALITY_DRAFT:
-      return picture::Halftone::kThreshold;
+      return picture::Halftone::kNone;
     case IPP_QUALITY_HIGH:
       return picture::Halftone::kFloydSteinberg;
     case IPP_QUALITY_NORMAL:

@@ -91,8 +91,8 @@ TEST(JobSettingsTest, TheJobsOptionsOverTheDefaults) {
   EXPECT_FALSE(Settings(la50, "pixresolution=Medium").plan.high_resolution);  // any case
   EXPECT_TRUE(Settings(la50, "PixNegative").plan.negative);  // a bare name is true
   EXPECT_FALSE(Settings(la50, "PixNegative=true noPixNegative").plan.negative);
-  EXPECT_EQ(Settings(la50, "PixDither=floyd-steinberg").dither, picture::Dither::kFloydSteinberg);
-  EXPECT_EQ(Settings(la50, "PixDither=Ordered").dither, picture::Dither::kOrdered);
+  EXPECT_EQ(Settings(la50, "PixDither=floyd-steinberg").dither, picture::Halftone::kFloydSteinberg);
+  EXPECT_EQ(Settings(la50, "PixDither=Ordered").dither, picture::Halftone::kOrdered);
   EXPECT_EQ(Settings(la50, "PixFit=stretch").fit, picture::Fit::kStretch);
   EXPECT_EQ(Settings(la50, "PixFit=fill").fit, picture::Fit::kFill);
   EXPECT_EQ(Settings(epson, "PixCorrection=False").plan.protocol,

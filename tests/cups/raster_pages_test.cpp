@@ -145,7 +145,7 @@ TEST(RasterPagesTest, DocumentsPrintTheirRasterDotForDot) {
     const std::vector<pixprint::DotPage> expected = RasterDots(raster, printer);
     ASSERT_EQ(expected.size(), 3u);
     Observer observer;
-    const Printed printed = Print(raster, printer, observer, picture::Halftone::kThreshold);
+    const Printed printed = Print(raster, printer, observer, picture::Halftone::kNone);
     ASSERT_EQ(printed.result.end, RasterEnd::kDone) << printed.result.status.cause;
     const bool sixel = printer != printer_language::PagePrinter::kEpson;
     const std::vector<std::string> pages = testing::SplitPages(printed.stream, sixel);

@@ -18,7 +18,7 @@ namespace pixspool::fuzz {
 inline picture::PictureLoad LoadFor(uint8_t choice) {
   picture::PictureLoad load;
   load.layout = static_cast<picture::Layout>(choice % 3);
-  load.dither = static_cast<picture::Dither>(choice / 3 % 4);
+  load.dither = static_cast<picture::Halftone>(choice / 3 % 4);
   load.fit = static_cast<picture::Fit>(choice / 12 % 3);
   load.printed_width = choice / 36 % 2 != 0 ? 320 : 0;
   load.pixel_aspect = choice / 72 % 2 != 0 ? 2.5 : 2.0;

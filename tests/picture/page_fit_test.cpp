@@ -50,7 +50,7 @@ class Rows final : public PageDotRows {
 // Feeds a grey picture given as rows of '#' (black) and '.' (white).
 Rows Fitted(const std::vector<std::string>& picture, const PageFrame& frame, Fit fit, size_t rows_given = 99) {
   Rows out;
-  PageFit page(frame, fit, Halftone::kThreshold, false, out);
+  PageFit page(frame, fit, Halftone::kNone, false, out);
   PictureShape shape;
   shape.width = static_cast<uint32_t>(picture[0].size());
   shape.height = static_cast<uint32_t>(picture.size());

@@ -108,13 +108,13 @@ TEST(GifTest, AnUncoveredScreenIsPaperWhiteInTheLayouts) {
   WriteGif(dir.path() / "f.gif", 20, 15, 3, 4, 12, 9, false);
   struct Case {
     picture::Layout layout;
-    picture::Dither dither;
+    picture::Halftone dither;
   } const cases[] = {
-      {picture::Layout::kHigh, picture::Dither::kAuto},
-      {picture::Layout::kHigh, picture::Dither::kNone},
-      {picture::Layout::kHigh, picture::Dither::kFloydSteinberg},
-      {picture::Layout::kMedium, picture::Dither::kOrdered},
-      {picture::Layout::kMedium, picture::Dither::kNone},
+      {picture::Layout::kHigh, picture::Halftone::kAuto},
+      {picture::Layout::kHigh, picture::Halftone::kNone},
+      {picture::Layout::kHigh, picture::Halftone::kFloydSteinberg},
+      {picture::Layout::kMedium, picture::Halftone::kOrdered},
+      {picture::Layout::kMedium, picture::Halftone::kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.layout) * 10 + static_cast<int>(c.dither));

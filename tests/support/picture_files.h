@@ -158,7 +158,7 @@ class PictureFileTest : public ::testing::Test {
   std::unique_ptr<picture::Picture> picture_;
   std::string error_;
   // Grey levels without dithering, stretched: what most cases look at.
-  picture::PictureLoad load_{picture::Layout::kBySize, picture::Dither::kNone,
+  picture::PictureLoad load_{picture::Layout::kBySize, picture::Halftone::kNone,
                              picture::Fit::kStretch};
 };
 
