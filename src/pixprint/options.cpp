@@ -47,19 +47,67 @@ std::string OptionName(int short_name, int long_index) {
 
 }  // namespace
 
+namespace {
+
+// What the options ask for beyond the settings.
+struct Asked {
+  bool help = false, version = false, render = false;
+  bool pitch_given = false;  // --pitch given, to be checked against the printer's pitches
+};
+
+// `line` as a usage error: `what` is wrong, as one line's text.
+CommandLine UsageError(CommandLine line, const std::string& what) {
+  line.action = CommandLine::Action::kUsageError;
+  line.status = platform::Status::Failure(what);
+  return line;
+}
+
+// The options read and their inputs checked together: the action asked for, one input but for
+// -s page, --paper for pages and text only, text and picture options apart, a pitch the printer
+// has, --render alone.
+CommandLine Combined(CommandLine line, const Asked& asked) {
+  const conversion::ConvertSettings& s = line.settings;
+  const bool picture_options = line.picture_options;
+  auto usage = [&](const std::string& what) { return UsageError(std::move(line), what); };
+  if (asked.help) {
+    line.action = CommandLine::Action::kHelp;
+    return line;
+  }
+  if (asked.version) {
+    line.action = CommandLine::Action::kVersion;
+    return line;
+  }
+  if (line.inputs.size() > 1 && !s.page)
+    return usage("more than one input file ('" + line.inputs[1] + "'); only -s page takes several");
+  if (!line.inputs.empty()) line.input = line.inputs[0];
+  if (line.paper_given && !s.page && (picture_options || asked.render))
+    return usage("--paper applies to -s page and to text only");
+  if (line.text_options && picture_options)
+    return usage("--text, --pitch, --lpi and --long-lines take no picture option (-s, -r, -c, -n, -d, -f)");
+  if (asked.pitch_given && !printer_language::PrinterHasPitch(
+                         printer_language::PagePrinterOf(s.plan.protocol), line.pitch))
+    return usage("--pitch: this printer's pitches are " +
+                 std::string(printer_language::PrinterPitches(
+                     printer_language::PagePrinterOf(s.plan.protocol))) +
+                 " characters an inch");
+  if (asked.render) {
+    if (picture_options || line.text_options || line.paper_given)
+      return usage("--render takes only --printer and --output");
+    line.action = CommandLine::Action::kRender;
+  }
+  return line;
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
   conversion::ConvertSettings& s = line.settings;
   bool& picture_options = line.picture_options;
-  bool pitch_given = false;
-  auto usage = [&](const std::string& what) {
-    line.action = CommandLine::Action::kUsageError;
-    line.status = platform::Status::Failure(what);
-    return line;
-  };
+  Asked asked;
+  auto usage = [&](const std::string& what) { return UsageError(std::move(line), what); };
   optind = 0;  // a fresh scan
   opterr = 0;
-  bool help = false, version = false, render = false;
   for (;;) {
     int long_index = -1;
     const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, &long_index);
@@ -113,7 +161,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case kPitchOption:
         if (!printer_language::ParseTextPitch(value, line.pitch))
           return bad_value("10, 12, 16.5 or 17");
-        line.text_options = pitch_given = true;
+        line.text_options = asked.pitch_given = true;
         break;
       case kLpiOption:
         if (value != "6" && value != "8") return bad_value("6 or 8");
@@ -126,9 +174,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             value == "cut" ? printer_language::LongLines::kCut : printer_language::LongLines::kWrap;
         line.text_options = true;
         break;
-      case kRenderOption: render = true; break;
-      case 'h': help = true; break;
-      case 'V': version = true; break;
+      case kRenderOption: asked.render = true; break;
+      case 'h': asked.help = true; break;
+      case 'V': asked.version = true; break;
       case ':':
         return usage("option '" + std::string(argv[optind - 1]) + "' needs a value");
       default: {
@@ -143,34 +191,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       }
     }
   }
-  if (help) {
-    line.action = CommandLine::Action::kHelp;
-    return line;
-  }
-  if (version) {
-    line.action = CommandLine::Action::kVersion;
-    return line;
-  }
   line.inputs.assign(argv + optind, argv + argc);
-  if (line.inputs.size() > 1 && !s.page)
-    return usage("more than one input file ('" + line.inputs[1] + "'); only -s page takes several");
-  if (!line.inputs.empty()) line.input = line.inputs[0];
-  if (line.paper_given && !s.page && (picture_options || render))
-    return usage("--paper applies to -s page and to text only");
-  if (line.text_options && picture_options)
-    return usage("--text, --pitch, --lpi and --long-lines take no picture option (-s, -r, -c, -n, -d, -f)");
-  if (pitch_given && !printer_language::PrinterHasPitch(
-                         printer_language::PagePrinterOf(s.plan.protocol), line.pitch))
-    return usage("--pitch: this printer's pitches are " +
-                 std::string(printer_language::PrinterPitches(
-                     printer_language::PagePrinterOf(s.plan.protocol))) +
-                 " characters an inch");
-  if (render) {
-    if (picture_options || line.text_options || line.paper_given)
-      return usage("--render takes only --printer and --output");
-    line.action = CommandLine::Action::kRender;
-  }
-  return line;
+  return Combined(std::move(line), asked);
 }
 
 const char* HelpText() {
