@@ -184,6 +184,18 @@ platform::Status JobSettings(const std::string& ppd, const std::string& options,
   return {};
 }
 
+platform::Status JobPageSettings(const std::string& ppd, const std::string& options,
+                                 PageSettings& settings) {
+  conversion::ConvertSettings convert;
+  // The paper is the raster's own page size; the one read here is not used.
+  if (platform::Status set = JobSettings(ppd, options, printer_language::Paper::kLetter, convert);
+      !set.Ok())
+    return set;
+  settings.printer = printer_language::PagePrinterOf(convert.plan.protocol);
+  settings.halftone = convert.dither;
+  return {};
+}
+
 platform::Status JobTextSettings(const std::string& ppd, const std::string& options,
                                  printer_language::Paper system_paper,
                                  printer_language::TextSettings& settings) {

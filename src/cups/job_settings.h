@@ -4,6 +4,7 @@
 #include <string>
 
 #include "conversion/convert.h"
+#include "picture/halftone.h"
 #include "platform/status.h"
 #include "printer_language/text_stream.h"
 
@@ -17,6 +18,17 @@ namespace pixspool::cups {
 platform::Status JobSettings(const std::string& ppd, const std::string& options,
                              printer_language::Paper system_paper,
                              conversion::ConvertSettings& settings);
+
+/// What a document's pages print with: the printer and the halftone.
+struct PageSettings {
+  printer_language::PagePrinter printer = printer_language::PagePrinter::kLa50;
+  picture::Halftone halftone = picture::Halftone::kAuto;
+};
+
+/// The page settings of a job, as JobSettings reads its choices (PixPrinter, PixDither); a
+/// failure as JobSettings'.
+platform::Status JobPageSettings(const std::string& ppd, const std::string& options,
+                                 PageSettings& settings);
 
 /// The text settings of a job, as JobSettings reads its choices: the printer and paper, and
 /// PixPitch (10, 12, 16.5 or 17 as the printer has them), PixLinesPerInch (6, 8), PixLongLines

@@ -24,7 +24,6 @@
 #include "cups/raster_pages.h"
 #include "platform/top_failure.h"
 #include "printer_language/page_stream.h"
-#include "printer_language/system_paper.h"
 
 namespace {
 
@@ -62,14 +61,11 @@ int Filter(int argc, char** argv) {
     return ReportError(parsed.cause);
   std::string ppd;
   if (platform::Status read = cups::ReadJobPpd(ppd); !read.Ok()) return ReportError(read.cause);
-  conversion::ConvertSettings settings;
-  if (platform::Status set =
-          cups::JobSettings(ppd, argv[5], printer_language::ProcessSystemPaper(), settings);
-      !set.Ok())
+  cups::PageSettings settings;
+  if (platform::Status set = cups::JobPageSettings(ppd, argv[5], settings); !set.Ok())
     return ReportError(set.cause);
-  const printer_language::PagePrinter printer =
-      printer_language::PagePrinterOf(settings.plan.protocol);
-  const picture::Halftone halftone = settings.dither;
+  const printer_language::PagePrinter printer = settings.printer;
+  const picture::Halftone halftone = settings.halftone;
   if (argc == 6) copies = 1;  // the filters before this one made them
 
   printer_language::DescriptorSink out(STDOUT_FILENO);  // the stream, written as it is made

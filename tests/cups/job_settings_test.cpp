@@ -212,5 +212,34 @@ TEST(JobSettingsTest, AValueNotUnderstoodIsRefusedWithTheOptionNamed) {
   EXPECT_EQ(error, "PPD: *PixPrinter 'la75' is not la50, la100 or epson");
 }
 
+// A document's pages: each PPD's printer, the halftone its default or the job's PixDither gives,
+// and a refusal as the conversion's.
+TEST(JobSettingsTest, APagesPrinterAndHalftone) {
+  const struct {
+    const char* ppd;
+    const char* options;
+    printer_language::PagePrinter printer;
+    picture::Halftone halftone;
+  } cases[] = {
+      {"pixla50.ppd", "", printer_language::PagePrinter::kLa50, picture::Halftone::kAuto},
+      {"pixla100.ppd", "PixDither=ordered", printer_language::PagePrinter::kLa100,
+       picture::Halftone::kOrdered},
+      {"pixeps9.ppd", "PixDither=none PixCorrection=False", printer_language::PagePrinter::kEpson,
+       picture::Halftone::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ppd) + " " + c.options);
+    PageSettings settings;
+    std::string error;
+    ASSERT_TRUE(Answer(JobPageSettings(Ppd(c.ppd), c.options, settings), error)) << error;
+    EXPECT_EQ(settings.printer, c.printer);
+    EXPECT_EQ(settings.halftone, c.halftone);
+  }
+  PageSettings settings;
+  std::string error;
+  EXPECT_FALSE(Answer(JobPageSettings(Ppd("pixla50.ppd"), "PixDither=diffuse", settings), error));
+  EXPECT_EQ(error, "PixDither: 'diffuse' is not auto, none, floyd-steinberg or ordered");
+}
+
 }  // namespace
 }  // namespace pixspool::cups
