@@ -4,9 +4,9 @@
 // longest case.
 #include <benchmark/benchmark.h>
 
-#include "console/terminal.h"
 #include "platform/clock.h"
 #include "silent_keyboard.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ void BM_Delay200OnTheSystemClock(benchmark::State& state) {
   pixspool::platform::LocalClock clock;
   pixspool::bench::SilentKeyboard keyboard;  // Delay reads only the clock
   Discarded out;
-  pixspool::Terminal terminal(keyboard, clock, out);
+  pixspool::terminal::Terminal terminal(keyboard, clock, out);
   for (auto _ : state) terminal.Delay(200);
 }
 BENCHMARK(BM_Delay200OnTheSystemClock)

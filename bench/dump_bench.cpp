@@ -11,22 +11,22 @@
 #include <memory>
 #include <new>
 
-#include "capture/dump.h"
-#include "capture/plane_source.h"
+#include "board/emulated_option.h"
+#include "dump/dump.h"
+#include "dump/plane_source.h"
+#include "picture/picture.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
-#include "board/emulated_option.h"
 #include "platform/environment.h"
-#include "terminal/firmware_console.h"
-#include "terminal/keyboard.h"
-#include "picture/picture.h"
 #include "platform/standard_output.h"
-#include "terminal/terminal_console.h"
 #include "rgo/graphics_option.h"
 #include "run/output_file.h"
 #include "run/progress_observer.h"
 #include "silent_keyboard.h"
 #include "support/counting_new.h"
+#include "terminal/firmware_console.h"
+#include "terminal/keyboard.h"
+#include "terminal/terminal_console.h"
 
 namespace {
 
@@ -75,20 +75,21 @@ struct Bench {
   RacingClock clock;
   SilentKeyboard keyboard;
   CountingPrinter files;
-  pixspool::platform::TerminalConsole console;
-  pixspool::platform::EmulatedGraphicsOption option;
-  pixspool::Terminal terminal{keyboard, clock, console};
-  pixspool::Firmware firmware{console, terminal};
-  pixspool::GraphicsOption rgo{option};
+  pixspool::terminal::TerminalConsole console;
+  pixspool::board::EmulatedGraphicsOption option;
+  pixspool::terminal::Terminal terminal{keyboard, clock, console};
+  pixspool::console::Firmware firmware{console, terminal};
+  pixspool::rgo::GraphicsOption rgo{option};
 };
 
 enum class Destination { kCountingPrinter, kRealFile };
 
-pixspool::DumpPlan PlanFor(bool small, bool high, bool sixel) {
-  pixspool::DumpPlan plan;
+pixspool::dump::DumpPlan PlanFor(bool small, bool high, bool sixel) {
+  pixspool::dump::DumpPlan plan;
   plan.small_size = small;
   plan.high_resolution = high;
-  plan.protocol = sixel ? pixspool::Protocol::kSixelLa50 : pixspool::Protocol::kEpsonCorrected;
+  plan.protocol = sixel ? pixspool::printer_language::Protocol::kSixelLa50
+                        : pixspool::printer_language::Protocol::kEpsonCorrected;
   return plan;
 }
 
@@ -104,7 +105,7 @@ void DumpThroughPorts(benchmark::State& state, Destination destination) {
   const bool high = state.range(1) != 0;
   const bool sixel = state.range(2) != 0;
   Bench bench;
-  bench.option.Load(*pixspool::platform::BuiltInPicture(high));
+  bench.option.Load(*pixspool::picture::BuiltInPicture(high));
   std::string path;
   platform::PosixDosFiles posix_files(bench.environment);
   platform::DosFiles& files = destination == Destination::kRealFile
@@ -114,22 +115,22 @@ void DumpThroughPorts(benchmark::State& state, Destination destination) {
     const char* tmp = std::getenv("TMPDIR");
     path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pixspool-bench.out";
   }
-  const DumpPlan plan = PlanFor(small, high, sixel);
-  OptionPlaneSource planes(bench.rgo, high);
+  const dump::DumpPlan plan = PlanFor(small, high, sixel);
+  rgo::OptionPlaneSource planes(bench.rgo, high);
   const std::string blank_warning(69, ' ');
-  ProgressPanelObserver observer(bench.firmware, blank_warning);
+  run::ProgressPanelObserver observer(bench.firmware, blank_warning);
   long allocated = 0;
   size_t bytes = 0;
   for (auto _ : state) {
-    OutputFile output(files, destination == Destination::kRealFile ? path : "PRN");
+    run::OutputFile output(files, destination == Destination::kRealFile ? path : "PRN");
     if (output.Create() != 0) {
       state.SkipWithError("the output could not be opened");
       return;
     }
     const long before = pixspool::testing::allocations.load();
-    const DumpOutcome outcome = WriteDump(plan, planes, output, observer);
+    const dump::DumpOutcome outcome = dump::WriteDump(plan, planes, output, observer);
     allocated += pixspool::testing::allocations.load() - before;
-    if (output.Close() != 0 || outcome.end != DumpEnd::kCompleted) {
+    if (output.Close() != 0 || outcome.end != dump::DumpEnd::kCompleted) {
       state.SkipWithError("the dump failed");
       return;
     }
@@ -169,16 +170,16 @@ void BM_DumpFromMemory(benchmark::State& state) {
   const bool small = state.range(0) != 0;
   const bool high = state.range(1) != 0;
   const bool sixel = state.range(2) != 0;
-  BitmapPlaneSource planes(*pixspool::platform::BuiltInPicture(high));
-  const DumpPlan plan = PlanFor(small, high, sixel);
-  MemorySink sink;
+  dump::BitmapPlaneSource planes(*pixspool::picture::BuiltInPicture(high));
+  const dump::DumpPlan plan = PlanFor(small, high, sixel);
+  printer_language::MemorySink sink;
   sink.Reserve(256 * 1024);
-  NeverStop observer;
+  dump::NeverStop observer;
   long allocated = 0;
   for (auto _ : state) {
     sink.Clear();
     const long before = pixspool::testing::allocations.load();
-    WriteDump(plan, planes, sink, observer);
+    dump::WriteDump(plan, planes, sink, observer);
     allocated += pixspool::testing::allocations.load() - before;
     benchmark::DoNotOptimize(sink.Bytes().data());
   }

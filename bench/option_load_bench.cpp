@@ -8,10 +8,10 @@
 
 namespace {
 
-void LoadPicture(benchmark::State& state, void (*draw)(pixspool::platform::Picture&)) {
-  auto picture = std::make_unique<pixspool::platform::Picture>();
+void LoadPicture(benchmark::State& state, void (*draw)(pixspool::picture::Picture&)) {
+  auto picture = std::make_unique<pixspool::picture::Picture>();
   draw(*picture);
-  auto option = std::make_unique<pixspool::platform::EmulatedGraphicsOption>();
+  auto option = std::make_unique<pixspool::board::EmulatedGraphicsOption>();
   for (auto _ : state) {
     option->Load(*picture);
     benchmark::DoNotOptimize(option->PixelColour(799, 239));
@@ -19,10 +19,10 @@ void LoadPicture(benchmark::State& state, void (*draw)(pixspool::platform::Pictu
 }
 
 void BM_LoadBuiltInHighPicture(benchmark::State& state) {
-  LoadPicture(state, &pixspool::platform::BuiltInHighPicture);
+  LoadPicture(state, &pixspool::picture::BuiltInHighPicture);
 }
 void BM_LoadBuiltInMediumPicture(benchmark::State& state) {
-  LoadPicture(state, &pixspool::platform::BuiltInMediumPicture);
+  LoadPicture(state, &pixspool::picture::BuiltInMediumPicture);
 }
 BENCHMARK(BM_LoadBuiltInHighPicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadBuiltInMediumPicture)->Unit(benchmark::kMicrosecond);

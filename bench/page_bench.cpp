@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "capture/byte_sink.h"
-#include "capture/page_stream.h"
 #include "cups/raster_pages.h"
+#include "printer_language/byte_sink.h"
+#include "printer_language/page_stream.h"
 #include "support/raster_files.h"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using namespace pixspool;
 
 // Counts the stream's bytes.
-class CountingSink final : public ByteSink {
+class CountingSink final : public printer_language::ByteSink {
  public:
   pixspool::platform::Status Write(const uint8_t*, size_t count) override {
     bytes += count;
@@ -30,8 +30,8 @@ class NoStop final : public cups::RasterObserver {
   void PageDone(int) override {}
 };
 
-void LetterPage(benchmark::State& state, PagePrinter printer, unsigned across, platform::Halftone halftone,
-                unsigned bits = 8, bool text_only = false) {
+void LetterPage(benchmark::State& state, printer_language::PagePrinter printer, unsigned across,
+                picture::Halftone halftone, unsigned bits = 8, bool text_only = false) {
   testing::RasterPage page = testing::DocumentPage(across);
   if (text_only) {
     // The page's lines of "text" alone, black on white, as a page of a text document is.
@@ -46,7 +46,7 @@ void LetterPage(benchmark::State& state, PagePrinter printer, unsigned across, p
   for (auto _ : state) {
     testing::RasterReader reader{&raster};
     cups_raster_t* in = cupsRasterOpenIO(testing::RasterReader::Read, &reader, CUPS_RASTER_READ);
-    PageStream pages(sink, printer);
+    printer_language::PageStream pages(sink, printer);
     pages.BeginStream();
     const cups::RasterResult result = cups::PrintRasterPages(in, printer, halftone, pages, observer);
     pages.EndStream();
@@ -57,24 +57,26 @@ void LetterPage(benchmark::State& state, PagePrinter printer, unsigned across, p
 }
 
 void BM_LetterRasterLa50FloydSteinberg(benchmark::State& state) {
-  LetterPage(state, PagePrinter::kLa50, 144, platform::Halftone::kFloydSteinberg);
+  LetterPage(state, printer_language::PagePrinter::kLa50, 144, picture::Halftone::kFloydSteinberg);
 }
 void BM_LetterRasterEpsonFloydSteinberg(benchmark::State& state) {
-  LetterPage(state, PagePrinter::kEpson, 120, platform::Halftone::kFloydSteinberg);
+  LetterPage(state, printer_language::PagePrinter::kEpson, 120, picture::Halftone::kFloydSteinberg);
 }
 void BM_LetterRasterLa100FloydSteinberg(benchmark::State& state) {
-  LetterPage(state, PagePrinter::kLa100, 180, platform::Halftone::kFloydSteinberg);
+  LetterPage(state, printer_language::PagePrinter::kLa100, 180, picture::Halftone::kFloydSteinberg);
 }
 void BM_LetterRasterLa50Ordered(benchmark::State& state) {
-  LetterPage(state, PagePrinter::kLa50, 144, platform::Halftone::kOrdered);
+  LetterPage(state, printer_language::PagePrinter::kLa50, 144, picture::Halftone::kOrdered);
 }
 // A page already halftoned by the rasteriser: 1-bit black, as for CUPS's own Epson driver.
 void BM_LetterRasterEpsonOneBit(benchmark::State& state) {
-  LetterPage(state, PagePrinter::kEpson, 120, platform::Halftone::kFloydSteinberg, 1);
+  LetterPage(state, printer_language::PagePrinter::kEpson, 120, picture::Halftone::kFloydSteinberg,
+             1);
 }
 // A page of text alone, black and white in 8-bit grey: rows no error reaches, as most of a document's.
 void BM_LetterTextEpsonFloydSteinberg(benchmark::State& state) {
-  LetterPage(state, PagePrinter::kEpson, 120, platform::Halftone::kFloydSteinberg, 8, true);
+  LetterPage(state, printer_language::PagePrinter::kEpson, 120, picture::Halftone::kFloydSteinberg,
+             8, true);
 }
 BENCHMARK(BM_LetterRasterLa50FloydSteinberg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LetterTextEpsonFloydSteinberg)->Unit(benchmark::kMillisecond);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/byte_sink.h"
-#include "pixprint/convert.h"
+#include "conversion/convert.h"
 #include "picture/picture.h"
+#include "printer_language/byte_sink.h"
 
 namespace {
 
@@ -95,16 +95,16 @@ std::string PhotoPbm() {
 // (1 small), protocol (0 to 3).
 void BM_PrintPicture(benchmark::State& state) {
   const bool high = state.range(0) != 0;
-  DumpPlan plan;
+  dump::DumpPlan plan;
   plan.high_resolution = high;
   plan.small_size = state.range(1) != 0;
-  plan.protocol = static_cast<Protocol>(state.range(2));
-  auto picture = platform::BuiltInPicture(high);
-  MemorySink sink;
+  plan.protocol = static_cast<printer_language::Protocol>(state.range(2));
+  auto picture = picture::BuiltInPicture(high);
+  printer_language::MemorySink sink;
   sink.Reserve(1 << 18);
   for (auto _ : state) {
     sink.Clear();
-    benchmark::DoNotOptimize(pixprint::PrintPicture(*picture, plan, sink));
+    benchmark::DoNotOptimize(conversion::PrintPicture(*picture, plan, sink));
   }
   state.SetLabel(std::to_string(sink.Bytes().size()) + " bytes");
 }
@@ -115,17 +115,18 @@ BENCHMARK(BM_PrintPicture)
 
 // A whole conversion as pixprint makes it, the file read from memory.
 void Convert(benchmark::State& state, const std::string& file,
-             platform::Dither dither = platform::Dither::kAuto) {
-  pixprint::ConvertSettings settings;
+             picture::Halftone dither = picture::Halftone::kAuto) {
+  conversion::ConvertSettings settings;
   settings.dither = dither;
-  MemorySink sink;
+  printer_language::MemorySink sink;
   sink.Reserve(1 << 18);
   for (auto _ : state) {
     std::FILE* in = fmemopen(const_cast<char*>(file.data()), file.size(), "rb");
     sink.Clear();
-    const pixprint::ConvertResult result = pixprint::ConvertPicture(in, settings, sink);
+    const conversion::ConvertResult result = conversion::ConvertPicture(in, settings, sink);
     std::fclose(in);
-    if (result.end != pixprint::ConvertEnd::kDone) state.SkipWithError(result.status.cause.c_str());
+    if (result.end != conversion::ConvertEnd::kDone)
+      state.SkipWithError(result.status.cause.c_str());
   }
   state.SetLabel(std::to_string(sink.Bytes().size()) + " bytes");
 }
@@ -135,7 +136,7 @@ BENCHMARK(BM_ConvertPhotoPng)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertPhotoPbm)->Unit(benchmark::kMicrosecond);
 void BM_ConvertFourColourPngAuto(benchmark::State& state) { Convert(state, FourColourPng()); }
 void BM_ConvertFourColourPngNone(benchmark::State& state) {
-  Convert(state, FourColourPng(), platform::Dither::kNone);
+  Convert(state, FourColourPng(), picture::Halftone::kNone);
 }
 BENCHMARK(BM_ConvertFourColourPngAuto)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertFourColourPngNone)->Unit(benchmark::kMicrosecond);

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <string>
 
-#include "capture/byte_sink.h"
-#include "capture/page_stream.h"
 #include "cups/raster_pages.h"
 #include "platform/serial_line.h"
+#include "printer_language/byte_sink.h"
+#include "printer_language/page_stream.h"
 #include "support/pty_printer.h"
 #include "support/raster_files.h"
 
@@ -27,14 +27,14 @@ class NoStop final : public cups::RasterObserver {
 // The LA50's stream of one document page, as rastertopixprint makes it.
 std::string La50Page() {
   const std::string raster = testing::RasterBytes({testing::DocumentPage(144)});
-  MemorySink sink;
+  printer_language::MemorySink sink;
   NoStop observer;
   testing::RasterReader reader{&raster};
   cups_raster_t* in = cupsRasterOpenIO(testing::RasterReader::Read, &reader, CUPS_RASTER_READ);
-  PageStream pages(sink, PagePrinter::kLa50);
+  printer_language::PageStream pages(sink, printer_language::PagePrinter::kLa50);
   pages.BeginStream();
-  cups::PrintRasterPages(in, PagePrinter::kLa50, platform::Halftone::kFloydSteinberg, pages,
-                         observer);
+  cups::PrintRasterPages(in, printer_language::PagePrinter::kLa50,
+                         picture::Halftone::kFloydSteinberg, pages, observer);
   pages.EndStream();
   cupsRasterClose(in);
   return std::string(sink.Bytes().begin(), sink.Bytes().end());

@@ -7,7 +7,7 @@
 
 namespace pixspool::bench {
 
-class SilentKeyboard : public platform::Keyboard {
+class SilentKeyboard : public terminal::Keyboard {
  public:
   bool ByteWaiting() override { return false; }
   bool WaitForByte(int) override { return false; }

@@ -39,7 +39,8 @@ if(CUPS_FOUND)
   add_library(pixspool_cups_lib STATIC ${CMAKE_SOURCE_DIR}/src/cups/job_settings.cpp
                                      ${CMAKE_SOURCE_DIR}/src/cups/filter_job.cpp
                                      ${CMAKE_SOURCE_DIR}/src/cups/raster_pages.cpp)
-  target_link_libraries(pixspool_cups_lib PUBLIC pixprint_lib Cups::Cups)
+  target_link_libraries(pixspool_cups_lib PUBLIC pixspool_conversion Cups::Cups)
+  pixspool_check_includes(cups conversion)
   add_executable(imagetopixprint ${CMAKE_SOURCE_DIR}/src/cups/filter_main.cpp)
   target_link_libraries(imagetopixprint PRIVATE pixspool_cups_lib)
   # rastertopixprint: CUPS raster pages (documents through CUPS's rasterisers) to page streams.

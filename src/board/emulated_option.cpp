@@ -28,7 +28,7 @@
 
 #include "board/option_ports.h"
 
-namespace pixspool::platform {
+namespace pixspool::board {
 
 namespace {
 
@@ -115,7 +115,7 @@ struct EmulatedGraphicsOption::State {
   bool fitted = false;
   bool loaded_high = true;  // the layout the picture was loaded in
   BitmapMemory memory;
-  MapColour colour_map[16] = {};
+  picture::MapColour colour_map[16] = {};
 
   // Option registers.
   uint8_t register_select = 0xFF;  // port 53h: the one 0 bit names the register
@@ -154,7 +154,8 @@ struct EmulatedGraphicsOption::State {
 
   // What the monitor is showing.
   bool picture_on_monitor = false;
-  std::unique_ptr<Picture> shown;  // the bitmap as the monitor shows it, made when first shown
+  // the bitmap as the monitor shows it, made when first shown
+  std::unique_ptr<picture::Picture> shown;
 
   bool HighResolutionMode() const { return (mode & kModeHighResolution) != 0; }
   bool PictureOnMonitor() const {
@@ -283,7 +284,7 @@ EmulatedGraphicsOption::EmulatedGraphicsOption() : state_(std::make_unique<State
 
 EmulatedGraphicsOption::~EmulatedGraphicsOption() = default;
 
-void EmulatedGraphicsOption::Load(const Picture& picture) {
+void EmulatedGraphicsOption::Load(const picture::Picture& picture) {
   State& s = *state_;
   s.fitted = true;
   s.loaded_high = picture.high_resolution;
@@ -305,8 +306,8 @@ void EmulatedGraphicsOption::Load(const Picture& picture) {
       // Merged with what is there: a row wider than the pitch runs on into the next row's words.
       const uint32_t address = WordAddress(first, y, pitch);
       for (int plane = 0; plane < planes; ++plane) {
-        uint16_t word = static_cast<uint16_t>(PlaneByte(pixels, plane) |
-                                              PlaneByte(pixels + 8, plane) << 8);
+        uint16_t word = static_cast<uint16_t>(picture::PlaneByte(pixels, plane) |
+                                              picture::PlaneByte(pixels + 8, plane) << 8);
         if (word == 0) continue;
         word |= s.memory.Read(plane, address, s.loaded_high);
         s.memory.Write(plane, address, s.loaded_high, word);
@@ -353,15 +354,15 @@ void EmulatedGraphicsOption::Out(uint16_t port, uint8_t value) {
   if (s.PictureOnMonitor() != s.picture_on_monitor) FollowMonitor();
 }
 
-void EmulatedGraphicsOption::ConnectMonitor(MonitorView* monitor) { monitor_ = monitor; }
+void EmulatedGraphicsOption::ConnectMonitor(picture::MonitorView* monitor) { monitor_ = monitor; }
 
 void EmulatedGraphicsOption::FollowMonitor() {
   State& s = *state_;
   s.picture_on_monitor = !s.picture_on_monitor;
   if (monitor_ == nullptr) return;
   if (!s.picture_on_monitor) return monitor_->ShowText();
-  if (!s.shown) s.shown = std::make_unique<Picture>();
-  Picture& shown = *s.shown;
+  if (!s.shown) s.shown = std::make_unique<picture::Picture>();
+  picture::Picture& shown = *s.shown;
   shown.high_resolution = s.HighResolutionMode();
   shown.width = shown.high_resolution ? 800 : 384;
   shown.height = 240;
@@ -385,4 +386,4 @@ uint16_t EmulatedGraphicsOption::WriteMask() const {
 }
 bool EmulatedGraphicsOption::DisplayEnabled() const { return state_->display_enabled; }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::board

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "board/monitor.h"
 #include "board/ports.h"
+#include "picture/monitor.h"
 #include "picture/picture.h"
 
-namespace pixspool::platform {
+namespace pixspool::board {
 
 class EmulatedGraphicsOption final : public PortBus {
  public:
@@ -18,7 +18,7 @@ class EmulatedGraphicsOption final : public PortBus {
   EmulatedGraphicsOption(const EmulatedGraphicsOption&) = delete;
   EmulatedGraphicsOption& operator=(const EmulatedGraphicsOption&) = delete;
   /// Fits the option and fills its bitmap memory with `picture` in the layout of its resolution.
-  void Load(const Picture& picture);
+  void Load(const picture::Picture& picture);
   /// Takes the option out again: it answers as not fitted.
   void Unload();
   /// True while a picture is loaded: the option answers as fitted.
@@ -41,13 +41,13 @@ class EmulatedGraphicsOption final : public PortBus {
   /// Where the picture goes when the program puts it on the monitor (nullptr: nowhere). It is
   /// there while port 0Ah routes it to the monitor unblanked, the mode register has the colour
   /// outputs on and the controller's display is enabled.
-  void ConnectMonitor(MonitorView* monitor);
+  void ConnectMonitor(picture::MonitorView* monitor);
 
  private:
   struct State;
   std::unique_ptr<State> state_;
-  MonitorView* monitor_ = nullptr;
+  picture::MonitorView* monitor_ = nullptr;
   void FollowMonitor();
 };
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::board

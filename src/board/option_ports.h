@@ -3,7 +3,7 @@
 // The program and the emulated option both name them from here.
 #include <cstdint>
 
-namespace pixspool::platform {
+namespace pixspool::board {
 
 // Ports.
 constexpr uint16_t kOptionPresentPort = 0x08;    // in: option-present flags (a set bit: absent)
@@ -60,4 +60,4 @@ constexpr uint8_t kCommandReadHighBytes = 0xB8;  // RDAT: the high byte of each 
 constexpr uint8_t kDirectionDownWordColumn = 0x00;  // the same word of the next scan line
 constexpr uint8_t kDirectionAlongScanLine = 0x02;   // the next word of the scan line
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::board

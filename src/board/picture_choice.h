@@ -7,7 +7,7 @@
 #include "platform/environment.h"
 #include "platform/status.h"
 
-namespace pixspool::platform {
+namespace pixspool::board {
 
 enum class PictureChoice {
   kPicture,  // `picture` holds it
@@ -18,13 +18,13 @@ enum class PictureChoice {
 /// What ChoosePicture chose, and for kRefused the failure.
 struct ChosenPicture {
   PictureChoice choice = PictureChoice::kPicture;
-  Status status;
+  platform::Status status;
 };
 
 /// Fills `picture` as `environment` chooses: unset or empty the built-in high-resolution
 /// picture, "@medium" the medium one, "@none" nothing, any other text a picture file.
 /// kRefused with a failure whose cause is one line: "picture FILE: CAUSE", or the setting that
 /// is not understood.
-ChosenPicture ChoosePicture(Environment& environment, Picture& picture);
+ChosenPicture ChoosePicture(platform::Environment& environment, picture::Picture& picture);
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::board

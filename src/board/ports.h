@@ -4,7 +4,7 @@
 // (emulated_option.h) answers.
 #include <cstdint>
 
-namespace pixspool::platform {
+namespace pixspool::board {
 
 class PortBus {
  public:
@@ -15,4 +15,4 @@ class PortBus {
   virtual void Out(uint16_t port, uint8_t value) = 0;
 };
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::board

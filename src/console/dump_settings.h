@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pixspool {
+namespace pixspool::console {
 
 struct DumpSettingsRecord {
   bool ShowHelp = false;
@@ -20,4 +20,4 @@ struct DumpSettingsRecord {
   int16_t PreviewMillis = 5000;
 };
 
-}  // namespace pixspool
+}  // namespace pixspool::console

@@ -6,7 +6,7 @@
 #include <string>
 
 
-namespace pixspool {
+namespace pixspool::console {
 namespace {
 
 constexpr size_t kTextMax = 80;
@@ -22,7 +22,7 @@ void CopyText(uint8_t* buffer, std::string_view text) {
 
 // The count that keeps a text clear of column 80; never negative.
 int CutCount(int column, int length) {
-  if (column + length > platform::kScreenColumns) length = platform::kScreenColumns - column;
+  if (column + length > terminal::kScreenColumns) length = terminal::kScreenColumns - column;
   return length < 0 ? 0 : length;
 }
 
@@ -33,7 +33,7 @@ bool Firmware::KeyWaiting() { return console_.KeyWaiting(); }
 bool Firmware::TakeKey(uint8_t& ch) { return console_.TakeKey(ch); }
 
 KeyPollStatus Firmware::PollKeyCode(uint16_t& word) {
-  platform::KeyPoll poll = console_.PollKey();
+  terminal::KeyPoll poll = console_.PollKey();
   if (poll.cl == 0) return KeyPollStatus::NoKey;
   if (poll.cl == 1) return KeyPollStatus::Ignored;
   word = poll.ax;
@@ -62,12 +62,12 @@ void Firmware::SendToScreen(int16_t row, int16_t column, std::string_view chars,
   CopyText(ScreenCharBuffer, chars);
   int attr_count = CutCount(column, ScreenAttrBuffer[0]);
   int char_count = CutCount(column, ScreenCharBuffer[0]);
-  uint16_t mode = platform::kCellsBoth;
+  uint16_t mode = terminal::kCellsBoth;
   int count = char_count;
   if (attr_count < char_count) {
-    mode = platform::kCellsCharactersOnly;
+    mode = terminal::kCellsCharactersOnly;
   } else if (attr_count > char_count) {
-    mode = platform::kCellsAttributesOnly;
+    mode = terminal::kCellsAttributesOnly;
     count = attr_count;
   }
   // Only the low bytes of row and column reach BL and BH.
@@ -107,4 +107,4 @@ bool Firmware::AbortKeyAmongWaiting() {
          waiting.find(AbortSequenceCancel) != std::string::npos;
 }
 
-}  // namespace pixspool
+}  // namespace pixspool::console

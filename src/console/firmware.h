@@ -4,27 +4,27 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/terminal.h"
 #include "terminal/cell_attributes.h"
 #include "terminal/firmware_console.h"
 #include "terminal/rainbow_keys.h"
+#include "terminal/terminal.h"
 
-namespace pixspool {
+namespace pixspool::console {
 
-using platform::AttrMarked;
-using platform::AttrNormal;
-using platform::AttrSelected;
+using terminal::AttrMarked;
+using terminal::AttrNormal;
+using terminal::AttrSelected;
 
 enum class KeyPollStatus { NoKey, Ignored, KeyCode };
 
 /// The sequences of the EXIT (F10) and CANCEL (F8) keys.
-constexpr std::string_view AbortSequenceExit = platform::kExitKeySequence;
-constexpr std::string_view AbortSequenceCancel = platform::kCancelKeySequence;
+constexpr std::string_view AbortSequenceExit = terminal::kExitKeySequence;
+constexpr std::string_view AbortSequenceCancel = terminal::kCancelKeySequence;
 
 class Firmware {
  public:
   /// The firmware functions of `console`; the abort check's pause and key reads through `terminal`.
-  Firmware(platform::FirmwareConsole& console, Terminal& terminal)
+  Firmware(terminal::FirmwareConsole& console, terminal::Terminal& terminal)
       : console_(console), terminal_(terminal) {}
 
   /// True when a byte waits in the firmware keyboard buffer.
@@ -54,15 +54,15 @@ class Firmware {
   bool AbortKeyAmongWaiting();
 
   /// The terminal and clock unit the firmware's callers share.
-  Terminal& Term() { return terminal_; }
+  terminal::Terminal& Term() { return terminal_; }
 
  private:
   static constexpr size_t kTextMax = 80;
-  platform::FirmwareConsole& console_;
-  Terminal& terminal_;
+  terminal::FirmwareConsole& console_;
+  terminal::Terminal& terminal_;
   // Length-prefixed like the firmware expects them: byte 0 is the length, the text follows.
   uint8_t ScreenCharBuffer[kTextMax + 1];
   uint8_t ScreenAttrBuffer[kTextMax + 1];
 };
 
-}  // namespace pixspool
+}  // namespace pixspool::console

@@ -10,7 +10,7 @@
 #include "terminal/cell_codes.h"
 #include "terminal/rainbow_keys.h"
 
-namespace pixspool {
+namespace pixspool::console {
 
 namespace {
 
@@ -22,8 +22,6 @@ constexpr std::string_view kAlterHint = "   (press <SELECT> to alter)";
 constexpr int16_t kFirstRow = 8;
 constexpr int16_t kLastRow = 18;
 constexpr int16_t kFileRow = 12;
-
-using namespace platform;  // the Rainbow key codes and the line-drawing cell codes
 
 /// Keeps the first 80 characters of `text`.
 std::string Cut(std::string text) {
@@ -90,7 +88,7 @@ void OptionsMenu::ShowTitle() {
   // ESC # 4: double-height line, lower half
   WriteStdout(std::string("\x1b#4").append(kTitle));
   firmware_.SendToScreen(4, 24, kMakerLine,
-                         std::string(kMakerLine.size(), static_cast<char>(AttrNormal)));
+                         std::string(kMakerLine.size(), static_cast<char>(terminal::AttrNormal)));
 }
 
 void OptionsMenu::KeyLegend() {
@@ -121,7 +119,8 @@ void OptionsMenu::MoveTo(int16_t row) {
 void OptionsMenu::ShowChoice(int16_t row) {
   const MenuOption& option = OptionAt(row);
   WriteAtColumn35(firmware_, row, option.SettingText[option.Choice - 1]);
-  PutCell(firmware_, row, 79, kCellVertical);  // a 45-character text covers the right frame line
+  // a 45-character text covers the right frame line
+  PutCell(firmware_, row, 79, terminal::kCellVertical);
 }
 
 /// The File setting's text as the menu starts, with the name it offers.
@@ -180,12 +179,12 @@ void OptionsMenu::DrawFrame() {
   VerticalLine(firmware_, 32, 6, 20);
   VerticalLine(firmware_, 1, 6, 20);
   VerticalLine(firmware_, 79, 6, 20);
-  PutCell(firmware_, 6, 32, kCellTopTee);
-  PutCell(firmware_, 20, 32, kCellBottomTee);
-  PutCell(firmware_, 6, 1, kCellUpperLeft);
-  PutCell(firmware_, 6, 79, kCellUpperRight);
-  PutCell(firmware_, 20, 1, kCellLowerLeft);
-  PutCell(firmware_, 20, 79, kCellLowerRight);
+  PutCell(firmware_, 6, 32, terminal::kCellTopTee);
+  PutCell(firmware_, 20, 32, terminal::kCellBottomTee);
+  PutCell(firmware_, 6, 1, terminal::kCellUpperLeft);
+  PutCell(firmware_, 6, 79, terminal::kCellUpperRight);
+  PutCell(firmware_, 20, 1, terminal::kCellLowerLeft);
+  PutCell(firmware_, 20, 79, terminal::kCellLowerRight);
 }
 
 void OptionsMenu::EnterFileName(DumpSettingsRecord& s) {
@@ -222,30 +221,31 @@ void OptionsMenu::EnterFileName(DumpSettingsRecord& s) {
   destination.SettingText[1] = text;
   WriteAtColumn7(firmware_, kFileRow, destination.Title);
   WriteAtColumn35(firmware_, kFileRow, destination.SettingText[1]);
-  PutCell(firmware_, kFileRow, 78, kCellBlank);
-  PutCell(firmware_, kFileRow, 79, kCellVertical);
+  PutCell(firmware_, kFileRow, 78, terminal::kCellBlank);
+  PutCell(firmware_, kFileRow, 79, terminal::kCellVertical);
 }
 
 void OptionsMenu::RunKeyLoop(DumpSettingsRecord& s, uint16_t& key) {
   do {
     key = firmware_.ReadKeyCode();
     MenuOption& option = OptionAt(current_row_);
-    if (key == kKeyLeft) {
+    if (key == terminal::kKeyLeft) {
       option.Choice = option.Choice == 1 ? 2 : 1;
       ShowChoice(current_row_);
-    } else if (key == kKeyRight || key == kKeySpace) {
+    } else if (key == terminal::kKeyRight || key == terminal::kKeySpace) {
       option.Choice = option.Choice == 2 ? 1 : 2;
       ShowChoice(current_row_);
-    } else if (key == kKeyUp || key == kKeyUpAlternate) {
+    } else if (key == terminal::kKeyUp || key == terminal::kKeyUpAlternate) {
       MoveTo(current_row_ == kFirstRow ? kLastRow : static_cast<int16_t>(current_row_ - 2));
-    } else if (key == kKeyDown || key == kKeyReturn || key == kKeyDownAlternate) {
+    } else if (key == terminal::kKeyDown || key == terminal::kKeyReturn ||
+               key == terminal::kKeyDownAlternate) {
       MoveTo(current_row_ == kLastRow ? kFirstRow : static_cast<int16_t>(current_row_ + 2));
-    } else if (key >= kKeyDigit1 && key <= kKeyDigit6) {
-      MoveTo(static_cast<int16_t>((key - kKeyDigit1 + 1) * 2 + 6));
-    } else if (key == kKeySelect && current_row_ == kFileRow && option.Choice == 2) {
+    } else if (key >= terminal::kKeyDigit1 && key <= terminal::kKeyDigit6) {
+      MoveTo(static_cast<int16_t>((key - terminal::kKeyDigit1 + 1) * 2 + 6));
+    } else if (key == terminal::kKeySelect && current_row_ == kFileRow && option.Choice == 2) {
       EnterFileName(s);
     }
-  } while (key != kKeyCancel && key != kKeyDo && key != kKeyExit);
+  } while (key != terminal::kKeyCancel && key != terminal::kKeyDo && key != terminal::kKeyExit);
 }
 
 void OptionsMenu::WriteBack(DumpSettingsRecord& s) {
@@ -265,7 +265,7 @@ void OptionsMenu::WriteBack(DumpSettingsRecord& s) {
 }
 
 uint16_t OptionsMenu::Run(DumpSettingsRecord& settings, const bool (&colour_selection)[16]) {
-  uint16_t key = kKeyDo;
+  uint16_t key = terminal::kKeyDo;
   terminal_.NormalVideo();
   terminal_.ClearScreen();
   ShowTitle();
@@ -286,4 +286,4 @@ uint16_t OptionsMenu::Run(DumpSettingsRecord& settings, const bool (&colour_sele
   return key;
 }
 
-}  // namespace pixspool
+}  // namespace pixspool::console

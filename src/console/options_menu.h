@@ -6,7 +6,7 @@
 #include "console/dump_settings.h"
 #include "console/firmware.h"
 
-namespace pixspool {
+namespace pixspool::console {
 
 class OptionsMenu {
  public:
@@ -46,9 +46,9 @@ class OptionsMenu {
   void WriteBack(DumpSettingsRecord& s);
 
   Firmware& firmware_;
-  Terminal& terminal_;
+  terminal::Terminal& terminal_;
   MenuOption options_[6];
   int16_t current_row_ = 8;
 };
 
-}  // namespace pixspool
+}  // namespace pixspool::console

@@ -3,7 +3,7 @@
 
 #include "terminal/cell_codes.h"
 
-namespace pixspool {
+namespace pixspool::console {
 namespace {
 
 constexpr int kTextMax = 80;
@@ -30,25 +30,31 @@ void Marker(Firmware& firmware, int16_t row, std::string_view chars, uint8_t att
 
 }  // namespace
 
-void ShowMarker(Firmware& firmware, int16_t row) { Marker(firmware, row, "-> ", AttrMarked); }
-void HideMarker(Firmware& firmware, int16_t row) { Marker(firmware, row, "   ", AttrNormal); }
-void HighlightName(Firmware& firmware, int16_t row) {
-  AttributeBar(firmware, row, 2, 30, AttrMarked);
+void ShowMarker(Firmware& firmware, int16_t row) {
+  Marker(firmware, row, "-> ", terminal::AttrMarked);
 }
-void PlainName(Firmware& firmware, int16_t row) { AttributeBar(firmware, row, 2, 30, AttrNormal); }
+void HideMarker(Firmware& firmware, int16_t row) {
+  Marker(firmware, row, "   ", terminal::AttrNormal);
+}
+void HighlightName(Firmware& firmware, int16_t row) {
+  AttributeBar(firmware, row, 2, 30, terminal::AttrMarked);
+}
+void PlainName(Firmware& firmware, int16_t row) {
+  AttributeBar(firmware, row, 2, 30, terminal::AttrNormal);
+}
 void HighlightSetting(Firmware& firmware, int16_t row) {
-  AttributeBar(firmware, row, 34, 44, AttrSelected);
+  AttributeBar(firmware, row, 34, 44, terminal::AttrSelected);
 }
 void PlainSetting(Firmware& firmware, int16_t row) {
-  AttributeBar(firmware, row, 34, 44, AttrNormal);
+  AttributeBar(firmware, row, 34, 44, terminal::AttrNormal);
 }
 
 void HighlightCells(Firmware& firmware, int16_t row, int16_t first, int16_t last) {
-  AttributeBar(firmware, row, first, last - first + 1, AttrSelected);
+  AttributeBar(firmware, row, first, last - first + 1, terminal::AttrSelected);
 }
 
 void PlainCells(Firmware& firmware, int16_t row, int16_t first, int16_t last) {
-  AttributeBar(firmware, row, first, last - first + 1, AttrNormal);
+  AttributeBar(firmware, row, first, last - first + 1, terminal::AttrNormal);
 }
 
 void WriteAtColumn7(Firmware& firmware, int16_t row, std::string_view text) {
@@ -60,21 +66,21 @@ void WriteAtColumn35(Firmware& firmware, int16_t row, std::string_view text) {
 
 void PutCell(Firmware& firmware, int16_t row, int16_t column, uint8_t code) {
   const char ch = static_cast<char>(code);
-  const char attr = static_cast<char>(AttrNormal);
+  const char attr = static_cast<char>(terminal::AttrNormal);
   firmware.SendToScreen(row, column, std::string_view(&ch, 1), std::string_view(&attr, 1));
 }
 
 void VerticalLine(Firmware& firmware, int16_t column, int16_t first_row, int16_t last_row) {
   for (int16_t row = first_row; row <= last_row; ++row)
-    PutCell(firmware, row, column, platform::kCellVertical);
+    PutCell(firmware, row, column, terminal::kCellVertical);
 }
 
 void HorizontalLine(Firmware& firmware, int16_t row, int16_t first, int16_t last) {
   int count = last - first + 1;
   if (count < 1) return;
   char chars[kTextMax], attrs[kTextMax];
-  firmware.SendToScreen(row, first, Repeated(platform::kCellHorizontal, count, chars),
-                        Repeated(AttrNormal, count, attrs));
+  firmware.SendToScreen(row, first, Repeated(terminal::kCellHorizontal, count, chars),
+                        Repeated(terminal::AttrNormal, count, attrs));
 }
 
-}  // namespace pixspool
+}  // namespace pixspool::console

@@ -7,7 +7,7 @@
 
 #include "console/firmware.h"
 
-namespace pixspool {
+namespace pixspool::console {
 
 /// "-> " at column 4, attribute 12 (both layers).
 void ShowMarker(Firmware& firmware, int16_t row);
@@ -36,4 +36,4 @@ void VerticalLine(Firmware& firmware, int16_t column, int16_t first_row, int16_t
 /// kCellHorizontal in `row` from `first` to `last`, attribute 14.
 void HorizontalLine(Firmware& firmware, int16_t row, int16_t first, int16_t last);
 
-}  // namespace pixspool
+}  // namespace pixspool::console

@@ -6,7 +6,7 @@
 
 #include "console/panels.h"
 
-namespace pixspool {
+namespace pixspool::console {
 namespace {
 
 constexpr std::string_view kProgressLine =
@@ -73,4 +73,4 @@ void ShowDone(Firmware& firmware) {
   firmware.Term().Delay(kHoldMillis);
 }
 
-}  // namespace pixspool
+}  // namespace pixspool::console

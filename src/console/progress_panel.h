@@ -5,7 +5,7 @@
 
 #include "console/firmware.h"
 
-namespace pixspool {
+namespace pixspool::console {
 
 /// Rows 21 to 24: `warning_line` (69 blanks, or the disk-space warning), the bar with "Percent
 /// done =", a blank row and the key hint.
@@ -18,4 +18,4 @@ void ShowAborted(Firmware& firmware);
 /// DONE! inside the bar, then a 2.5-second hold.
 void ShowDone(Firmware& firmware);
 
-}  // namespace pixspool
+}  // namespace pixspool::console

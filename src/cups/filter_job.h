@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "capture/byte_sink.h"
 #include "platform/status.h"
+#include "printer_language/byte_sink.h"
 
 namespace pixspool::cups {
 

@@ -15,19 +15,19 @@
 #include <string>
 #include <vector>
 
-#include "capture/system_paper.h"
+#include "conversion/convert.h"
 #include "cups/filter_job.h"
 #include "cups/job_settings.h"
-#include "pixprint/convert.h"
 #include "platform/top_failure.h"
+#include "printer_language/system_paper.h"
 
 namespace {
 
-using pixspool::MemorySink;
-using pixspool::pixprint::ConvertEnd;
-using pixspool::pixprint::ConvertPicture;
-using pixspool::pixprint::ConvertResult;
-using pixspool::pixprint::ConvertSettings;
+using pixspool::printer_language::MemorySink;
+using pixspool::conversion::ConvertEnd;
+using pixspool::conversion::ConvertPicture;
+using pixspool::conversion::ConvertResult;
+using pixspool::conversion::ConvertSettings;
 
 using pixspool::cups::ReportError;
 
@@ -40,7 +40,8 @@ int Filter(int argc, char** argv) {
   std::string ppd;
   if (pixspool::platform::Status read = pixspool::cups::ReadJobPpd(ppd); !read.Ok()) return ReportError(read.cause);
   ConvertSettings settings;
-  const pixspool::Paper system_paper = pixspool::ProcessSystemPaper();
+  const pixspool::printer_language::Paper system_paper =
+      pixspool::printer_language::ProcessSystemPaper();
   if (pixspool::platform::Status set = pixspool::cups::JobSettings(ppd, argv[5], system_paper, settings); !set.Ok())
     return ReportError(set.cause);
 
@@ -53,9 +54,10 @@ int Filter(int argc, char** argv) {
   ConvertResult result;
   if (settings.page) {
     // PixSize=page: the picture fitted to the job's paper at the printer's own dots.
-    pixspool::PageStream pages(stream, pixspool::PagePrinterOf(settings.plan.protocol));
+    pixspool::printer_language::PageStream pages(
+        stream, pixspool::printer_language::PagePrinterOf(settings.plan.protocol));
     pages.BeginStream();
-    result = pixspool::pixprint::ConvertPage(in, settings, pages);
+    result = pixspool::conversion::ConvertPage(in, settings, pages);
     pages.EndStream();
   } else {
     result = ConvertPicture(in, settings, stream);

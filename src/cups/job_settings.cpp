@@ -8,7 +8,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "pixprint/options.h"
+#include "conversion/convert.h"
 
 namespace pixspool::cups {
 
@@ -36,7 +36,7 @@ struct Values {
 // IPP media name (na_letter_8.5x11in, ...) or a legacy one (na-letter, ...), else libpaper's
 // (letter, a4, legal); a media of the same size as one of the papers is that paper. The first of
 // media's comma-separated values that is one.
-bool PaperNamed(const std::string& name, Paper& paper) {
+bool PaperNamed(const std::string& name, printer_language::Paper& paper) {
   for (size_t at = 0; at <= name.size();) {
     const size_t comma = std::min(name.find(',', at), name.size());
     const std::string one = name.substr(at, comma - at);
@@ -45,12 +45,13 @@ bool PaperNamed(const std::string& name, Paper& paper) {
     if (media == nullptr) media = pwgMediaForPPD(one.c_str());
     if (media == nullptr) media = pwgMediaForLegacy(one.c_str());
     if (media == nullptr) {
-      if (ParsePaper(one, paper)) return true;
+      if (printer_language::ParsePaper(one, paper)) return true;
       continue;
     }
-    if (PaperOfPwgName(media->pwg, paper)) return true;
+    if (printer_language::PaperOfPwgName(media->pwg, paper)) return true;
     const pwg_media_t* same_size = pwgMediaForSize(media->width, media->length);
-    if (same_size != nullptr && PaperOfPwgName(same_size->pwg, paper)) return true;
+    if (same_size != nullptr && printer_language::PaperOfPwgName(same_size->pwg, paper))
+      return true;
   }
   return false;
 }
@@ -125,22 +126,19 @@ platform::Status JobValues(const std::string& ppd, const std::string& options, V
 
 }  // namespace
 
-platform::Status JobSettings(const std::string& ppd, const std::string& options, Paper system_paper,
-                             pixprint::ConvertSettings& settings) {
+platform::Status JobSettings(const std::string& ppd, const std::string& options,
+                             printer_language::Paper system_paper,
+                             conversion::ConvertSettings& settings) {
   Values values;
   if (platform::Status read = JobValues(ppd, options, values); !read.Ok()) return read;
-  settings = pixprint::ConvertSettings{};
+  settings = conversion::ConvertSettings{};
   auto refuse = [&](int choice, const char* what) {
     return platform::Status::Failure(std::string(kOptionNames[choice]) + ": '" +
                                      values.choice[choice] + "' is not " + what);
   };
-  const std::string printer = Lower(values.printer);
-  if (printer == "la100") {
-    settings.plan.protocol = Protocol::kSixelLa100;
-  } else if (printer == "epson") {
-    settings.plan.protocol = Protocol::kEpsonCorrected;
-  } else if (printer.empty() || printer == "la50") {
-    settings.plan.protocol = Protocol::kSixelLa50;
+  printer_language::PagePrinter printer = printer_language::PagePrinter::kLa50;
+  if (values.printer.empty() || printer_language::ParsePrinter(Lower(values.printer), printer)) {
+    settings.plan.protocol = printer_language::ProtocolOf(printer);
   } else {
     return platform::Status::Failure(std::string("PPD: *") + kPrinterKeyword + " '" +
                                      values.printer + "' is not la50, la100 or epson");
@@ -156,7 +154,7 @@ platform::Status JobSettings(const std::string& ppd, const std::string& options,
   // A page size the page does not lay out (a custom size) is Letter's; none named, the system's.
   settings.paper = system_paper;
   if (!values.paper.empty()) {
-    settings.paper = Paper::kLetter;
+    settings.paper = printer_language::Paper::kLetter;
     PaperNamed(values.paper, settings.paper);
   }
   if (!v[kResolution].empty()) {
@@ -167,43 +165,56 @@ platform::Status JobSettings(const std::string& ppd, const std::string& options,
   if (!v[kColours].empty()) {
     std::string digits = v[kColours];
     if (Lower(digits).rfind("custom.", 0) == 0) digits = digits.substr(7);
-    if (!pixprint::ParseColours(digits, settings.plan.colour_selection))
+    if (!conversion::ParseColours(digits, settings.plan.colour_selection))
       return refuse(kColours, "hexadecimal colour digits");
   }
   if (!v[kNegative].empty() && !ParseBoolean(v[kNegative], settings.plan.negative))
     return refuse(kNegative, "True or False");
-  if (!v[kDither].empty() && !platform::ParseDither(Lower(v[kDither]), settings.dither))
+  if (!v[kDither].empty() && !picture::ParseHalftone(Lower(v[kDither]), settings.dither))
     return refuse(kDither, "auto, none, floyd-steinberg or ordered");
-  if (!v[kFit].empty() && !platform::ParseFit(Lower(v[kFit]), settings.fit))
+  if (!v[kFit].empty() && !picture::ParseFit(Lower(v[kFit]), settings.fit))
     return refuse(kFit, "fit, fill or stretch");
   bool corrected = true;
   if (!v[kCorrection].empty() && !ParseBoolean(v[kCorrection], corrected))
     return refuse(kCorrection, "True or False");
   // The correction is the Epson's alone; a Sixel queue ignores it, as it may come from a
   // user's options for every printer.
-  if (settings.plan.protocol == Protocol::kEpsonCorrected && !corrected)
-    settings.plan.protocol = Protocol::kEpsonUncorrected;
+  if (settings.plan.protocol == printer_language::Protocol::kEpsonCorrected && !corrected)
+    settings.plan.protocol = printer_language::Protocol::kEpsonUncorrected;
+  return {};
+}
+
+platform::Status JobPageSettings(const std::string& ppd, const std::string& options,
+                                 PageSettings& settings) {
+  conversion::ConvertSettings convert;
+  // The paper is the raster's own page size; the one read here is not used.
+  if (platform::Status set = JobSettings(ppd, options, printer_language::Paper::kLetter, convert);
+      !set.Ok())
+    return set;
+  settings.printer = printer_language::PagePrinterOf(convert.plan.protocol);
+  settings.halftone = convert.dither;
   return {};
 }
 
 platform::Status JobTextSettings(const std::string& ppd, const std::string& options,
-                                 Paper system_paper, TextSettings& settings) {
-  pixprint::ConvertSettings convert;
+                                 printer_language::Paper system_paper,
+                                 printer_language::TextSettings& settings) {
+  conversion::ConvertSettings convert;
   if (platform::Status set = JobSettings(ppd, options, system_paper, convert); !set.Ok())
     return set;
   Values values;
   JobValues(ppd, options, values);
-  settings = TextSettings{};
-  settings.printer = PagePrinterOf(convert.plan.protocol);
-  settings.paper = PaperSizeOf(convert.paper);
+  settings = printer_language::TextSettings{};
+  settings.printer = printer_language::PagePrinterOf(convert.plan.protocol);
+  settings.paper = printer_language::PaperSizeOf(convert.paper);
   auto refuse = [&](int choice, const std::string& what) {
     return platform::Status::Failure(std::string(kOptionNames[choice]) + ": '" +
                                      values.choice[choice] + "' is not " + what);
   };
   const std::string* v = values.choice;
-  if (!v[kPitch].empty() &&
-      (!ParseTextPitch(v[kPitch], settings.pitch) || !PrinterHasPitch(settings.printer, settings.pitch)))
-    return refuse(kPitch, PrinterPitches(settings.printer));
+  if (!v[kPitch].empty() && (!printer_language::ParseTextPitch(v[kPitch], settings.pitch) ||
+                             !printer_language::PrinterHasPitch(settings.printer, settings.pitch)))
+    return refuse(kPitch, printer_language::PrinterPitches(settings.printer));
   if (!v[kLinesPerInch].empty()) {
     if (v[kLinesPerInch] != "6" && v[kLinesPerInch] != "8") return refuse(kLinesPerInch, "6 or 8");
     settings.lines_per_inch = v[kLinesPerInch] == "8" ? 8 : 6;
@@ -211,7 +222,8 @@ platform::Status JobTextSettings(const std::string& ppd, const std::string& opti
   if (!v[kLongLines].empty()) {
     const std::string how = Lower(v[kLongLines]);
     if (how != "wrap" && how != "cut") return refuse(kLongLines, "wrap or cut");
-    settings.long_lines = how == "cut" ? LongLines::kCut : LongLines::kWrap;
+    settings.long_lines =
+        how == "cut" ? printer_language::LongLines::kCut : printer_language::LongLines::kWrap;
   }
   return {};
 }

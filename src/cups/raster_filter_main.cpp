@@ -19,12 +19,11 @@
 #include <exception>
 #include <string>
 
-#include "capture/page_stream.h"
-#include "capture/system_paper.h"
 #include "cups/filter_job.h"
 #include "cups/job_settings.h"
 #include "cups/raster_pages.h"
 #include "platform/top_failure.h"
+#include "printer_language/page_stream.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ void Cancel(int) { cancelled = 1; }
 // A page is counted once it is sent; a page that cannot be sent stops the job.
 class JobObserver final : public cups::RasterObserver {
  public:
-  explicit JobObserver(DescriptorSink& out) : out_(out) {}
+  explicit JobObserver(printer_language::DescriptorSink& out) : out_(out) {}
   bool StopRequested() override { return cancelled != 0 || !write_failure_.Ok(); }
   void PageDone(int) override {
     write_failure_ = out_.Flush();
@@ -49,7 +48,7 @@ class JobObserver final : public cups::RasterObserver {
   const platform::Status& WriteFailure() const { return write_failure_; }
 
  private:
-  DescriptorSink& out_;
+  printer_language::DescriptorSink& out_;
   int pages_ = 0;
   platform::Status write_failure_;
 };
@@ -62,15 +61,15 @@ int Filter(int argc, char** argv) {
     return ReportError(parsed.cause);
   std::string ppd;
   if (platform::Status read = cups::ReadJobPpd(ppd); !read.Ok()) return ReportError(read.cause);
-  pixprint::ConvertSettings settings;
-  if (platform::Status set = cups::JobSettings(ppd, argv[5], ProcessSystemPaper(), settings); !set.Ok())
+  cups::PageSettings settings;
+  if (platform::Status set = cups::JobPageSettings(ppd, argv[5], settings); !set.Ok())
     return ReportError(set.cause);
-  const PagePrinter printer = PagePrinterOf(settings.plan.protocol);
-  const platform::Halftone halftone = pixprint::PageHalftone(settings.dither);
+  const printer_language::PagePrinter printer = settings.printer;
+  const picture::Halftone halftone = settings.halftone;
   if (argc == 6) copies = 1;  // the filters before this one made them
 
-  DescriptorSink out(STDOUT_FILENO);  // the stream, written as it is made
-  PageStream pages(out, printer);
+  printer_language::DescriptorSink out(STDOUT_FILENO);  // the stream, written as it is made
+  printer_language::PageStream pages(out, printer);
   JobObserver observer(out);
   if (platform::Status begun = pages.BeginStream(); !begun.Ok())
     return ReportError("cannot write the printer stream: " + begun.cause);

@@ -11,13 +11,14 @@
 namespace pixspool::cups {
 namespace {
 
-const char* PrinterName(PagePrinter printer) {
+// The printer in the words of a message.
+const char* PrinterInWords(printer_language::PagePrinter printer) {
   switch (printer) {
-    case PagePrinter::kLa50:
+    case printer_language::PagePrinter::kLa50:
       return "the LA50";
-    case PagePrinter::kLa100:
+    case printer_language::PagePrinter::kLa100:
       return "the LA100";
-    case PagePrinter::kEpson:
+    case printer_language::PagePrinter::kEpson:
       break;
   }
   return "an Epson 9-pin printer";
@@ -28,14 +29,15 @@ struct LineBuffers {
   uint8_t line[kMaxRasterWidth];
   uint8_t grey[kMaxRasterWidth];
   uint8_t dots[kMaxRasterWidth];
-  explicit LineBuffers(platform::Halftone halftone) : halftoner(halftone, 0) {}
-  platform::Halftoner halftoner;
+  explicit LineBuffers(picture::Halftone halftone) : halftoner(halftone, 0) {}
+  picture::Halftoner halftoner;
 };
 
 // What the page's header says of its lines; "" when the printer can print them, else the cause.
-std::string PageRefusal(const cups_page_header2_t& header, PagePrinter printer, int number) {
+std::string PageRefusal(const cups_page_header2_t& header, printer_language::PagePrinter printer,
+                        int number) {
   const std::string page = "page " + std::to_string(number) + ": ";
-  const DotGrid grid = PrinterGrid(printer);
+  const printer_language::DotGrid grid = printer_language::PrinterGrid(printer);
   // The header's colour space is any 32-bit number a file holds, not always one the enumeration names.
   uint32_t space = 0;
   std::memcpy(&space, &header.cupsColorSpace, sizeof space);
@@ -47,7 +49,7 @@ std::string PageRefusal(const cups_page_header2_t& header, PagePrinter printer, 
     return page + std::to_string(header.cupsBitsPerPixel) + " bits a pixel; 1 or 8 are printed";
   if (header.HWResolution[0] != unsigned(grid.across) || header.HWResolution[1] != unsigned(grid.down))
     return page + std::to_string(header.HWResolution[0]) + " x " + std::to_string(header.HWResolution[1]) +
-           " dpi; " + PrinterName(printer) + " prints " + std::to_string(grid.across) + " x " +
+           " dpi; " + PrinterInWords(printer) + " prints " + std::to_string(grid.across) + " x " +
            std::to_string(grid.down);
   if (header.cupsWidth == 0 || header.cupsHeight == 0) return page + "no pixels";
   if (header.cupsWidth > kMaxRasterWidth)
@@ -64,11 +66,12 @@ std::string PageRefusal(const cups_page_header2_t& header, PagePrinter printer, 
 
 }  // namespace
 
-RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platform::Halftone halftone,
-                              PageStream& pages, RasterObserver& observer) {
+RasterResult PrintRasterPages(cups_raster_t* raster, printer_language::PagePrinter printer,
+                              picture::Halftone halftone, printer_language::PageStream& pages,
+                              RasterObserver& observer) {
   RasterResult result;
   auto buffers = std::make_unique<LineBuffers>(halftone);
-  const DotGrid grid = PrinterGrid(printer);
+  const printer_language::DotGrid grid = printer_language::PrinterGrid(printer);
   auto failed = [&](platform::Status error) {
     result.end = RasterEnd::kWriteFailed;
     result.status = std::move(error);
@@ -83,8 +86,9 @@ RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platfo
       return result;
     }
     // A raster of the whole paper is cut to the printable area; a smaller one is that area.
-    const PaperSize paper{"", static_cast<int>(header.PageSize[0]), static_cast<int>(header.PageSize[1])};
-    const PrintableArea area = PrintableAreaOf(printer, paper);
+    const printer_language::PaperSize paper{"", static_cast<int>(header.PageSize[0]),
+                                            static_cast<int>(header.PageSize[1])};
+    const printer_language::PrintableArea area = printer_language::PrintableAreaOf(printer, paper);
     const uint32_t whole_width = header.PageSize[0] * unsigned(grid.across) / 72;
     const uint32_t whole_height = header.PageSize[1] * unsigned(grid.down) / 72;
     const uint32_t left = header.cupsWidth + 1 >= whole_width ? uint32_t(area.left) : 0;

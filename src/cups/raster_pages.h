@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "capture/page_stream.h"
 #include "picture/halftone.h"
+#include "printer_language/page_stream.h"
 
 namespace pixspool::cups {
 
@@ -47,8 +47,9 @@ struct RasterResult {
 /// (W, SW or K colour space) at the printer's own dot grid; a full page is cut to the printable
 /// area, a raster of the printable area alone is taken as it is. A raster cut short ends the
 /// page where it stops. Holds one raster line and one band.
-RasterResult PrintRasterPages(cups_raster_t* raster, PagePrinter printer, platform::Halftone halftone,
-                              PageStream& pages, RasterObserver& observer);
+RasterResult PrintRasterPages(cups_raster_t* raster, printer_language::PagePrinter printer,
+                              picture::Halftone halftone, printer_language::PageStream& pages,
+                              RasterObserver& observer);
 
 /// A raster stream read from a file descriptor through a fixed 64 KiB buffer, so that reading
 /// its lines does not take a system call each (libcups reads a line at a time).

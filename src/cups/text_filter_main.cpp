@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "capture/system_paper.h"
-#include "capture/text_stream.h"
 #include "cups/filter_job.h"
 #include "cups/job_settings.h"
 #include "platform/top_failure.h"
+#include "printer_language/system_paper.h"
+#include "printer_language/text_stream.h"
 
 namespace {
 
@@ -45,12 +45,12 @@ int Filter(int argc, char** argv) {
   if (argc == 6) copies = 1;
   std::string ppd;
   if (platform::Status read = cups::ReadJobPpd(ppd); !read.Ok()) return ReportError(read.cause);
-  TextSettings settings;
-  const Paper system_paper = ProcessSystemPaper();
+  printer_language::TextSettings settings;
+  const printer_language::Paper system_paper = printer_language::ProcessSystemPaper();
   if (platform::Status set = cups::JobTextSettings(ppd, argv[5], system_paper, settings); !set.Ok())
     return ReportError(set.cause);
 
-  DescriptorSink out(STDOUT_FILENO);  // the stream, written as it is read
+  printer_language::DescriptorSink out(STDOUT_FILENO);  // the stream, written as it is read
   std::vector<uint8_t> piece(kPiece);
   int pages = 0;
   long replaced = 0;
@@ -58,7 +58,7 @@ int Filter(int argc, char** argv) {
   for (long copy = 0; copy < copies && cancelled == 0; ++copy) {
     std::FILE* in = argc == 7 ? std::fopen(argv[6], "rb") : stdin;
     if (in == nullptr) return ReportError(std::string("text ") + argv[6] + ": " + std::strerror(errno));
-    TextStream text(out, settings);
+    printer_language::TextStream text(out, settings);
     platform::Status written = text.Begin();
     while (written.Ok() && cancelled == 0) {
       const size_t got = std::fread(piece.data(), 1, piece.size(), in);

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 BoxAxis BoxAxis::Spread(uint32_t start, uint32_t length, int count) {
   BoxAxis axis;
@@ -46,7 +46,7 @@ void BoxRows::Begin(const BoxAxis& columns, int width, const BoxAxis& rows, int 
   std::memset(column_sums_, 0, sizeof(uint32_t) * columns_);
 }
 
-Status BoxRows::EmitRow(GreyRows& out) {
+platform::Status BoxRows::EmitRow(GreyRows& out) {
   for (int c = 0; c < width_; ++c) {
     uint64_t sum = 0;
     for (uint32_t k = from_[c]; k < to_[c]; ++k) sum += column_sums_[k];
@@ -56,8 +56,8 @@ Status BoxRows::EmitRow(GreyRows& out) {
   return out.GreyRow(grey_);
 }
 
-Status BoxRows::AddRow(uint32_t y, const uint8_t* values, uint32_t count, const uint8_t* lookup,
-                       GreyRows& out) {
+platform::Status BoxRows::AddRow(uint32_t y, const uint8_t* values, uint32_t count,
+                                 const uint8_t* lookup, GreyRows& out) {
   if (!Wants(y)) return {};
   const uint32_t shown = std::min(count, columns_);
   if (lookup != nullptr)
@@ -68,22 +68,22 @@ Status BoxRows::AddRow(uint32_t y, const uint8_t* values, uint32_t count, const 
   ++rows_in_sum_;
   if (y + 1 < rows_.To(row_)) return {};
   // This row completes the target row; an enlargement repeats it for the rows it spans too.
-  if (Status emitted = EmitRow(out); !emitted.Ok()) return emitted;
+  if (platform::Status emitted = EmitRow(out); !emitted.Ok()) return emitted;
   while (row_ < height_ && rows_.To(row_) == y + 1) {
     ++row_;
-    if (Status written = out.GreyRow(grey_); !written.Ok()) return written;
+    if (platform::Status written = out.GreyRow(grey_); !written.Ok()) return written;
   }
   rows_in_sum_ = 0;
   std::memset(column_sums_, 0, sizeof(uint32_t) * columns_);
   return {};
 }
 
-Status BoxRows::Finish(GreyRows& out) {
+platform::Status BoxRows::Finish(GreyRows& out) {
   while (row_ < height_) {
-    if (Status emitted = EmitRow(out); !emitted.Ok()) return emitted;
+    if (platform::Status emitted = EmitRow(out); !emitted.Ok()) return emitted;
     rows_in_sum_ = 0;
   }
   return {};
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -7,7 +7,7 @@
 
 #include "platform/status.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 /// The most target dots across a `BoxRows` makes.
 inline constexpr int kMaxBoxDots = 4096;
@@ -57,7 +57,7 @@ class GreyRows {
  public:
   virtual ~GreyRows() = default;
   /// The next target row: its luminances, 0 black to 255 white. A failure stops the resample.
-  virtual Status GreyRow(const uint8_t* grey) = 0;
+  virtual platform::Status GreyRow(const uint8_t* grey) = 0;
 };
 
 /// Source rows in order to target rows of box averages: each source column summed down a target
@@ -79,13 +79,13 @@ class BoxRows {
   /// `count` values of source columns FirstColumn() on, the columns past them paper white; each
   /// value a luminance, or with `lookup` an index of its 256 luminances. Hands `out` the target
   /// rows it completes; the first failure.
-  Status AddRow(uint32_t y, const uint8_t* values, uint32_t count, const uint8_t* lookup,
+  platform::Status AddRow(uint32_t y, const uint8_t* values, uint32_t count, const uint8_t* lookup,
                 GreyRows& out);
   /// The target rows still to come, each of the source rows it had (paper white for none).
-  Status Finish(GreyRows& out);
+  platform::Status Finish(GreyRows& out);
 
  private:
-  Status EmitRow(GreyRows& out);
+  platform::Status EmitRow(GreyRows& out);
 
   BoxAxis rows_;
   int width_ = 0, height_ = 0;
@@ -98,4 +98,4 @@ class BoxRows {
   uint8_t grey_[kMaxBoxDots] = {};
 };
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

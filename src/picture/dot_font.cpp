@@ -1,7 +1,7 @@
 // The 5 x 7 dot font: a glyph for each printable ASCII character, blank for the space.
 #include "picture/dot_font.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 namespace {
 
@@ -113,4 +113,4 @@ const uint8_t* DotFontGlyph(char32_t ch) {
   return kGlyphs[ch - kFirst];
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

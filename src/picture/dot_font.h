@@ -2,7 +2,7 @@
 // The 5 x 7 dot font of the built-in test pictures and of pixprint's text render: printable ASCII.
 #include <cstdint>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 /// Dots across and rows down of every glyph.
 inline constexpr int kDotFontWidth = 5;
@@ -12,4 +12,4 @@ inline constexpr int kDotFontHeight = 7;
 /// font has no glyph for (a blank, a control character, anything past ASCII).
 const uint8_t* DotFontGlyph(char32_t ch);
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 constexpr uint8_t kMidGrey = 128;
@@ -14,9 +14,10 @@ struct NamedHalftone {
   const char* name;
 };
 constexpr NamedHalftone kHalftoneNames[] = {
+    {Halftone::kAuto, "auto"},
+    {Halftone::kNone, "none"},
     {Halftone::kFloydSteinberg, "floyd-steinberg"},
     {Halftone::kOrdered, "ordered"},
-    {Halftone::kThreshold, "threshold"},
 };
 
 }  // namespace
@@ -72,6 +73,7 @@ void Halftoner::Restart() {
 
 void Halftoner::Row(const uint8_t* grey, uint8_t* dots) {
   switch (halftone_) {
+    case Halftone::kAuto:
     case Halftone::kFloydSteinberg:
       // Black and white with no error coming: no error made, so the error row stays as it is.
       if (!(error_free_ && BlackAndWhiteRow(grey, dots))) Diffuse(grey, dots);
@@ -81,7 +83,7 @@ void Halftoner::Row(const uint8_t* grey, uint8_t* dots) {
       for (int x = 0; x < width_; ++x) dots[x] = grey[x] < limit[x % 8];
       break;
     }
-    case Halftone::kThreshold:
+    case Halftone::kNone:
       for (int x = 0; x < width_; ++x) dots[x] = grey[x] < kMidGrey;
       break;
   }
@@ -142,4 +144,4 @@ void Halftoner::Diffuse(const uint8_t* grey, uint8_t* dots) {
   error_free_ = any_error == 0;
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

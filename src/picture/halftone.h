@@ -4,19 +4,23 @@
 #include <cstdint>
 #include <string>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
-/// How grey becomes dots.
+/// How grey becomes dots, in the option's picture and on a page alike.
 enum class Halftone : uint8_t {
-  kFloydSteinberg,  // serpentine error diffusion: 7/16 ahead, 3/16, 5/16 and 1/16 below
+  kAuto,            // palette pictures keep their indexes; the rest, and every page, kFloydSteinberg
+  kNone,            // none: palette indexes kept, grey levels by luminance (4 or 16, lightest colour
+                    // 0); on a page, darker than mid-grey (below 128) prints, for line art and text
+  kFloydSteinberg,  // serpentine error diffusion, 7/16 ahead, 3/16, 5/16 and 1/16 below: to white
+                    // (colour 0) and black (colour 3, or 15 at medium), or to a page's dots
   kOrdered,         // the 8 x 8 ordered threshold: a grey of darkness d prints about d / 255 of its dots
-  kThreshold,       // darker than mid-grey (below 128) prints; for line art and text
 };
 
 /// The widest row a halftoner takes, in dots.
 inline constexpr int kMaxHalftoneWidth = 4096;
 
-/// The halftone a name spells ("floyd-steinberg", "ordered", "threshold"); false if none.
+/// The halftone a name spells ("auto", "none", "floyd-steinberg", "ordered", as -d, the PPDs'
+/// PixDither and PIXSPOOL_DITHER take it); false if none.
 bool ParseHalftone(const std::string& name, Halftone& halftone);
 /// The name of a halftone, as ParseHalftone reads it.
 const char* HalftoneName(Halftone halftone);
@@ -54,4 +58,4 @@ class Halftoner {
   uint8_t ordered_limit_[8][8] = {};
 };
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 int Rounded(double value) { return static_cast<int>(std::lround(value)); }
@@ -61,7 +61,7 @@ double PageFit::Shrink(uint32_t width, uint32_t height) const {
   return std::min(across, down);
 }
 
-Status PageFit::Begin(const PictureShape& shape) {
+platform::Status PageFit::Begin(const PictureShape& shape) {
   placed_ = PlaceOnPage(shape.width, shape.height, frame_, fit_);
   visible_ = VisiblePart(shape.width, shape.height, placed_);
   // The placed area cut to the frame.
@@ -78,7 +78,7 @@ Status PageFit::Begin(const PictureShape& shape) {
   return out_.Placed(placed_);
 }
 
-Status PageFit::GreyRow(const uint8_t* grey) {
+platform::Status PageFit::GreyRow(const uint8_t* grey) {
   const uint8_t* light = grey;
   if (negative_) {
     for (int c = 0; c < placed_.width; ++c) grey_[c] = static_cast<uint8_t>(255 - grey[c]);
@@ -88,7 +88,7 @@ Status PageFit::GreyRow(const uint8_t* grey) {
   return out_.DotRow(dots_);
 }
 
-Status PageFit::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+platform::Status PageFit::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
                        const uint8_t* samples) {
   if (first != 0 || step != 1) return {};
   const uint32_t skip = std::min(count, visible_.x);
@@ -96,6 +96,6 @@ Status PageFit::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count
 }
 
 // A picture with fewer rows than its shape said: what was read, then paper.
-Status PageFit::Finish() { return rows_.Finish(*this); }
+platform::Status PageFit::Finish() { return rows_.Finish(*this); }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -9,7 +9,7 @@
 #include "picture/picture_reader.h"
 #include "picture/row_sink.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 /// The area a picture is fitted into: its size in dots and the shape of one dot.
 struct PageFrame {
@@ -28,10 +28,10 @@ class PageDotRows {
  public:
   virtual ~PageDotRows() = default;
   /// Once, before the rows: where they lie in the frame. A failure stops the read.
-  virtual Status Placed(const PagePlacement& placement) = 0;
+  virtual platform::Status Placed(const PagePlacement& placement) = 0;
   /// The next of placement.height rows: placement.width bytes, 1 printing black. A failure
   /// (e.g. a failed write) stops the read.
-  virtual Status DotRow(const uint8_t* dots) = 0;
+  virtual platform::Status DotRow(const uint8_t* dots) = 0;
 };
 
 /// Where `fit` places a `width` x `height` picture (square pixels) in `frame`: kFit whole and
@@ -46,10 +46,10 @@ class PageFit final : public PictureRowSink, private GreyRows {
  public:
   PageFit(const PageFrame& frame, Fit fit, Halftone halftone, bool negative, PageDotRows& out);
   double Shrink(uint32_t width, uint32_t height) const override;
-  Status Begin(const PictureShape& shape) override;
-  Status AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+  platform::Status Begin(const PictureShape& shape) override;
+  platform::Status AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
                 const uint8_t* samples) override;
-  Status Finish() override;
+  platform::Status Finish() override;
 
  private:
   struct Visible {  // the picture's pixels that reach the placed area
@@ -57,7 +57,7 @@ class PageFit final : public PictureRowSink, private GreyRows {
   };
   Visible VisiblePart(uint32_t width, uint32_t height, const PagePlacement& placed) const;
   /// An averaged row: turned over when negative, halftoned, handed on.
-  Status GreyRow(const uint8_t* grey) override;
+  platform::Status GreyRow(const uint8_t* grey) override;
 
   PageFrame frame_;
   Fit fit_;
@@ -73,4 +73,4 @@ class PageFit final : public PictureRowSink, private GreyRows {
   uint8_t dots_[kMaxHalftoneWidth] = {};
 };
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -6,7 +6,7 @@
 
 #include "picture/dot_font.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 namespace {
 
@@ -203,4 +203,4 @@ std::unique_ptr<Picture> BuiltInPicture(bool high_resolution) {
   return picture;
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 /// One RGB colour of the option's colour map, 0-255 per component.
 struct MapColour {
@@ -32,4 +32,4 @@ void BuiltInMediumPicture(Picture& picture);
 /// A new picture holding the built-in high-resolution picture, or the medium one.
 std::unique_ptr<Picture> BuiltInPicture(bool high_resolution);
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -9,7 +9,7 @@
 #include "picture/box_average.h"
 #include "picture/halftone.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 namespace {
 
@@ -73,20 +73,20 @@ double PictureFold::Shrink(uint32_t width, uint32_t height) const {
                   static_cast<double>(p.crop_height) / p.area_height);
 }
 
-Status PictureFold::Begin(const PictureShape& shape) {
+platform::Status PictureFold::Begin(const PictureShape& shape) {
   const uint32_t width = shape.width, height = shape.height;
-  if (Status size = CheckPictureSize(width, height); !size.Ok()) return size;
+  if (platform::Status size = CheckPictureSize(width, height); !size.Ok()) return size;
   const Placement p = Place(width, height);
   Picture& picture = *picture_;
   ClearPicture(picture, p.high);
   indexed_ = shape.indexed;
-  keep_indexes_ = indexed_ && (load_.dither == Dither::kAuto || load_.dither == Dither::kNone);
+  keep_indexes_ = indexed_ && (load_.dither == Halftone::kAuto || load_.dither == Halftone::kNone);
   beyond_ = false;
   max_colour_ = p.high ? 3 : 15;
   // auto sums luminances only in case an index does not fit: never when the whole palette does.
   const bool palette_fits = shape.palette_size <= max_colour_ + 1;
-  sum_luminance_ = !indexed_ || load_.dither == Dither::kFloydSteinberg ||
-                   load_.dither == Dither::kOrdered || (load_.dither == Dither::kAuto && !palette_fits);
+  sum_luminance_ = !indexed_ || load_.dither == Halftone::kFloydSteinberg ||
+                   load_.dither == Halftone::kOrdered || (load_.dither == Halftone::kAuto && !palette_fits);
   darkest_index_ = 0;
   if (indexed_) {
     for (int i = 0; i < 256; ++i)
@@ -112,7 +112,7 @@ Status PictureFold::Begin(const PictureShape& shape) {
   return {};
 }
 
-Status PictureFold::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+platform::Status PictureFold::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
                            const uint8_t* samples) {
   if (!indexed_) {
     AddLuminance(y, first, step, count, samples);
@@ -125,8 +125,8 @@ Status PictureFold::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t c
       AddIndexes(y, first, step, count, samples);
       return {};
     }
-    if (load_.dither == Dither::kNone)
-      return Status::Failure("colour index " + std::to_string(samples[i]) + " is above " +
+    if (load_.dither == Halftone::kNone)
+      return platform::Status::Failure("colour index " + std::to_string(samples[i]) + " is above " +
                              std::to_string(max_colour_) + ", the highest a " +
                              (max_colour_ == 15 ? "medium" : "high") +
                              "-resolution picture holds (-d auto or PIXSPOOL_DITHER=auto dithers its colours)");
@@ -204,7 +204,7 @@ void PictureFold::AddLuminance(uint32_t y, uint32_t first, uint32_t step, uint32
   }
 }
 
-Status PictureFold::Finish() {
+platform::Status PictureFold::Finish() {
   Picture& p = *picture_;
   if (keep_indexes_ && !beyond_) return {};
   if (keep_indexes_) {  // the indexes did not fit: the palette's colours are dithered instead
@@ -233,12 +233,12 @@ Status PictureFold::Finish() {
 
   const auto black = static_cast<uint8_t>(max_colour_);
   switch (load_.dither) {
-    case Dither::kNone:
+    case Halftone::kNone:
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
           p.colour[y][x] = static_cast<uint8_t>(((255 - light[y][x]) * max_colour_ + 127) / 255);
       break;
-    case Dither::kOrdered:
+    case Halftone::kOrdered:
       // Darkness against 64 thresholds spread evenly over 0-255: a grey of darkness d prints
       // about d / 255 of its dots.
       for (int y = 0; y < height; ++y)
@@ -246,8 +246,8 @@ Status PictureFold::Finish() {
           p.colour[y][x] =
               (255 - light[y][x]) * 128 > (2 * BayerValue(x, y) + 1) * 255 ? black : 0;
       break;
-    case Dither::kAuto:
-    case Dither::kFloydSteinberg: {
+    case Halftone::kAuto:
+    case Halftone::kFloydSteinberg: {
       // Black and white only (a bitmap at its own size): diffusion would leave it as it is.
       bool two_level = true;
       for (int y = 0; y < height && two_level; ++y)
@@ -285,4 +285,4 @@ Status PictureFold::Finish() {
   return {};
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

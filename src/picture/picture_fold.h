@@ -8,7 +8,7 @@
 #include "picture/picture_reader.h"
 #include "picture/row_sink.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 class PictureFold : public PictureRowSink {
  public:
@@ -17,13 +17,13 @@ class PictureFold : public PictureRowSink {
   double Shrink(uint32_t width, uint32_t height) const override;
   bool TakesPasses() const override { return true; }
   /// Plans the fold; a failure when the picture's size is refused.
-  Status Begin(const PictureShape& shape) override;
+  platform::Status Begin(const PictureShape& shape) override;
   /// Folds a row's samples; a failure when a palette index is above the layout's highest
   /// colour and the dither keeps indexes only (none).
-  Status AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+  platform::Status AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
                 const uint8_t* samples) override;
   /// Completes the picture: averages, then palette indexes, grey levels or dithering.
-  Status Finish() override;
+  platform::Status Finish() override;
 
  private:
   struct Axis {
@@ -59,4 +59,4 @@ class PictureFold : public PictureRowSink {
   std::vector<uint64_t> sums_;  // darkness (255 - luminance) summed over each placed pixel's source area
 };
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

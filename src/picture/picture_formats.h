@@ -8,18 +8,18 @@
 
 #include "picture/row_sink.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 /// The PNG reader: `file` positioned after the 8-byte signature.
-Status ReadPngAfterSignature(std::FILE* file, PictureRowSink& sink);
+platform::Status ReadPngAfterSignature(std::FILE* file, PictureRowSink& sink);
 /// The PNM reader: `file` positioned after "P" and the format digit `format` ('1' to '6').
-Status ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink& sink);
+platform::Status ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink& sink);
 
 /// The JPEG reader: `file` positioned after `start`, the file's first `start_size` bytes.
-Status ReadJpegAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
+platform::Status ReadJpegAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
                           PictureRowSink& sink);
 /// The GIF reader: `file` positioned after `start`, the file's first `start_size` bytes.
-Status ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
+platform::Status ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
                          PictureRowSink& sink);
 
 /// A picture held whole, one byte a pixel, as its rows come (in passes or in any order), then
@@ -30,10 +30,10 @@ class HeldRows : public PictureRowSink {
   HeldRows(PictureRowSink& next, int orientation) : next_(next), orientation_(orientation) {}
   double Shrink(uint32_t width, uint32_t height) const override;
   bool TakesPasses() const override { return true; }
-  Status Begin(const PictureShape& shape) override;
-  Status AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+  platform::Status Begin(const PictureShape& shape) override;
+  platform::Status AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
                 const uint8_t* samples) override;
-  Status Finish() override;
+  platform::Status Finish() override;
   /// Turns the rows as EXIF orientation `orientation` says (before Begin).
   void Orient(int orientation) { orientation_ = orientation; }
   /// True when orientation `orientation` swaps the width and the height.
@@ -46,4 +46,4 @@ class HeldRows : public PictureRowSink {
   std::vector<uint8_t> held_;
 };
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -11,7 +11,7 @@
 #include "picture/picture_formats.h"
 #include "picture/picture_reader.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 namespace {
 
@@ -43,11 +43,11 @@ struct GifCloser {
 };
 
 // The failure of giflib's error `code`.
-Status GifFailure(int code, const GifInput& in) {
-  if (in.read_errno != 0) return Status(in.read_errno, std::strerror(in.read_errno));
-  if (code == D_GIF_ERR_READ_FAILED) return Status::Failure(kTruncated);
+platform::Status GifFailure(int code, const GifInput& in) {
+  if (in.read_errno != 0) return platform::Status(in.read_errno, std::strerror(in.read_errno));
+  if (code == D_GIF_ERR_READ_FAILED) return platform::Status::Failure(kTruncated);
   const char* text = GifErrorString(code);
-  return Status::Failure(std::string("not a valid GIF file: ") +
+  return platform::Status::Failure(std::string("not a valid GIF file: ") +
                          (text != nullptr ? text : "unknown error"));
 }
 
@@ -57,7 +57,7 @@ constexpr uint32_t kPassStep[] = {8, 8, 4, 2};
 
 }  // namespace
 
-Status ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
+platform::Status ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
                          PictureRowSink& sink) {
   GifInput in;
   in.file = file;
@@ -75,7 +75,7 @@ Status ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t start_siz
       return GifFailure(gif->Error, in);
     if (record == IMAGE_DESC_RECORD_TYPE) break;
     if (record == TERMINATE_RECORD_TYPE)
-      return Status::Failure("not a valid GIF file: no picture in it");
+      return platform::Status::Failure("not a valid GIF file: no picture in it");
     if (record != EXTENSION_RECORD_TYPE) continue;
     int function = 0;
     GifByteType* block = nullptr;
@@ -95,17 +95,17 @@ Status ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t start_siz
   const GifImageDesc frame = gif->Image;
   const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
   if (map == nullptr || map->Colors == nullptr)
-    return Status::Failure("not a valid GIF file: no colour table");
+    return platform::Status::Failure("not a valid GIF file: no colour table");
   if (frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0)
-    return Status::Failure("the picture has no pixels");
+    return platform::Status::Failure("the picture has no pixels");
   const uint32_t frame_width = static_cast<uint32_t>(frame.Width);
   const uint32_t frame_height = static_cast<uint32_t>(frame.Height);
-  if (Status size = CheckPictureSize(frame_width, frame_height); !size.Ok()) return size;
+  if (platform::Status size = CheckPictureSize(frame_width, frame_height); !size.Ok()) return size;
   // A screen of no size is the first frame's.
   uint32_t width = gif->SWidth > 0 ? static_cast<uint32_t>(gif->SWidth) : frame_width;
   uint32_t height = gif->SHeight > 0 ? static_cast<uint32_t>(gif->SHeight) : frame_height;
   if (gif->SWidth <= 0 || gif->SHeight <= 0) width = frame_width, height = frame_height;
-  if (Status size = CheckPictureSize(width, height); !size.Ok()) return size;
+  if (platform::Status size = CheckPictureSize(width, height); !size.Ok()) return size;
   const uint32_t left = static_cast<uint32_t>(frame.Left), top = static_cast<uint32_t>(frame.Top);
   const bool covers = left == 0 && top == 0 && frame_width == width && frame_height == height;
 
@@ -128,7 +128,7 @@ Status ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t start_siz
 
   HeldRows held(sink, 1);
   PictureRowSink& to = shape.passes && !sink.TakesPasses() ? held : sink;
-  if (Status begun = to.Begin(shape); !begun.Ok()) return begun;
+  if (platform::Status begun = to.Begin(shape); !begun.Ok()) return begun;
   std::vector<GifPixelType> line(frame_width);
   const uint32_t shown = left < width ? std::min(frame_width, width - left) : 0;
   uint32_t pass = 0, next_y = 0;
@@ -144,9 +144,10 @@ Status ReadGifAfterStart(std::FILE* file, const uint8_t* start, size_t start_siz
     if (top + y >= height || shown == 0) continue;
     if (!shape.indexed)
       for (uint32_t i = 0; i < shown; ++i) line[i] = light[line[i]];
-    if (Status added = to.AddRow(top + y, left, 1, shown, line.data()); !added.Ok()) return added;
+    if (platform::Status added = to.AddRow(top + y, left, 1, shown, line.data()); !added.Ok())
+      return added;
   }
   return to.Finish();
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -16,7 +16,7 @@
 #include "picture/picture_formats.h"
 #include "picture/picture_reader.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 namespace {
 
@@ -46,7 +46,7 @@ struct JpegReadContext {
   PictureRowSink* sink = nullptr;
   HeldRows* held = nullptr;      // the sink's rows turned, for an orientation other than 1
   PictureShape* shape = nullptr;
-  Status* refusal = nullptr;  // the sink's refusals; `message` otherwise
+  platform::Status* refusal = nullptr;  // the sink's refusals; `message` otherwise
   char message[JMSG_LENGTH_MAX + 64] = {};
   int read_errno = 0;  // the system's error of a failed read, with `message`
   uint8_t* row = nullptr;  // one decoded row, freed by the caller
@@ -256,7 +256,7 @@ bool ReadJpeg(JpegReadContext& ctx, jpeg_decompress_struct& cinfo) {
 
 }  // namespace
 
-Status ReadJpegAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
+platform::Status ReadJpegAfterStart(std::FILE* file, const uint8_t* start, size_t start_size,
                           PictureRowSink& sink) {
   HeldRows held(sink, 1);
   PictureShape shape;
@@ -267,7 +267,7 @@ Status ReadJpegAfterStart(std::FILE* file, const uint8_t* start, size_t start_si
   ctx->sink = &sink;
   ctx->held = &held;
   ctx->shape = &shape;
-  Status refusal;
+  platform::Status refusal;
   ctx->refusal = &refusal;
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
@@ -279,8 +279,8 @@ Status ReadJpegAfterStart(std::FILE* file, const uint8_t* start, size_t start_si
   jpeg_destroy_decompress(&cinfo);
   std::free(ctx->row);
   if (read || ctx->sink_refused) return refusal;
-  if (ctx->read_errno != 0) return Status(ctx->read_errno, ctx->message);
-  return Status::Failure(ctx->message);
+  if (ctx->read_errno != 0) return platform::Status(ctx->read_errno, ctx->message);
+  return platform::Status::Failure(ctx->message);
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -11,7 +11,7 @@
 #include "picture/picture_formats.h"
 #include "picture/picture_reader.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 namespace {
 
@@ -67,7 +67,7 @@ struct PngReadContext {
   PictureRowSink* sink = nullptr;
   HeldRows* held = nullptr;      // the sink's rows in order, for an interlaced file
   PictureShape* shape = nullptr;
-  Status* refusal = nullptr;  // the sink's refusals; `message` otherwise
+  platform::Status* refusal = nullptr;  // the sink's refusals; `message` otherwise
   char message[512] = {};
   int read_errno = 0;  // the system's error of a failed read, with `message`
   uint8_t* row = nullptr;  // one source row, freed by the caller
@@ -275,7 +275,7 @@ bool ReadPng(PngReadContext& ctx) {
 
 }  // namespace
 
-Status ReadPngAfterSignature(std::FILE* file, PictureRowSink& sink) {
+platform::Status ReadPngAfterSignature(std::FILE* file, PictureRowSink& sink) {
   HeldRows held(sink, 1);
   PictureShape shape;
   PngReadContext ctx;
@@ -283,14 +283,14 @@ Status ReadPngAfterSignature(std::FILE* file, PictureRowSink& sink) {
   ctx.sink = &sink;
   ctx.held = &held;
   ctx.shape = &shape;
-  Status refusal;
+  platform::Status refusal;
   ctx.refusal = &refusal;
   const bool read = ReadPng(ctx);
   png_destroy_read_struct(&ctx.png, &ctx.info, nullptr);
   std::free(ctx.row);
   if (read || ctx.sink_refused) return refusal;
-  if (ctx.read_errno != 0) return Status(ctx.read_errno, ctx.message);
-  return Status::Failure(ctx.message);
+  if (ctx.read_errno != 0) return platform::Status(ctx.read_errno, ctx.message);
+  return platform::Status::Failure(ctx.message);
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -8,7 +8,7 @@
 #include "picture/picture_formats.h"
 #include "picture/picture_reader.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 namespace {
 
@@ -19,7 +19,7 @@ class PnmReader {
   explicit PnmReader(std::FILE* file) : file_(file) {}
 
   // Why the last false came.
-  const Status& Failure() const { return failure_; }
+  const platform::Status& Failure() const { return failure_; }
 
   // Reads an unsigned decimal number after blanks and comments; false on anything else.
   bool Number(uint32_t& value, const char* what) {
@@ -60,11 +60,11 @@ class PnmReader {
   }
 
   bool Invalid(const std::string& what) {
-    failure_ = Status::Failure("not a valid PNM file: " + what);
+    failure_ = platform::Status::Failure("not a valid PNM file: " + what);
     return false;
   }
   // The failure of a file that is not valid PNM for `what`.
-  Status Refuse(const std::string& what) {
+  platform::Status Refuse(const std::string& what) {
     Invalid(what);
     return failure_;
   }
@@ -84,20 +84,20 @@ class PnmReader {
   bool Ended() {
     if (std::ferror(file_)) {
       const int error = errno;
-      failure_ = Status(error, std::strerror(error));
+      failure_ = platform::Status(error, std::strerror(error));
     } else {
-      failure_ = Status::Failure(kTruncated);
+      failure_ = platform::Status::Failure(kTruncated);
     }
     return false;
   }
 
   std::FILE* file_;
-  Status failure_;
+  platform::Status failure_;
 };
 
 }  // namespace
 
-Status ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink& sink) {
+platform::Status ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink& sink) {
   PnmReader in(file);
   const bool bitmap = format == '1' || format == '4';
   const bool plain = format <= '3';
@@ -109,11 +109,11 @@ Status ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink& sink) {
     if (maxval == 0 || maxval > 65535) return in.Refuse("the maximum value is not 1 to 65535");
   }
   if (!plain && !in.HeaderEnd()) return in.Failure();
-  if (Status size = CheckPictureSize(width, height); !size.Ok()) return size;
+  if (platform::Status size = CheckPictureSize(width, height); !size.Ok()) return size;
   PictureShape shape;
   shape.width = width;
   shape.height = height;
-  if (Status begun = sink.Begin(shape); !begun.Ok()) return begun;
+  if (platform::Status begun = sink.Begin(shape); !begun.Ok()) return begun;
 
   const size_t row_bytes = bitmap ? (width + 7) / 8 : size_t{width} * channels * (maxval > 255 ? 2 : 1);
   std::vector<uint8_t> raw(plain ? 0 : row_bytes);
@@ -168,9 +168,10 @@ Status ReadPnmAfterMagic(std::FILE* file, char format, PictureRowSink& sink) {
         }
       }
     }
-    if (Status added = sink.AddRow(y, 0, 1, width, light.data()); !added.Ok()) return added;
+    if (platform::Status added = sink.AddRow(y, 0, 1, width, light.data()); !added.Ok())
+      return added;
   }
   return sink.Finish();
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

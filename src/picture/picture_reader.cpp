@@ -9,7 +9,7 @@
 #include "picture/picture_fold.h"
 #include "picture/picture_formats.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 namespace {
 
@@ -20,10 +20,6 @@ struct Name {
   const char* text;
   uint8_t value;
 };
-constexpr Name kDitherNames[] = {{"auto", static_cast<uint8_t>(Dither::kAuto)},
-                                 {"none", static_cast<uint8_t>(Dither::kNone)},
-                                 {"floyd-steinberg", static_cast<uint8_t>(Dither::kFloydSteinberg)},
-                                 {"ordered", static_cast<uint8_t>(Dither::kOrdered)}};
 constexpr Name kFitNames[] = {{"fit", static_cast<uint8_t>(Fit::kFit)},
                               {"fill", static_cast<uint8_t>(Fit::kFill)},
                               {"stretch", static_cast<uint8_t>(Fit::kStretch)}};
@@ -38,23 +34,23 @@ bool FindName(const Name (&names)[N], const std::string& text, uint8_t& value) {
   return false;
 }
 
-Status Unknown() { return Status::Failure(kUnknown); }
+platform::Status Unknown() { return platform::Status::Failure(kUnknown); }
 
 // The failure of a short read at the start: the system's, or an unknown format.
-Status StartFailed(std::FILE* file) {
+platform::Status StartFailed(std::FILE* file) {
   if (!std::ferror(file)) return Unknown();
   const int error = errno;
-  return Status(error, std::strerror(error));
+  return platform::Status(error, std::strerror(error));
 }
 
 }  // namespace
 
-Status CheckPictureSize(uint64_t width, uint64_t height) {
-  if (width == 0 || height == 0) return Status::Failure("the picture has no pixels");
+platform::Status CheckPictureSize(uint64_t width, uint64_t height) {
+  if (width == 0 || height == 0) return platform::Status::Failure("the picture has no pixels");
   if (width > kMaxPictureSide || height > kMaxPictureSide)
-    return Status::Failure("the picture is wider or taller than 65535 pixels");
+    return platform::Status::Failure("the picture is wider or taller than 65535 pixels");
   if (width * height > kMaxPicturePixels)
-    return Status::Failure("the picture has " + std::to_string(width) + " x " +
+    return platform::Status::Failure("the picture has " + std::to_string(width) + " x " +
                            std::to_string(height) + " pixels, more than the " +
                            std::to_string(kMaxPicturePixels) + " (8192 x 8192) a picture may have");
   return {};
@@ -64,8 +60,8 @@ double HeldRows::Shrink(uint32_t width, uint32_t height) const {
   return Turns(orientation_) ? next_.Shrink(height, width) : next_.Shrink(width, height);
 }
 
-Status HeldRows::Begin(const PictureShape& shape) {
-  if (Status size = CheckPictureSize(shape.width, shape.height); !size.Ok()) return size;
+platform::Status HeldRows::Begin(const PictureShape& shape) {
+  if (platform::Status size = CheckPictureSize(shape.width, shape.height); !size.Ok()) return size;
   width_ = shape.width;
   height_ = shape.height;
   // A pixel no row sets stays paper white.
@@ -76,7 +72,7 @@ Status HeldRows::Begin(const PictureShape& shape) {
   return next_.Begin(turned);
 }
 
-Status HeldRows::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+platform::Status HeldRows::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
                         const uint8_t* samples) {
   if (y >= height_) return {};
   uint8_t* row = &held_[size_t{y} * width_];
@@ -84,7 +80,7 @@ Status HeldRows::AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t coun
   return {};
 }
 
-Status HeldRows::Finish() {
+platform::Status HeldRows::Finish() {
   const bool turns = Turns(orientation_);
   const uint32_t width = turns ? height_ : width_, height = turns ? width_ : height_;
   const uint32_t last_x = width_ - 1, last_y = height_ - 1;
@@ -105,14 +101,15 @@ Status HeldRows::Finish() {
       }
       row[x] = held_[size_t{sy} * width_ + sx];
     }
-    if (Status added = next_.AddRow(y, 0, 1, width, row.data()); !added.Ok()) return added;
+    if (platform::Status added = next_.AddRow(y, 0, 1, width, row.data()); !added.Ok())
+      return added;
   }
   held_.clear();
   held_.shrink_to_fit();
   return next_.Finish();
 }
 
-Status ReadPictureRows(std::FILE* file, PictureRowSink& sink) {
+platform::Status ReadPictureRows(std::FILE* file, PictureRowSink& sink) {
   uint8_t start[8] = {};
   if (std::fread(start, 1, 2, file) != 2) return StartFailed(file);
   if (start[0] == 'P' && start[1] >= '1' && start[1] <= '6')
@@ -134,27 +131,21 @@ Status ReadPictureRows(std::FILE* file, PictureRowSink& sink) {
   return ReadPngAfterSignature(file, sink);
 }
 
-Status ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture) {
+platform::Status ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture) {
   PictureFold fold(load, picture);
   return ReadPictureRows(file, fold);
 }
 
-Status ReadPictureFile(const std::string& path, const PictureLoad& load, Picture& picture) {
+platform::Status ReadPictureFile(const std::string& path, const PictureLoad& load,
+                                 Picture& picture) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     const int error = errno;
-    return Status(error, std::strerror(error));
+    return platform::Status(error, std::strerror(error));
   }
-  Status read = ReadPicture(file, load, picture);
+  platform::Status read = ReadPicture(file, load, picture);
   std::fclose(file);
   return read;
-}
-
-bool ParseDither(const std::string& name, Dither& dither) {
-  uint8_t value = 0;
-  if (!FindName(kDitherNames, name, value)) return false;
-  dither = static_cast<Dither>(value);
-  return true;
 }
 
 bool ParseFit(const std::string& name, Fit& fit) {
@@ -164,4 +155,4 @@ bool ParseFit(const std::string& name, Fit& fit) {
   return true;
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -5,18 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "picture/halftone.h"
 #include "picture/picture.h"
 #include "picture/row_sink.h"
 
-namespace pixspool::platform {
-
-/// How grey and colour pictures become the option's colours.
-enum class Dither : uint8_t {
-  kAuto,            // palette pictures keep their indexes; the rest as kFloydSteinberg
-  kNone,            // palette indexes kept; grey levels by luminance (4 or 16, lightest colour 0)
-  kFloydSteinberg,  // error diffusion to white (colour 0) and black (colour 3, or 15 at medium)
-  kOrdered,         // an 8 x 8 ordered threshold to the same two colours
-};
+namespace pixspool::picture {
 
 /// How a picture of another size than the layout's becomes the layout's.
 enum class Fit : uint8_t {
@@ -35,7 +28,7 @@ enum class Layout : uint8_t {
 /// How a picture file becomes the option's picture. The defaults are the interactive program's.
 struct PictureLoad {
   Layout layout = Layout::kBySize;
-  Dither dither = Dither::kAuto;
+  Halftone dither = Halftone::kAuto;
   Fit fit = Fit::kFit;
   /// Paper height over paper width of one of the option's pixels, for kFit and kFill.
   double pixel_aspect = 2.0;
@@ -50,20 +43,19 @@ inline constexpr uint32_t kMaxPictureSide = 65535;
 
 /// Reads a picture file, recognised by its first bytes, from `file` (not closed) into `sink`: its
 /// shape, then its rows. A failure naming the cause when the file or the sink refuses.
-Status ReadPictureRows(std::FILE* file, PictureRowSink& sink);
+platform::Status ReadPictureRows(std::FILE* file, PictureRowSink& sink);
 /// Checks a picture file's own size against the limits above; a failure naming why when refused.
-Status CheckPictureSize(uint64_t width, uint64_t height);
+platform::Status CheckPictureSize(uint64_t width, uint64_t height);
 
 /// Reads a PNG, PNM, JPEG or GIF picture, recognised by its first bytes, from `file` (read to its end, not
 /// closed) into `picture`. A picture of exactly the layout's size is taken pixel for pixel; any
 /// other is scaled under `load.fit`. A failure naming the cause when it is refused.
-Status ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture);
+platform::Status ReadPicture(std::FILE* file, const PictureLoad& load, Picture& picture);
 /// ReadPicture of the file at `path`; the system's error and text when it cannot be opened.
-Status ReadPictureFile(const std::string& path, const PictureLoad& load, Picture& picture);
+platform::Status ReadPictureFile(const std::string& path, const PictureLoad& load,
+                                 Picture& picture);
 
-/// The dither a name spells ("auto", "none", "floyd-steinberg", "ordered"); false if none.
-bool ParseDither(const std::string& name, Dither& dither);
 /// The fit a name spells ("fit", "fill", "stretch"); false if none.
 bool ParseFit(const std::string& name, Fit& fit);
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

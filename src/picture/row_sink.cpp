@@ -1,7 +1,7 @@
 // The luminances the readers and sinks share: a pixel, and a palette colour, laid over white.
 #include "picture/row_sink.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 int LuminanceOverWhite(const uint8_t* rgba) {
   int y = (299 * rgba[0] + 587 * rgba[1] + 114 * rgba[2] + 500) / 1000;
@@ -15,4 +15,4 @@ uint8_t PaletteLuminance(const PaletteColour& colour) {
   return static_cast<uint8_t>(LuminanceOverWhite(rgba));
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

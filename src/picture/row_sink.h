@@ -7,7 +7,7 @@
 
 #include "platform/status.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 
 /// One entry of a palette picture's palette; its transparency in alpha (255: opaque).
 struct PaletteColour {
@@ -39,13 +39,13 @@ class PictureRowSink {
   /// Otherwise every row comes once, whole (first 0, step 1, count width), top to bottom.
   virtual bool TakesPasses() const { return false; }
   /// The picture to come; a failure when the sink refuses it.
-  virtual Status Begin(const PictureShape& shape) = 0;
+  virtual platform::Status Begin(const PictureShape& shape) = 0;
   /// `count` samples (as `shape.indexed` says) of row `y` at columns first, first + step, ...;
   /// a failure stops the read.
-  virtual Status AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
+  virtual platform::Status AddRow(uint32_t y, uint32_t first, uint32_t step, uint32_t count,
                         const uint8_t* samples) = 0;
   /// After the last row; a failure when the picture cannot be completed.
-  virtual Status Finish() = 0;
+  virtual platform::Status Finish() = 0;
 };
 
 /// Luminance of an RGBA pixel laid over white paper, 0 (black) to 255 (white).
@@ -53,4 +53,4 @@ int LuminanceOverWhite(const uint8_t* rgba);
 /// The luminance of a palette colour laid over white paper.
 uint8_t PaletteLuminance(const PaletteColour& colour);
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/text_stream.h"
-#include "pixprint/convert.h"
+#include "conversion/convert.h"
 #include "pixprint/options.h"
 #include "pixprint/output.h"
 #include "pixprint/render.h"
-#include "capture/system_paper.h"
 #include "platform/top_failure.h"
+#include "printer_language/system_paper.h"
+#include "printer_language/text_stream.h"
 
 #ifndef PIXSPOOL_VERSION
 #define PIXSPOOL_VERSION "unknown"
@@ -93,7 +93,8 @@ int RunPages(const CommandLine& line) {
   StreamedOutput out;
   if (platform::Status opened = out.Open(line.output); !opened.Ok())
     return Fail(OutputName(line.output), opened.cause);
-  PageStream pages(out, PagePrinterOf(line.settings.plan.protocol));
+  printer_language::PageStream pages(out,
+                                     printer_language::PagePrinterOf(line.settings.plan.protocol));
   const std::vector<std::string> inputs = line.inputs.empty() ? std::vector<std::string>{"-"} : line.inputs;
   platform::Status written = pages.BeginStream();
   for (const std::string& input : inputs) {
@@ -101,10 +102,11 @@ int RunPages(const CommandLine& line) {
     std::FILE* in = nullptr;
     if (platform::Status opened = OpenInput(input, in); !opened.Ok())
       return Fail(InputName(input), opened.cause);
-    const ConvertResult result = ConvertPage(in, line.settings, pages);
+    const conversion::ConvertResult result = conversion::ConvertPage(in, line.settings, pages);
     if (in != stdin) std::fclose(in);
-    if (result.end == ConvertEnd::kWriteFailed) return Fail(OutputName(line.output), result.status.cause);
-    if (result.end == ConvertEnd::kPictureRefused) {
+    if (result.end == conversion::ConvertEnd::kWriteFailed)
+      return Fail(OutputName(line.output), result.status.cause);
+    if (result.end == conversion::ConvertEnd::kPictureRefused) {
       pages.EndStream();  // what a device or a pipe was sent ends well formed; a file is removed
       out.Abandon();
       return Fail(InputName(input), result.status.cause);
@@ -122,13 +124,13 @@ int RunText(const CommandLine& line, std::FILE* in, const std::vector<uint8_t>& 
   StreamedOutput out;
   if (platform::Status opened = out.Open(line.output); !opened.Ok())
     return Fail(OutputName(line.output), opened.cause);
-  TextSettings settings;
-  settings.printer = PagePrinterOf(line.settings.plan.protocol);
-  settings.paper = PaperSizeOf(line.settings.paper);
+  printer_language::TextSettings settings;
+  settings.printer = printer_language::PagePrinterOf(line.settings.plan.protocol);
+  settings.paper = printer_language::PaperSizeOf(line.settings.paper);
   settings.pitch = line.pitch;
   settings.lines_per_inch = line.lines_per_inch;
   settings.long_lines = line.long_lines;
-  TextStream text(out, settings);
+  printer_language::TextStream text(out, settings);
   platform::Status written = text.Begin();
   if (written.Ok()) written = text.Feed(head.data(), head.size());
   std::vector<uint8_t> piece(1 << 16);
@@ -160,9 +162,9 @@ int Run(const CommandLine& line) {
     return status;
   }
   // Text or a picture: --text or a picture's option says, or else the first bytes.
-  std::vector<uint8_t> head(line.picture_options ? 0 : kTextSampleBytes);
+  std::vector<uint8_t> head(line.picture_options ? 0 : conversion::kTextSampleBytes);
   head.resize(std::fread(head.data(), 1, head.size(), in));
-  if (line.text || (!line.picture_options && LooksLikeText(head.data(), head.size()))) {
+  if (line.text || (!line.picture_options && conversion::LooksLikeText(head.data(), head.size()))) {
     const int status = RunText(line, in, head);
     if (in != stdin) std::fclose(in);
     return status;
@@ -179,17 +181,18 @@ int Run(const CommandLine& line) {
   std::FILE* picture = in;
   if (std::fseek(in, 0, SEEK_SET) == 0) {
     std::vector<uint8_t>().swap(head);
-  } else if ((picture = OpenRejoined(std::move(head), in)) == nullptr) {
+  } else if ((picture = conversion::OpenRejoined(std::move(head), in)) == nullptr) {
     if (in != stdin) std::fclose(in);
     return Fail(InputName(line.input), std::strerror(errno));
   }
-  MemorySink out;
+  printer_language::MemorySink out;
   out.Reserve(1 << 18);  // the largest dump without growing; pages are touched only as written
-  const ConvertResult result = ConvertPicture(picture, line.settings, out);
+  const conversion::ConvertResult result = conversion::ConvertPicture(picture, line.settings, out);
   if (picture != in) std::fclose(picture);
   if (in != stdin) std::fclose(in);
   // Memory never fails a write.
-  if (result.end != ConvertEnd::kDone) return Fail(InputName(line.input), result.status.cause);
+  if (result.end != conversion::ConvertEnd::kDone)
+    return Fail(InputName(line.input), result.status.cause);
   const platform::Status written = WriteOutput(line.output, out.Bytes());
   if (!written.Ok()) return Fail(OutputName(line.output), written.cause);
   return kWritten;
@@ -198,7 +201,7 @@ int Run(const CommandLine& line) {
 int Main(int argc, char** argv) {
   CommandLine line = ParseCommandLine(argc, argv);
   if (!line.paper_given)
-    line.settings.paper = ProcessSystemPaper();
+    line.settings.paper = printer_language::ProcessSystemPaper();
   switch (line.action) {
     case CommandLine::Action::kUsageError:
       std::fprintf(stderr, "pixprint: %s (see pixprint --help)\n", line.status.cause.c_str());

@@ -27,33 +27,17 @@ constexpr option kLongOptions[] = {
 };
 constexpr char kShortOptions[] = ":o:p:s:r:c:nd:f:hV";
 
-bool ParsePrinter(const std::string& value, Protocol& protocol) {
-  if (value == "la50") protocol = Protocol::kSixelLa50;
-  else if (value == "la100") protocol = Protocol::kSixelLa100;
-  else if (value == "epson") protocol = Protocol::kEpsonCorrected;
-  else if (value == "epson-uncorrected") protocol = Protocol::kEpsonUncorrected;
+// -p: a printer's name, or "epson-uncorrected" for the Epson without the aspect correction.
+bool ParsePrinterOption(const std::string& value, printer_language::Protocol& protocol) {
+  const std::string uncorrected =
+      std::string(printer_language::PrinterName(printer_language::PagePrinter::kEpson)) + "-uncorrected";
+  printer_language::PagePrinter printer;
+  if (value == uncorrected) protocol = printer_language::Protocol::kEpsonUncorrected;
+  else if (printer_language::ParsePrinter(value, printer)) protocol = printer_language::ProtocolOf(printer);
   else return false;
   return true;
 }
 
-}  // namespace
-
-bool ParseColours(const std::string& value, bool (&selection)[16]) {
-  bool chosen[16] = {};
-  for (char c : value) {
-    int colour = c >= '0' && c <= '9' ? c - '0'
-                 : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                 : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                        : -1;
-    if (colour < 0) return false;
-    chosen[colour] = true;
-  }
-  if (value.empty()) return false;
-  for (int i = 0; i < 16; ++i) selection[i] = chosen[i];
-  return true;
-}
-
-namespace {
 
 // The option's name as the user gave it, for messages: "-p" or "--printer".
 std::string OptionName(int short_name, int long_index) {
@@ -63,19 +47,67 @@ std::string OptionName(int short_name, int long_index) {
 
 }  // namespace
 
+namespace {
+
+// What the options ask for beyond the settings.
+struct Asked {
+  bool help = false, version = false, render = false;
+  bool pitch_given = false;  // --pitch given, to be checked against the printer's pitches
+};
+
+// `line` as a usage error: `what` is wrong, as one line's text.
+CommandLine UsageError(CommandLine line, const std::string& what) {
+  line.action = CommandLine::Action::kUsageError;
+  line.status = platform::Status::Failure(what);
+  return line;
+}
+
+// The options read and their inputs checked together: the action asked for, one input but for
+// -s page, --paper for pages and text only, text and picture options apart, a pitch the printer
+// has, --render alone.
+CommandLine Combined(CommandLine line, const Asked& asked) {
+  const conversion::ConvertSettings& s = line.settings;
+  const bool picture_options = line.picture_options;
+  auto usage = [&](const std::string& what) { return UsageError(std::move(line), what); };
+  if (asked.help) {
+    line.action = CommandLine::Action::kHelp;
+    return line;
+  }
+  if (asked.version) {
+    line.action = CommandLine::Action::kVersion;
+    return line;
+  }
+  if (line.inputs.size() > 1 && !s.page)
+    return usage("more than one input file ('" + line.inputs[1] + "'); only -s page takes several");
+  if (!line.inputs.empty()) line.input = line.inputs[0];
+  if (line.paper_given && !s.page && (picture_options || asked.render))
+    return usage("--paper applies to -s page and to text only");
+  if (line.text_options && picture_options)
+    return usage("--text, --pitch, --lpi and --long-lines take no picture option (-s, -r, -c, -n, -d, -f)");
+  if (asked.pitch_given && !printer_language::PrinterHasPitch(
+                         printer_language::PagePrinterOf(s.plan.protocol), line.pitch))
+    return usage("--pitch: this printer's pitches are " +
+                 std::string(printer_language::PrinterPitches(
+                     printer_language::PagePrinterOf(s.plan.protocol))) +
+                 " characters an inch");
+  if (asked.render) {
+    if (picture_options || line.text_options || line.paper_given)
+      return usage("--render takes only --printer and --output");
+    line.action = CommandLine::Action::kRender;
+  }
+  return line;
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
-  ConvertSettings& s = line.settings;
+  conversion::ConvertSettings& s = line.settings;
   bool& picture_options = line.picture_options;
-  bool pitch_given = false;
-  auto usage = [&](const std::string& what) {
-    line.action = CommandLine::Action::kUsageError;
-    line.status = platform::Status::Failure(what);
-    return line;
-  };
+  Asked asked;
+  auto usage = [&](const std::string& what) { return UsageError(std::move(line), what); };
   optind = 0;  // a fresh scan
   opterr = 0;
-  bool help = false, version = false, render = false;
   for (;;) {
     int long_index = -1;
     const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, &long_index);
@@ -88,7 +120,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     switch (c) {
       case 'o': line.output = value; break;
       case 'p':
-        if (!ParsePrinter(value, s.plan.protocol)) return bad_value("la50, la100, epson or epson-uncorrected");
+        if (!ParsePrinterOption(value, s.plan.protocol)) return bad_value("la50, la100, epson or epson-uncorrected");
         break;
       case 's':
         if (value != "small" && value != "large" && value != "page") return bad_value("small, large or page");
@@ -102,7 +134,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         picture_options = true;
         break;
       case 'c':
-        if (!ParseColours(value, s.plan.colour_selection)) return bad_value("hexadecimal colour digits");
+        if (!conversion::ParseColours(value, s.plan.colour_selection))
+          return bad_value("hexadecimal colour digits");
         picture_options = true;
         break;
       case 'n':
@@ -110,23 +143,25 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         picture_options = true;
         break;
       case 'd':
-        if (!platform::ParseDither(value, s.dither)) return bad_value("auto, none, floyd-steinberg or ordered");
+        if (!picture::ParseHalftone(value, s.dither))
+          return bad_value("auto, none, floyd-steinberg or ordered");
         picture_options = true;
         break;
       case 'f':
-        if (!platform::ParseFit(value, s.fit)) return bad_value("fit, fill or stretch");
+        if (!picture::ParseFit(value, s.fit)) return bad_value("fit, fill or stretch");
         picture_options = true;
         break;
       case kPaperOption:
-        if (!ParsePaper(value, s.paper)) return bad_value("letter, a4 or legal");
+        if (!printer_language::ParsePaper(value, s.paper)) return bad_value("letter, a4 or legal");
         line.paper_given = true;
         break;
       case kTextOption:
         line.text = line.text_options = true;
         break;
       case kPitchOption:
-        if (!ParseTextPitch(value, line.pitch)) return bad_value("10, 12, 16.5 or 17");
-        line.text_options = pitch_given = true;
+        if (!printer_language::ParseTextPitch(value, line.pitch))
+          return bad_value("10, 12, 16.5 or 17");
+        line.text_options = asked.pitch_given = true;
         break;
       case kLpiOption:
         if (value != "6" && value != "8") return bad_value("6 or 8");
@@ -135,12 +170,13 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kLongLinesOption:
         if (value != "wrap" && value != "cut") return bad_value("wrap or cut");
-        line.long_lines = value == "cut" ? LongLines::kCut : LongLines::kWrap;
+        line.long_lines =
+            value == "cut" ? printer_language::LongLines::kCut : printer_language::LongLines::kWrap;
         line.text_options = true;
         break;
-      case kRenderOption: render = true; break;
-      case 'h': help = true; break;
-      case 'V': version = true; break;
+      case kRenderOption: asked.render = true; break;
+      case 'h': asked.help = true; break;
+      case 'V': asked.version = true; break;
       case ':':
         return usage("option '" + std::string(argv[optind - 1]) + "' needs a value");
       default: {
@@ -155,31 +191,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       }
     }
   }
-  if (help) {
-    line.action = CommandLine::Action::kHelp;
-    return line;
-  }
-  if (version) {
-    line.action = CommandLine::Action::kVersion;
-    return line;
-  }
   line.inputs.assign(argv + optind, argv + argc);
-  if (line.inputs.size() > 1 && !s.page)
-    return usage("more than one input file ('" + line.inputs[1] + "'); only -s page takes several");
-  if (!line.inputs.empty()) line.input = line.inputs[0];
-  if (line.paper_given && !s.page && (picture_options || render))
-    return usage("--paper applies to -s page and to text only");
-  if (line.text_options && picture_options)
-    return usage("--text, --pitch, --lpi and --long-lines take no picture option (-s, -r, -c, -n, -d, -f)");
-  if (pitch_given && !PrinterHasPitch(PagePrinterOf(s.plan.protocol), line.pitch))
-    return usage("--pitch: this printer's pitches are " +
-                 std::string(PrinterPitches(PagePrinterOf(s.plan.protocol))) + " characters an inch");
-  if (render) {
-    if (picture_options || line.text_options || line.paper_given)
-      return usage("--render takes only --printer and --output");
-    line.action = CommandLine::Action::kRender;
-  }
-  return line;
+  return Combined(std::move(line), asked);
 }
 
 const char* HelpText() {

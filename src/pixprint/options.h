@@ -3,34 +3,30 @@
 #include <string>
 #include <vector>
 
-#include "capture/text_stream.h"
-#include "pixprint/convert.h"
+#include "conversion/convert.h"
+#include "printer_language/text_stream.h"
 
 namespace pixspool::pixprint {
 
 struct CommandLine {
   enum class Action { kConvert, kRender, kHelp, kVersion, kUsageError };
   Action action = Action::kConvert;
-  ConvertSettings settings;  // kRender uses only the protocol
+  conversion::ConvertSettings settings;  // kRender uses only the protocol
   std::string input;         // "" or "-": standard input; the first of `inputs`
   std::vector<std::string> inputs;  // every picture named (-s page takes several, one a page)
   bool paper_given = false;  // --paper given; else the system's paper applies
   bool picture_options = false;  // an option only a picture takes (-s, -r, -c, -n, -d, -f)
   bool text = false;             // --text: the input is text whatever its bytes
   bool text_options = false;     // --text, --pitch, --lpi or --long-lines given
-  TextPitch pitch = TextPitch::k10;
+  printer_language::TextPitch pitch = printer_language::TextPitch::k10;
   int lines_per_inch = 6;
-  LongLines long_lines = LongLines::kWrap;
+  printer_language::LongLines long_lines = printer_language::LongLines::kWrap;
   std::string output;        // "" or "-": standard output
   platform::Status status;   // kUsageError: the failure, what is wrong as one line's text
 };
 
 /// Reads pixprint's arguments with getopt_long; later options override earlier ones.
 CommandLine ParseCommandLine(int argc, char** argv);
-
-/// The colours that print black, from hexadecimal digits (at least one, nothing else); false,
-/// `selection` untouched, when `value` is not such digits. (The CUPS filter reads them too.)
-bool ParseColours(const std::string& value, bool (&selection)[16]);
 
 /// The text of --help.
 const char* HelpText();

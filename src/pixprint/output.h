@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/byte_sink.h"
 #include "platform/serial_line.h"
+#include "printer_language/byte_sink.h"
 
 namespace pixspool::pixprint {
 
@@ -25,7 +25,7 @@ std::string OutputFailure(const std::string& path, int error);
 /// The same output written as it is made, through a fixed buffer: standard output, a device or
 /// a FIFO directly; a regular file under the temporary name until Commit puts it in its place.
 /// An output neither committed nor abandoned is abandoned when destroyed.
-class StreamedOutput final : public ByteSink {
+class StreamedOutput final : public printer_language::ByteSink {
  public:
   StreamedOutput() = default;
   StreamedOutput(const StreamedOutput&) = delete;
@@ -53,7 +53,7 @@ class StreamedOutput final : public ByteSink {
   platform::RawTerminalOutput raw_terminal_;  // a terminal device written without CR before LF
   std::string temporary_;  // "" unless writing a regular file under its temporary name
   std::string target_;
-  DescriptorSink buffered_;
+  printer_language::DescriptorSink buffered_;
 };
 
 }  // namespace pixspool::pixprint

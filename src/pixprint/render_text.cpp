@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "capture/text_charset.h"
 #include "picture/dot_font.h"
+#include "printer_language/text_charset.h"
 
 namespace pixspool::pixprint {
 
@@ -14,26 +14,28 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr int kDefaultFormLines = 66;  // 11 inches at 6 lines an inch, the power-on form
 
-bool IsDec(PagePrinter printer) { return printer != PagePrinter::kEpson; }
+bool IsDec(printer_language::PagePrinter printer) {
+  return printer != printer_language::PagePrinter::kEpson;
+}
 
 // A glyph for a character the font lacks: a solid block.
-constexpr uint8_t kBlock[platform::kDotFontHeight] = {0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F};
+constexpr uint8_t kBlock[picture::kDotFontHeight] = {0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F};
 
 const uint8_t* GlyphOf(char32_t ch) {
-  if (const uint8_t* glyph = platform::DotFontGlyph(ch)) return glyph;
-  if (const char32_t plain = AsciiStandIn(ch); plain != 0)
-    if (const uint8_t* glyph = platform::DotFontGlyph(plain)) return glyph;
+  if (const uint8_t* glyph = picture::DotFontGlyph(ch)) return glyph;
+  if (const char32_t plain = printer_language::AsciiStandIn(ch); plain != 0)
+    if (const uint8_t* glyph = picture::DotFontGlyph(plain)) return glyph;
   return kBlock;
 }
 
 }  // namespace
 
-bool IsTextStream(PagePrinter printer, const uint8_t* bytes, size_t count) {
+bool IsTextStream(printer_language::PagePrinter printer, const uint8_t* bytes, size_t count) {
   if (IsDec(printer)) return count >= 2 && bytes[0] == kEsc && bytes[1] == 'c';
   return count >= 4 && bytes[0] == kEsc && bytes[1] == '@' && bytes[2] == kEsc && bytes[3] == 'R';
 }
 
-TextDecoder::TextDecoder(PagePrinter printer, StreamDecoder::PageDone page_done)
+TextDecoder::TextDecoder(printer_language::PagePrinter printer, StreamDecoder::PageDone page_done)
     : printer_(printer), page_done_(std::move(page_done)) {
   Reset();
 }
@@ -42,7 +44,7 @@ void TextDecoder::Reset() {
   pitch_tenths_ = 100;
   spacing216_ = 36;
   form_rows_ = kDefaultFormLines * LineRows();
-  set_ = kAsciiSet;
+  set_ = printer_language::kAsciiSet;
   bold_ = underline_ = false;
 }
 
@@ -57,7 +59,7 @@ platform::Status TextDecoder::Finish() {
 }
 
 bool TextDecoder::EndPage() {
-  canvas_.Reach(LineDots(printer_) - 1, std::max(form_rows_, 1) - 1);
+  canvas_.Reach(printer_language::LineDots(printer_) - 1, std::max(form_rows_, 1) - 1);
   if (platform::Status done = page_done_(canvas_); !done.Ok()) {
     failure_ = std::move(done);
     return false;
@@ -80,14 +82,14 @@ bool TextDecoder::LineFeed(int rows) {
 }
 
 void TextDecoder::Draw(char32_t ch) {
-  const int across = PrinterGrid(printer_).across;
+  const int across = printer_language::PrinterGrid(printer_).across;
   // One cell: across * 10 / pitch_tenths dots, in thousandths of a dot.
   const int64_t cell = int64_t{across} * 10000 / pitch_tenths_;
   const int64_t left = x_thousandths_;
   x_thousandths_ += cell;
   page_marked_ = true;
   const int top = y_ + (LineRows() - 9) / 2 + 1;
-  const int line_end = LineDots(printer_);
+  const int line_end = printer_language::LineDots(printer_);
   auto dot = [&](int64_t x, int y) {
     if (x >= 0 && x < line_end && y >= 0 && y < form_rows_ && canvas_.Fits(x, y)) {
       canvas_.Reach(x, y);
@@ -97,9 +99,9 @@ void TextDecoder::Draw(char32_t ch) {
   if (ch != ' ') {
     const uint8_t* rows = GlyphOf(ch);
     // The font's six columns (five and the gap) spread over the cell.
-    for (int col = 0; col < platform::kDotFontWidth; ++col) {
+    for (int col = 0; col < picture::kDotFontWidth; ++col) {
       const int64_t from = (left + cell * col / 6) / 1000, to = (left + cell * (col + 1) / 6) / 1000;
-      for (int row = 0; row < platform::kDotFontHeight; ++row) {
+      for (int row = 0; row < picture::kDotFontHeight; ++row) {
         if (!(rows[row] & (0x10 >> col))) continue;
         for (int64_t x = from; x < std::max(to, from + 1); ++x) {
           dot(x, top + row);
@@ -109,7 +111,8 @@ void TextDecoder::Draw(char32_t ch) {
     }
   }
   if (underline_)
-    for (int64_t x = left / 1000; x < (left + cell) / 1000; ++x) dot(x, top + platform::kDotFontHeight);
+    for (int64_t x = left / 1000; x < (left + cell) / 1000; ++x)
+      dot(x, top + picture::kDotFontHeight);
 }
 
 void TextDecoder::Control(uint8_t final_byte) {
@@ -192,15 +195,17 @@ bool TextDecoder::Byte(uint8_t b) {
     case State::kDesignate:
       state_ = State::kText;
       if (command_ == '(') {
-        uint8_t set = kAsciiSet;
-        set_ = SetOfSelection(printer_, b, set) ? set : kAsciiSet;
+        uint8_t set = printer_language::kAsciiSet;
+        set_ =
+            printer_language::SetOfSelection(printer_, b, set) ? set : printer_language::kAsciiSet;
       }
       return true;
     case State::kArgument:
       state_ = State::kText;
       if (command_ == 'R') {
-        uint8_t set = kAsciiSet;
-        set_ = SetOfSelection(printer_, b, set) ? set : kAsciiSet;
+        uint8_t set = printer_language::kAsciiSet;
+        set_ =
+            printer_language::SetOfSelection(printer_, b, set) ? set : printer_language::kAsciiSet;
       } else if (command_ == 'C') {
         if (b == 0) state_ = State::kInches;
         else form_rows_ = b * spacing216_ / 3;
@@ -219,7 +224,7 @@ bool TextDecoder::Byte(uint8_t b) {
     case State::kText:
       break;
   }
-  const int across = PrinterGrid(printer_).across;
+  const int across = printer_language::PrinterGrid(printer_).across;
   switch (b) {
     case kEsc:
       state_ = State::kEscape;
@@ -245,7 +250,7 @@ bool TextDecoder::Byte(uint8_t b) {
       break;
   }
   if ((b >= 0x20 && b <= 0x7E) || b >= 0xA0) {
-    const char32_t ch = PrintedChar(printer_, set_, b);
+    const char32_t ch = printer_language::PrintedChar(printer_, set_, b);
     Draw(ch != 0 ? ch : U'\uFFFD');
   }
   return true;

@@ -4,14 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "capture/page_geometry.h"
-#include "pixprint/render.h"
+#include "pixprint/stream_decoder.h"
+#include "printer_language/page_geometry.h"
 
 namespace pixspool::pixprint {
 
 /// True when `bytes` (a stream's first bytes) begin a text stream as pixprint writes one: DEC's
 /// RIS (ESC c) first, or Epson's ESC @ ESC R.
-bool IsTextStream(PagePrinter printer, const uint8_t* bytes, size_t count);
+bool IsTextStream(printer_language::PagePrinter printer, const uint8_t* bytes, size_t count);
 
 /// A text stream decoded as it is fed: each character drawn at the printer's dot grid, its cell
 /// as wide as the pitch, its line as tall as the line spacing; bold drawn twice a dot apart,
@@ -20,7 +20,7 @@ bool IsTextStream(PagePrinter printer, const uint8_t* bytes, size_t count);
 /// not know it skips (DEC: escape and control sequences; Epson: ESC and one byte).
 class TextDecoder {
  public:
-  TextDecoder(PagePrinter printer, StreamDecoder::PageDone page_done);
+  TextDecoder(printer_language::PagePrinter printer, StreamDecoder::PageDone page_done);
   /// Decodes the next `count` bytes. A failure when a page's call stopped it.
   platform::Status Feed(const uint8_t* bytes, size_t count);
   /// The stream's end: a page begun and not ended handed on.
@@ -37,7 +37,7 @@ class TextDecoder {
   bool EndPage();
   int LineRows() const { return spacing216_ / 3; }
 
-  const PagePrinter printer_;
+  const printer_language::PagePrinter printer_;
   StreamDecoder::PageDone page_done_;
   platform::Status failure_;
   DotCanvas canvas_;

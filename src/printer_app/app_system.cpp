@@ -15,8 +15,8 @@
 #include "printer_app/picture_job.h"
 #include "printer_app/state_file.h"
 #include "printer_app/stop_signal.h"
-#include "printer_app/web_guard.h"
 #include "printer_app/text_job.h"
+#include "printer_app/web_guard.h"
 
 namespace pixspool::printer_app {
 namespace {

@@ -7,17 +7,17 @@
 #include <cstring>
 #include <string>
 
-#include "capture/system_paper.h"
 #include "printer_app/app_system.h"
 #include "printer_app/models.h"
 #include "printer_app/picture_job.h"
 #include "printer_app/raster_job.h"
+#include "printer_language/system_paper.h"
 
 namespace pixspool::printer_app {
 namespace {
 
 /// The margin on every side of every paper, in hundredths of a millimetre (1/4 inch).
-constexpr int kMarginHundredthsMm = kPageMarginPoints * 2540 / 72;
+constexpr int kMarginHundredthsMm = printer_language::kPageMarginPoints * 2540 / 72;
 
 /// The resolutions besides the printer's own grid, square as phones and IPP Everywhere's
 /// clients render at; their raster is resampled onto the grid. The last two make urf-supported's
@@ -54,7 +54,7 @@ ipp_t* ExtraAttributes() {
 DriverTable Drivers() {
   DriverTable table{};
   for (int i = 0; i < kModelCount; ++i)
-    table[i] = {kModels[i].name, kModels[i].description, kModels[i].device_id, nullptr};
+    table[i] = {kModels[i].name(), kModels[i].description, kModels[i].device_id, nullptr};
   return table;
 }
 
@@ -103,7 +103,7 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   data->sides_default = PAPPL_SIDES_ONE_SIDED;
   data->finishings = PAPPL_FINISHINGS_NONE;
   // The printer's own dot grid first, the default; then the square ones.
-  const DotGrid grid = PrinterGrid(model->printer);
+  const printer_language::DotGrid grid = printer_language::PrinterGrid(model->printer);
   data->num_resolution = 1;
   data->x_resolution[0] = data->x_default = grid.across;
   data->y_resolution[0] = data->y_default = grid.down;
@@ -115,7 +115,8 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   data->left_right = kMarginHundredthsMm;
   data->bottom_top = kMarginHundredthsMm;
   data->num_media = 0;
-  for (const PaperEntry& paper : Papers()) data->media[data->num_media++] = paper.pwg_name;
+  for (const printer_language::PaperEntry& paper : printer_language::Papers())
+    data->media[data->num_media++] = paper.pwg_name;
   data->num_source = 1;
   data->source[0] = "main";
   data->num_type = 1;
@@ -123,7 +124,8 @@ bool FillDriverData(pappl_system_t* system, const char* driver_name, const char*
   pappl_media_col_t& ready = data->media_ready[0];
   // The paper loaded: the system's, as pixprint and the filters take it.
   platform::Environment& environment = static_cast<AppContext*>(context)->environment;
-  const pwg_media_t* size = pwgMediaForPWG(PaperEntryOf(SystemPaper(environment)).pwg_name);
+  const pwg_media_t* size = pwgMediaForPWG(
+      printer_language::PaperEntryOf(printer_language::SystemPaper(environment)).pwg_name);
   std::snprintf(ready.size_name, sizeof ready.size_name, "%s", size->pwg);
   ready.size_width = size->width;
   ready.size_length = size->length;
@@ -150,13 +152,13 @@ const char* DriverForDevice(const char* device_info, const char* device_uri, con
   if (model == nullptr) model = cupsGetOption("MDL", count, pairs);
   const char* driver = nullptr;
   if (model != nullptr && strcasestr(model, "LA100") != nullptr)
-    driver = "la100";
+    driver = printer_language::PrinterName(printer_language::PagePrinter::kLa100);
   else if (model != nullptr && (strcasestr(model, "LA50") != nullptr ||
                                 strcasestr(model, "LA75") != nullptr))
-    driver = "la50";
+    driver = printer_language::PrinterName(printer_language::PagePrinter::kLa50);
   else if (maker != nullptr && strcasestr(maker, "EPSON") != nullptr && model != nullptr &&
            (strncasecmp(model, "FX", 2) == 0 || strncasecmp(model, "MX", 2) == 0))
-    driver = "epson";
+    driver = printer_language::PrinterName(printer_language::PagePrinter::kEpson);
   cupsFreeOptions(count, pairs);
   return driver;
 }

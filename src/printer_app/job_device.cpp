@@ -68,21 +68,23 @@ bool JobPrinter(pappl_job_t* job, const PrinterModel*& model, const RasterSettin
   return false;
 }
 
-platform::Halftone HalftoneFor(ipp_quality_t quality) {
+picture::Halftone HalftoneFor(ipp_quality_t quality) {
   switch (quality) {
     case IPP_QUALITY_DRAFT:
-      return platform::Halftone::kThreshold;
+      return picture::Halftone::kNone;
     case IPP_QUALITY_HIGH:
-      return platform::Halftone::kFloydSteinberg;
+      return picture::Halftone::kFloydSteinberg;
     case IPP_QUALITY_NORMAL:
       break;
   }
-  return platform::Halftone::kOrdered;
+  return picture::Halftone::kOrdered;
 }
 
-PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer) {
-  return PrintableAreaOf(printer,
-                         PaperSizeOfMedia(options.media.size_width, options.media.size_length));
+printer_language::PrintableArea AreaOf(const pappl_pr_options_t& options,
+                                       printer_language::PagePrinter printer) {
+  return printer_language::PrintableAreaOf(
+      printer,
+      printer_language::PaperSizeOfMedia(options.media.size_width, options.media.size_length));
 }
 
 int PaperLengthPoints(const pappl_pr_options_t& options) {

@@ -8,13 +8,13 @@
 #include <new>
 #include <optional>
 
-#include "capture/byte_sink.h"
-#include "capture/page_geometry.h"
 #include "picture/halftone.h"
 #include "printer_app/device_turns.h"
 #include "printer_app/job_order.h"
 #include "printer_app/models.h"
 #include "printer_app/stall_watch.h"
+#include "printer_language/byte_sink.h"
+#include "printer_language/page_geometry.h"
 
 namespace pixspool::printer_app {
 
@@ -42,12 +42,13 @@ bool EndedByStop(pappl_job_t* job);
 
 /// The halftone print-quality asks for: draft a plain threshold (text, line art), normal the
 /// ordered 8 x 8 pattern, high error diffusion.
-platform::Halftone HalftoneFor(ipp_quality_t quality);
+picture::Halftone HalftoneFor(ipp_quality_t quality);
 
 /// The part of the job's paper that prints, in the printer's dots from the paper's top left
 /// corner: the paper less its margins, no wider than the printer's line, as pixprint and the CUPS
 /// filters lay it out.
-PrintableArea AreaOf(const pappl_pr_options_t& options, PagePrinter printer);
+printer_language::PrintableArea AreaOf(const pappl_pr_options_t& options,
+                                       printer_language::PagePrinter printer);
 /// The job's paper length in points (1/72 inch), from its media size.
 int PaperLengthPoints(const pappl_pr_options_t& options);
 
@@ -77,7 +78,7 @@ class DeviceTurn {
 /// shows the printer offline until it ends; a failed write leaves it offline. The printer's
 /// reasons and the job's message are set from the job's thread or the watch's, which hold none of
 /// PAPPL's locks, so that each such call takes one lock alone and can be in no cycle.
-class DeviceSink final : public ByteSink {
+class DeviceSink final : public printer_language::ByteSink {
  public:
   DeviceSink(pappl_job_t* job, pappl_device_t* device, const RasterSettings& settings);
   ~DeviceSink() override = default;

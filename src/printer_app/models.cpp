@@ -8,7 +8,7 @@ namespace pixspool::printer_app {
 const PrinterModel* FindModel(const char* name) {
   if (name == nullptr) return nullptr;
   for (const PrinterModel& model : kModels)
-    if (std::strcmp(model.name, name) == 0) return &model;
+    if (std::strcmp(model.name(), name) == 0) return &model;
   return nullptr;
 }
 

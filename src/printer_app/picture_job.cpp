@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "capture/page_rows.h"
-#include "capture/page_stream.h"
+#include "conversion/page_rows.h"
 #include "picture/page_fit.h"
 #include "picture/picture_reader.h"
 #include "printer_app/job_device.h"
+#include "printer_language/page_stream.h"
 
 namespace pixspool::printer_app {
 namespace {
@@ -41,26 +41,26 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
                 std::strerror(errno));
     return false;
   }
-  const PrintableArea area = AreaOf(*options, model->printer);
-  const DotGrid grid = PrinterGrid(model->printer);
-  const platform::PageFrame frame{area.width, area.height, double(grid.across) / grid.down};
-  const platform::Fit fit =
-      options->print_scaling == PAPPL_SCALING_FILL ? platform::Fit::kFill : platform::Fit::kFit;
+  const printer_language::PrintableArea area = AreaOf(*options, model->printer);
+  const printer_language::DotGrid grid = printer_language::PrinterGrid(model->printer);
+  const picture::PageFrame frame{area.width, area.height, double(grid.across) / grid.down};
+  const picture::Fit fit =
+      options->print_scaling == PAPPL_SCALING_FILL ? picture::Fit::kFill : picture::Fit::kFit;
   DeviceTurn turn(job, *settings);
   if (turn.Second()) return true;
   if (ServerStops()) return EndedByStop(job);
   DeviceSink sink(job, device, *settings);
-  PageStream pages(sink, model->printer);
+  printer_language::PageStream pages(sink, model->printer);
   papplJobSetImpressions(job, options->copies);
   bool ok = pages.BeginStream().Ok();
   for (int copy = 0; ok && copy < options->copies && !papplJobIsCanceled(job) && !ServerStops();
        ++copy) {
     std::rewind(in.get());
-    PageRowsToStream rows(pages, PaperLengthPoints(*options),
-                          [job] { return papplJobIsCanceled(job) || ServerStops(); });
-    auto fitter = std::make_unique<platform::PageFit>(
+    conversion::PageRowsToStream rows(pages, PaperLengthPoints(*options),
+                                      [job] { return papplJobIsCanceled(job) || ServerStops(); });
+    auto fitter = std::make_unique<picture::PageFit>(
         frame, fit, HalftoneFor(options->print_quality), /*negative=*/false, rows);
-    const platform::Status read = platform::ReadPictureRows(in.get(), *fitter);
+    const platform::Status read = picture::ReadPictureRows(in.get(), *fitter);
     if (pages.PageOpen() && !rows.write_failed()) ok = pages.EndPage().Ok();
     if (!read.Ok() && !rows.canceled()) {
       papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to print the picture: %s", read.cause.c_str());

@@ -10,11 +10,11 @@
 #include <memory>
 #include <optional>
 
-#include "capture/page_stream.h"
 #include "picture/box_average.h"
 #include "picture/row_sink.h"
 #include "printer_app/job_device.h"
 #include "printer_app/raster_header.h"
+#include "printer_language/page_stream.h"
 
 namespace pixspool::printer_app {
 namespace {
@@ -22,7 +22,8 @@ namespace {
 /// The page encoding: grey rows halftoned into dot rows, the dot rows into the printer's stream.
 class PageWriter {
  public:
-  PageWriter(ByteSink& sink, PagePrinter printer, platform::Halftone halftone)
+  PageWriter(printer_language::ByteSink& sink, printer_language::PagePrinter printer,
+             picture::Halftone halftone)
       : stream_(sink, printer), halftone_(halftone) {}
   platform::Status BeginStream() { return stream_.BeginStream(); }
   /// A page whose rows are `width` dots, the first at the start of the printer's line, on paper
@@ -39,10 +40,10 @@ class PageWriter {
   platform::Status EndStream() { return stream_.EndStream(); }
 
  private:
-  PageStream stream_;
-  platform::Halftone halftone_;
-  std::optional<platform::Halftoner> halftoner_;
-  uint8_t dots_[kMaxLineDots] = {};
+  printer_language::PageStream stream_;
+  picture::Halftone halftone_;
+  std::optional<picture::Halftoner> halftoner_;
+  uint8_t dots_[printer_language::kMaxLineDots] = {};
 };
 
 /// How a page's raster holds its dots: PWG's black_1, sgray_8, srgb_8, sgray_16, srgb_16 and
@@ -90,24 +91,25 @@ const char* RasterDotsOf(const cups_page_header2_t& header, RasterDots& dots) {
 /// A page's raster rows at the document's resolution to grey rows at the printer's dot grid, by
 /// the resampler's box averages: each printer dot the rounded average of the raster dots under it,
 /// or the raster dot it lies in where the raster is coarser. Holds one row of sums.
-class GridRows final : private platform::GreyRows {
+class GridRows final : private picture::GreyRows {
  public:
   /// A page whose raster is `header`'s (its size, resolution, dots), printed in `area` (in the
   /// printer's dots from the paper's top left corner); the area's parts off the raster are left
   /// out.
-  void BeginPage(const PrintableArea& area, const cups_page_header2_t& header,
-                 const RasterDots& dots, PagePrinter printer) {
-    const DotGrid grid = PrinterGrid(printer);
+  void BeginPage(const printer_language::PrintableArea& area, const cups_page_header2_t& header,
+                 const RasterDots& dots, printer_language::PagePrinter printer) {
+    const printer_language::DotGrid grid = printer_language::PrinterGrid(printer);
     dots_ = dots;
     const uint32_t columns = std::min<uint32_t>(header.cupsWidth, 1u << 24);
     const uint32_t rows = std::min<uint32_t>(header.cupsHeight, 1u << 24);
-    const platform::BoxAxis across = platform::BoxAxis::Scaled(
+    const picture::BoxAxis across = picture::BoxAxis::Scaled(
         area.left, std::max(1u, header.HWResolution[0]), static_cast<uint32_t>(grid.across), columns);
-    const platform::BoxAxis down = platform::BoxAxis::Scaled(
+    const picture::BoxAxis down = picture::BoxAxis::Scaled(
         area.top, std::max(1u, header.HWResolution[1]), static_cast<uint32_t>(grid.down), rows);
     int width = 0;
-    while (width < std::min(area.width, kMaxLineDots) && across.From(width) < columns &&
-           across.To(width) - across.From(0) <= platform::kMaxBoxColumns)
+    while (width < std::min(area.width, printer_language::kMaxLineDots) &&
+           across.From(width) < columns &&
+           across.To(width) - across.From(0) <= picture::kMaxBoxColumns)
       ++width;
     int height = 0;
     while (height < area.height && down.From(height) < rows) ++height;
@@ -144,7 +146,7 @@ class GridRows final : private platform::GreyRows {
     for (uint32_t k = 0; k < columns_; ++k, pixel += pixel_bytes) {
       if (dots_.colours == 3) {
         const uint8_t rgba[4] = {pixel[0], pixel[bytes], pixel[2 * bytes], 255};
-        light_[k] = static_cast<uint8_t>(platform::LuminanceOverWhite(rgba));
+        light_[k] = static_cast<uint8_t>(picture::LuminanceOverWhite(rgba));
       } else {
         light_[k] = dots_.black_high ? static_cast<uint8_t>(255 - pixel[0]) : pixel[0];
       }
@@ -152,10 +154,10 @@ class GridRows final : private platform::GreyRows {
   }
 
   RasterDots dots_;
-  platform::BoxRows rows_;
+  picture::BoxRows rows_;
   uint32_t columns_ = 0;  // the raster dots under the printer's dots, from the first
   PageWriter* writer_ = nullptr;
-  uint8_t light_[platform::kMaxBoxColumns] = {};
+  uint8_t light_[picture::kMaxBoxColumns] = {};
 };
 
 /// What a job holds between the callbacks.

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "capture/text_stream.h"
 #include "printer_app/job_device.h"
+#include "printer_language/text_stream.h"
 
 namespace pixspool::printer_app {
 namespace {
@@ -21,7 +21,7 @@ struct FileCloser {
 };
 
 // The job's paper in points, from its media size in hundredths of a millimetre.
-PaperSize JobPaper(const pappl_media_col_t& media) {
+printer_language::PaperSize JobPaper(const pappl_media_col_t& media) {
   auto points = [](int hundredths_mm) { return static_cast<int>((hundredths_mm * 72L + 1270) / 2540); };
   return {"job", points(media.size_width), points(media.size_length)};
 }
@@ -40,7 +40,7 @@ bool PrintText(pappl_job_t* job, pappl_device_t* device, void* data) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job's text: %s", std::strerror(errno));
     return false;
   }
-  TextSettings text_settings;
+  printer_language::TextSettings text_settings;
   text_settings.printer = model->printer;
   if (options->media.size_width > 0 && options->media.size_length > 0)
     text_settings.paper = JobPaper(options->media);
@@ -54,7 +54,7 @@ bool PrintText(pappl_job_t* job, pappl_device_t* device, void* data) {
   for (int copy = 0; ok && copy < options->copies && !papplJobIsCanceled(job) && !ServerStops();
        ++copy) {
     std::rewind(in.get());
-    TextStream text(sink, text_settings);
+    printer_language::TextStream text(sink, text_settings);
     ok = text.Begin().Ok();
     while (ok && !papplJobIsCanceled(job) && !ServerStops()) {
       const size_t got = std::fread(piece.data(), 1, piece.size(), in.get());

@@ -3,11 +3,9 @@
 
 #include "board/option_ports.h"
 
-namespace pixspool {
+namespace pixspool::rgo {
 
 namespace {
-
-using namespace platform;  // the option's ports, bits and commands
 
 // The third FIGS parameter: count bits 8 to 13, never needed by the plane reads.
 constexpr uint8_t kFigsCountHigh = 0x00;
@@ -25,7 +23,7 @@ void GraphicsOption::PortIn(uint16_t port, uint8_t& value) { value = bus_.In(por
 
 void GraphicsOption::PortOut(uint16_t port, uint8_t value) { bus_.Out(port, value); }
 
-void GraphicsOption::ReadStatus() { PortIn(kStatusParameterPort, StatusByte); }
+void GraphicsOption::ReadStatus() { PortIn(board::kStatusParameterPort, StatusByte); }
 
 void SetBit(int bit, uint8_t& target) { target = static_cast<uint8_t>(target | BitMask[bit]); }
 
@@ -35,38 +33,38 @@ void ClearBit(int bit, uint8_t& target) {
 
 bool GraphicsOption::GraphicsOptionPresent() {
   uint8_t flags = 0;
-  PortIn(kOptionPresentPort, flags);
-  return (flags & kOptionAbsentBit) == 0;
+  PortIn(board::kOptionPresentPort, flags);
+  return (flags & board::kOptionAbsentBit) == 0;
 }
 
 void GraphicsOption::WaitVerticalSync() {
   do {
     ReadStatus();
-  } while ((StatusByte & kStatusVerticalSync) != 0);
+  } while ((StatusByte & board::kStatusVerticalSync) != 0);
   do {
     ReadStatus();
-  } while ((StatusByte & kStatusVerticalSync) == 0);
+  } while ((StatusByte & board::kStatusVerticalSync) == 0);
 }
 
 void GraphicsOption::WriteRegisterEF() {
-  PortOut(kRegisterSelectPort, kSelectAluRegister);
+  PortOut(board::kRegisterSelectPort, board::kSelectAluRegister);
   WaitVerticalSync();
-  PortOut(kRegisterValuePort, RegisterEFValue);
+  PortOut(board::kRegisterValuePort, RegisterEFValue);
 }
 
 void GraphicsOption::WriteRegisterBF() {
-  PortOut(kRegisterSelectPort, kSelectModeRegister);
+  PortOut(board::kRegisterSelectPort, board::kSelectModeRegister);
   WaitVerticalSync();
-  PortOut(kRegisterValuePort, RegisterBFValue);
+  PortOut(board::kRegisterValuePort, RegisterBFValue);
 }
 
-void GraphicsOption::DisplayOn() { PortOut(kCommandDataPort, kCommandEnable); }
+void GraphicsOption::DisplayOn() { PortOut(board::kCommandDataPort, board::kCommandEnable); }
 
-void GraphicsOption::DisplayOff() { PortOut(kCommandDataPort, kCommandBlank); }
+void GraphicsOption::DisplayOff() { PortOut(board::kCommandDataPort, board::kCommandBlank); }
 
 void GraphicsOption::WritePorts54And55(uint8_t first, uint8_t second) {
-  PortOut(kWriteMaskLowPort, second);
-  PortOut(kWriteMaskHighPort, first);
+  PortOut(board::kWriteMaskLowPort, second);
+  PortOut(board::kWriteMaskHighPort, first);
 }
 
 void GraphicsOption::WaitControllerReady() {
@@ -74,12 +72,12 @@ void GraphicsOption::WaitControllerReady() {
   do {
     ++count;
     ReadStatus();
-  } while ((StatusByte & kStatusFifoFull) != 0 && count < kReadyBound);
+  } while ((StatusByte & board::kStatusFifoFull) != 0 && count < kReadyBound);
   DisplayOn();
 
   ReadStatus();  // the uncounted first read
   count = 0;
-  while ((StatusByte & kStatusFifoFull) != 0 && count < kReadyBound) {
+  while ((StatusByte & board::kStatusFifoFull) != 0 && count < kReadyBound) {
     ++count;
     ReadStatus();
   }
@@ -89,7 +87,7 @@ void GraphicsOption::WaitControllerReady() {
   do {
     ++count;
     ReadStatus();
-  } while ((StatusByte & kStatusFifoEmpty) == 0 && count < kReadyBound);
+  } while ((StatusByte & board::kStatusFifoEmpty) == 0 && count < kReadyBound);
 }
 
 void GraphicsOption::ComputeCursorAddress(uint16_t x, uint16_t y, int16_t resolution_shift) {
@@ -100,10 +98,10 @@ void GraphicsOption::ComputeCursorAddress(uint16_t x, uint16_t y, int16_t resolu
 
 void GraphicsOption::SendCursorCommand() {
   WaitControllerReady();
-  PortOut(kCommandDataPort, kCommandCurs);
-  PortOut(kStatusParameterPort, static_cast<uint8_t>(CursorWordAddress & 0xFF));
-  PortOut(kStatusParameterPort, static_cast<uint8_t>(CursorWordAddress >> 8));
-  PortOut(kStatusParameterPort, CursorDotByte);
+  PortOut(board::kCommandDataPort, board::kCommandCurs);
+  PortOut(board::kStatusParameterPort, static_cast<uint8_t>(CursorWordAddress & 0xFF));
+  PortOut(board::kStatusParameterPort, static_cast<uint8_t>(CursorWordAddress >> 8));
+  PortOut(board::kStatusParameterPort, CursorDotByte);
 }
 
 void GraphicsOption::SetCursor(uint16_t x, uint16_t y, int16_t resolution_shift) {
@@ -114,46 +112,47 @@ void GraphicsOption::SetCursor(uint16_t x, uint16_t y, int16_t resolution_shift)
 void GraphicsOption::ReadPlaneBytes(int16_t resolution_shift, uint8_t plane, uint16_t x,
                                     uint16_t y, uint8_t direction, uint8_t command,
                                     uint8_t read_count, std::span<uint8_t> bytes) {
-  RegisterBFValue = static_cast<uint8_t>(kModeSyncInterrupt | kModeScrollMapProtect |
-                                        kModeHighResolution | plane << kModePlaneShift);
-  if (resolution_shift == 1) ClearBit(kModeHighResolutionBit, RegisterBFValue);
+  RegisterBFValue =
+      static_cast<uint8_t>(board::kModeSyncInterrupt | board::kModeScrollMapProtect |
+                           board::kModeHighResolution | plane << board::kModePlaneShift);
+  if (resolution_shift == 1) ClearBit(board::kModeHighResolutionBit, RegisterBFValue);
   WriteRegisterBF();
   SetCursor(x, y, resolution_shift);
-  RegisterEFValue = kAluInhibitAllPlanes;
+  RegisterEFValue = board::kAluInhibitAllPlanes;
   WriteRegisterEF();
 
-  PortOut(kCommandDataPort, kCommandMask);
-  PortOut(kStatusParameterPort, kMaskEveryDot);
-  PortOut(kStatusParameterPort, kMaskEveryDot);
+  PortOut(board::kCommandDataPort, board::kCommandMask);
+  PortOut(board::kStatusParameterPort, kMaskEveryDot);
+  PortOut(board::kStatusParameterPort, kMaskEveryDot);
 
-  PortOut(kCommandDataPort, kCommandFigs);
-  PortOut(kStatusParameterPort, direction);
-  PortOut(kStatusParameterPort, read_count);
-  PortOut(kStatusParameterPort, kFigsCountHigh);
+  PortOut(board::kCommandDataPort, board::kCommandFigs);
+  PortOut(board::kStatusParameterPort, direction);
+  PortOut(board::kStatusParameterPort, read_count);
+  PortOut(board::kStatusParameterPort, kFigsCountHigh);
 
   WaitControllerReady();
-  PortOut(kCommandDataPort, command);
+  PortOut(board::kCommandDataPort, command);
 
   for (uint8_t& byte : bytes) {
     do {
-      StatusByte = bus_.In(kStatusParameterPort);
-    } while ((StatusByte & kStatusDataReady) == 0);
-    byte = bus_.In(kCommandDataPort);
+      StatusByte = bus_.In(board::kStatusParameterPort);
+    } while ((StatusByte & board::kStatusDataReady) == 0);
+    byte = bus_.In(board::kCommandDataPort);
   }
 }
 
 void OptionPlaneSource::ReadScanLine(int plane, int y, std::span<uint8_t> bytes) {
   option_.ReadPlaneBytes(resolution_shift_, static_cast<uint8_t>(plane), 0,
-                         static_cast<uint16_t>(y), kDirectionAlongScanLine, kCommandReadWords,
-                         static_cast<uint8_t>(bytes.size() / 2), bytes);
+                         static_cast<uint16_t>(y), board::kDirectionAlongScanLine,
+                         board::kCommandReadWords, static_cast<uint8_t>(bytes.size() / 2), bytes);
 }
 
 void OptionPlaneSource::ReadByteColumn(int plane, int column, bool low_byte,
                                        std::span<uint8_t> bytes) {
   option_.ReadPlaneBytes(resolution_shift_, static_cast<uint8_t>(plane),
-                         static_cast<uint16_t>(8 * column), 0, kDirectionDownWordColumn,
-                         low_byte ? kCommandReadLowBytes : kCommandReadHighBytes,
+                         static_cast<uint16_t>(8 * column), 0, board::kDirectionDownWordColumn,
+                         low_byte ? board::kCommandReadLowBytes : board::kCommandReadHighBytes,
                          static_cast<uint8_t>(bytes.size()), bytes);
 }
 
-}  // namespace pixspool
+}  // namespace pixspool::rgo

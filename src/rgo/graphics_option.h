@@ -5,9 +5,9 @@
 #include <span>
 
 #include "board/ports.h"
-#include "capture/plane_source.h"
+#include "dump/plane_source.h"
 
-namespace pixspool {
+namespace pixspool::rgo {
 
 extern const uint8_t BitMask[8];       // 01h, 02h, ... 80h
 extern const uint8_t BitClearMask[8];  // FEh, FDh, ... 7Fh
@@ -17,7 +17,7 @@ void ClearBit(int bit, uint8_t& target);
 /// The option behind one port bus, with the registers the program keeps for it.
 class GraphicsOption {
  public:
-  explicit GraphicsOption(platform::PortBus& ports) : bus_(ports) {}
+  explicit GraphicsOption(board::PortBus& ports) : bus_(ports) {}
 
   void PortIn(uint16_t port, uint8_t& value);
   void PortOut(uint16_t port, uint8_t value);
@@ -55,11 +55,11 @@ class GraphicsOption {
 
  private:
   void ReadStatus();
-  platform::PortBus& bus_;
+  board::PortBus& bus_;
 };
 
 /// The picture in the option's bitmap memory, read through its ports at one resolution.
-class OptionPlaneSource final : public PlaneSource {
+class OptionPlaneSource final : public dump::PlaneSource {
  public:
   OptionPlaneSource(GraphicsOption& option, bool high_resolution)
       : option_(option), resolution_shift_(high_resolution ? 2 : 1) {}
@@ -73,4 +73,4 @@ class OptionPlaneSource final : public PlaneSource {
   int16_t resolution_shift_;
 };
 
-}  // namespace pixspool
+}  // namespace pixspool::rgo

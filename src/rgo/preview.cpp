@@ -3,11 +3,9 @@
 
 #include "board/option_ports.h"
 
-namespace pixspool {
+namespace pixspool::rgo {
 
-using namespace platform;  // the option's ports and bits
-
-void PreviewPicture(GraphicsOption& option, Terminal& terminal, bool high_resolution,
+void PreviewPicture(GraphicsOption& option, terminal::Terminal& terminal, bool high_resolution,
                     int16_t preview_millis) {
   BeginPreview(option, high_resolution);
   terminal.Delay(static_cast<uint16_t>(preview_millis));
@@ -16,13 +14,13 @@ void PreviewPicture(GraphicsOption& option, Terminal& terminal, bool high_resolu
 
 void BeginPreview(GraphicsOption& option, bool high_resolution) {
   option.WaitControllerReady();
-  option.PortOut(kVideoControlPort, kVideoShowGraphics);
-  option.RegisterEFValue = kAluInhibitAllPlanes;
-  option.RegisterBFValue = kModeColourOn | kModeScrollMapProtect;
+  option.PortOut(board::kVideoControlPort, board::kVideoShowGraphics);
+  option.RegisterEFValue = board::kAluInhibitAllPlanes;
+  option.RegisterBFValue = board::kModeColourOn | board::kModeScrollMapProtect;
   if (!high_resolution) {
-    ClearBit(kModeHighResolutionBit, option.RegisterBFValue);
+    ClearBit(board::kModeHighResolutionBit, option.RegisterBFValue);
   } else {
-    SetBit(kModeHighResolutionBit, option.RegisterBFValue);
+    SetBit(board::kModeHighResolutionBit, option.RegisterBFValue);
   }
   option.WritePorts54And55(0, 0);
   option.WriteRegisterEF();
@@ -31,10 +29,10 @@ void BeginPreview(GraphicsOption& option, bool high_resolution) {
 
 void EndPreview(GraphicsOption& option) {
   option.WaitControllerReady();
-  ClearBit(kModeColourOnBit, option.RegisterBFValue);
+  ClearBit(board::kModeColourOnBit, option.RegisterBFValue);
   option.WriteRegisterBF();
-  option.PortOut(kVideoControlPort, kVideoShowText);
+  option.PortOut(board::kVideoControlPort, board::kVideoShowText);
   option.DisplayOff();
 }
 
-}  // namespace pixspool
+}  // namespace pixspool::rgo

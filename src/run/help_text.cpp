@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace pixspool {
+namespace pixspool::run {
 namespace {
 
 constexpr const char* kHelpLines[] = {
@@ -76,4 +76,4 @@ void WriteHelpText(platform::StandardOutput& out) {
   }
 }
 
-}  // namespace pixspool
+}  // namespace pixspool::run

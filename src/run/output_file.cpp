@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-namespace pixspool {
+namespace pixspool::run {
 
 platform::Status OutputFile::Create() {
   if (open_) {
@@ -30,4 +30,4 @@ platform::Status OutputFile::Close() {
   return files_.Close(handle_);
 }
 
-}  // namespace pixspool
+}  // namespace pixspool::run

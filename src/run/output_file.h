@@ -7,12 +7,12 @@
 #include <string>
 #include <utility>
 
-#include "capture/byte_sink.h"
 #include "platform/dos_files.h"
+#include "printer_language/byte_sink.h"
 
-namespace pixspool {
+namespace pixspool::run {
 
-class OutputFile final : public ByteSink {
+class OutputFile final : public printer_language::ByteSink {
  public:
   /// Bound to `name` among `files`; no I/O happens.
   OutputFile(platform::DosFiles& files, std::string name) : files_(files), name_(std::move(name)) {}
@@ -36,4 +36,4 @@ class OutputFile final : public ByteSink {
   bool open_ = false;
 };
 
-}  // namespace pixspool
+}  // namespace pixspool::run

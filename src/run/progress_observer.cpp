@@ -3,12 +3,14 @@
 
 #include "console/progress_panel.h"
 
-namespace pixspool {
+namespace pixspool::run {
 
-void ProgressPanelObserver::DumpBegins() { ShowProgressPanel(firmware_, warning_line_); }
+void ProgressPanelObserver::DumpBegins() { console::ShowProgressPanel(firmware_, warning_line_); }
 
 bool ProgressPanelObserver::StopRequested() { return firmware_.AbortRequested(); }
 
-void ProgressPanelObserver::ShowPercent(double percent) { ShowProgress(firmware_, percent); }
+void ProgressPanelObserver::ShowPercent(double percent) {
+  console::ShowProgress(firmware_, percent);
+}
 
-}  // namespace pixspool
+}  // namespace pixspool::run

@@ -3,18 +3,18 @@
 // which EXIT or CANCEL stops the output; the same keys while a write waits for the printer.
 #include <string>
 
-#include "capture/dump.h"
 #include "console/firmware.h"
+#include "dump/dump.h"
 #include "platform/dos_files.h"
 #include "terminal/keyboard.h"
 
-namespace pixspool {
+namespace pixspool::run {
 
-class ProgressPanelObserver final : public DumpObserver {
+class ProgressPanelObserver final : public dump::DumpObserver {
  public:
   /// The panel, drawn through `firmware`, shows `warning_line` on row 21 (69 blanks, or the
   /// disk-space warning).
-  ProgressPanelObserver(Firmware& firmware, const std::string& warning_line)
+  ProgressPanelObserver(console::Firmware& firmware, const std::string& warning_line)
       : firmware_(firmware), warning_line_(warning_line) {}
   /// Draws the progress panel.
   void DumpBegins() override;
@@ -24,7 +24,7 @@ class ProgressPanelObserver final : public DumpObserver {
   void ShowPercent(double percent) override;
 
  private:
-  Firmware& firmware_;
+  console::Firmware& firmware_;
   const std::string& warning_line_;
 };
 
@@ -33,7 +33,7 @@ class ProgressPanelObserver final : public DumpObserver {
 class AbortKeyWatch final : public platform::WaitWatch {
  public:
   /// Watches `keyboard`, whose keys `firmware` reads.
-  AbortKeyWatch(platform::Keyboard& keyboard, Firmware& firmware)
+  AbortKeyWatch(terminal::Keyboard& keyboard, console::Firmware& firmware)
       : keyboard_(keyboard), firmware_(firmware) {}
   /// The keyboard's descriptor, while it has one.
   int Descriptor() override { return keyboard_.InputDescriptor(); }
@@ -41,8 +41,8 @@ class AbortKeyWatch final : public platform::WaitWatch {
   bool GivesUp() override { return firmware_.AbortKeyAmongWaiting(); }
 
  private:
-  platform::Keyboard& keyboard_;
-  Firmware& firmware_;
+  terminal::Keyboard& keyboard_;
+  console::Firmware& firmware_;
 };
 
-}  // namespace pixspool
+}  // namespace pixspool::run

@@ -4,18 +4,18 @@
 #include <cerrno>
 #include <utility>
 
-#include "capture/dump.h"
 #include "console/options_menu.h"
 #include "console/progress_panel.h"
+#include "dump/dump.h"
 #include "rgo/preview.h"
-#include "terminal/rainbow_keys.h"
 #include "run/help_text.h"
 #include "run/output_file.h"
 #include "run/progress_observer.h"
 #include "run/settings.h"
 #include "run/size_estimate.h"
+#include "terminal/rainbow_keys.h"
 
-namespace pixspool {
+namespace pixspool::run {
 
 namespace {
 
@@ -28,22 +28,23 @@ std::string OutputFailureCause(const platform::Status& failure) {
 }
 
 // The cursor is on while OutputFile is created, and off again at once.
-platform::Status CreateWithCursorOn(Firmware& firmware, OutputFile& output) {
+platform::Status CreateWithCursorOn(console::Firmware& firmware, OutputFile& output) {
   firmware.CursorOn();
   platform::Status result = output.Create();
   firmware.CursorOff();
   return result;
 }
 
-DumpPlan PlanFor(const DumpSettingsRecord& settings, const bool (&selection)[16]) {
-  DumpPlan plan;
+dump::DumpPlan PlanFor(const console::DumpSettingsRecord& settings, const bool (&selection)[16]) {
+  dump::DumpPlan plan;
   plan.high_resolution = settings.HighResolution;
   plan.small_size = settings.SmallSize;
   if (settings.SixelProtocol)
-    plan.protocol = settings.La100Aspect ? Protocol::kSixelLa100 : Protocol::kSixelLa50;
+    plan.protocol = settings.La100Aspect ? printer_language::Protocol::kSixelLa100
+                                         : printer_language::Protocol::kSixelLa50;
   else
-    plan.protocol =
-        settings.EpsonCorrected ? Protocol::kEpsonCorrected : Protocol::kEpsonUncorrected;
+    plan.protocol = settings.EpsonCorrected ? printer_language::Protocol::kEpsonCorrected
+                                            : printer_language::Protocol::kEpsonUncorrected;
   plan.negative = settings.Negative;
   for (int i = 0; i < 16; ++i) plan.colour_selection[i] = selection[i];
   return plan;
@@ -88,8 +89,8 @@ void PixspoolRun::EndNoGraphicsOption() {
 void PixspoolRun::EndTerminalTooSmall(int rows, int columns) {
   platform::ReportError("pixspool: the terminal is " + std::to_string(columns) + " x " +
                         std::to_string(rows) + "; the screen needs at least " +
-                        std::to_string(platform::kScreenColumns) + " x " +
-                        std::to_string(platform::kScreenRows) + " (columns x rows)");
+                        std::to_string(terminal::kScreenColumns) + " x " +
+                        std::to_string(terminal::kScreenRows) + " (columns x rows)");
   CommonEnding(kStatusError);
 }
 
@@ -135,7 +136,7 @@ void PixspoolRun::EndNormal() {
 }
 
 void PixspoolRun::Run() {
-  DumpSettingsRecord DumpSettings;
+  console::DumpSettingsRecord DumpSettings;
   bool ColourSelection[16];
   // Row 21 of the progress panel: 69 blanks, or the disk-space warning.
   std::string WarningLine(69, ' ');
@@ -150,15 +151,15 @@ void PixspoolRun::Run() {
   if (DumpSettings.ShowHelp) EndHelp();
   int rows = 0, columns = 0;
   if (services_.out.WindowSize(rows, columns) &&
-      (rows < platform::kScreenRows || columns < platform::kScreenColumns))
+      (rows < terminal::kScreenRows || columns < terminal::kScreenColumns))
     EndTerminalTooSmall(rows, columns);
 
   firmware_.CursorOff();
-  OptionsMenu menu(firmware_);
+  console::OptionsMenu menu(firmware_);
   const uint16_t MenuKey = menu.Run(DumpSettings, ColourSelection);
-  if (MenuKey == platform::kKeyExit || MenuKey == platform::kKeyCancel) EndQuit();
+  if (MenuKey == terminal::kKeyExit || MenuKey == terminal::kKeyCancel) EndQuit();
 
-  const DumpPlan plan = PlanFor(DumpSettings, ColourSelection);
+  const dump::DumpPlan plan = PlanFor(DumpSettings, ColourSelection);
   const double size_estimate = ChooseSizeEstimate(DumpSettings);
 
   firmware_.CursorOn();
@@ -174,18 +175,18 @@ void PixspoolRun::Run() {
     EndOpenFailure(output.Name(), created);
 
   if (DumpSettings.Preview)
-    PreviewPicture(option_, terminal_, plan.high_resolution, DumpSettings.PreviewMillis);
-  OptionPlaneSource planes(option_, plan.high_resolution);
+    rgo::PreviewPicture(option_, terminal_, plan.high_resolution, DumpSettings.PreviewMillis);
+  rgo::OptionPlaneSource planes(option_, plan.high_resolution);
   ProgressPanelObserver observer(firmware_, WarningLine);
   AbortKeyWatch abort_keys(services_.keyboard, firmware_);
   services_.files.WatchDuringWaits(&abort_keys);
-  const DumpOutcome outcome = WriteDump(plan, planes, output, observer);
+  const dump::DumpOutcome outcome = dump::WriteDump(plan, planes, output, observer);
   // EXIT or CANCEL while the printer took no data (or, at the close, did not end): the printer
   // command has been stopped, so what was written is never printed; the output ends as an abort
   // does.
-  bool aborted = outcome.end == DumpEnd::kAborted ||
-                 (outcome.end == DumpEnd::kWriteFailed && outcome.status.error == ECANCELED);
-  if (outcome.end == DumpEnd::kWriteFailed && !aborted) {
+  bool aborted = outcome.end == dump::DumpEnd::kAborted ||
+                 (outcome.end == dump::DumpEnd::kWriteFailed && outcome.status.error == ECANCELED);
+  if (outcome.end == dump::DumpEnd::kWriteFailed && !aborted) {
     services_.files.WatchDuringWaits(nullptr);
     FatalWriteError(output.Name(), outcome.status);
   }
@@ -198,14 +199,14 @@ void PixspoolRun::Run() {
   // of the printer; any other failed close ends as one, after an abort as after a whole dump.
   const bool command_stopped =
       closed.error == ECANCELED ||
-      (outcome.end == DumpEnd::kWriteFailed && outcome.status.error == ECANCELED);
+      (outcome.end == dump::DumpEnd::kWriteFailed && outcome.status.error == ECANCELED);
   aborted = aborted || closed.error == ECANCELED;
   if (!closed.Ok() && !command_stopped) EndCloseFailure(output.Name(), closed);
 
   if (aborted)
-    ShowAborted(firmware_);
+    console::ShowAborted(firmware_);
   else
-    ShowDone(firmware_);
+    console::ShowDone(firmware_);
   EndNormal();
 }
 
@@ -240,4 +241,4 @@ void RunPixspool(const RunServices& services, const std::string& command_tail) {
   PixspoolRun(services, command_tail).Run();
 }
 
-}  // namespace pixspool
+}  // namespace pixspool::run

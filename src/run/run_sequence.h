@@ -5,29 +5,29 @@
 
 #include "board/ports.h"
 #include "console/firmware.h"
-#include "console/terminal.h"
 #include "platform/clock.h"
 #include "platform/ctrl_c.h"
 #include "platform/dos_files.h"
 #include "platform/environment.h"
-#include "platform/status.h"
 #include "platform/process_end.h"
 #include "platform/standard_output.h"
+#include "platform/status.h"
 #include "rgo/graphics_option.h"
 #include "terminal/firmware_console.h"
 #include "terminal/keyboard.h"
+#include "terminal/terminal.h"
 
-namespace pixspool {
+namespace pixspool::run {
 
 /// What a run uses of the world: main builds these, tests pass their fakes.
 struct RunServices {
   platform::Environment& environment;
   platform::Clock& clock;
-  platform::Keyboard& keyboard;
+  terminal::Keyboard& keyboard;
   platform::DosFiles& files;
   platform::StandardOutput& out;         // standard output, the screen the run writes to
-  platform::FirmwareConsole& firmware;   // the console's cells, cursor and keys
-  platform::PortBus& ports;              // the Graphics Option's
+  terminal::FirmwareConsole& firmware;   // the console's cells, cursor and keys
+  board::PortBus& ports;              // the Graphics Option's
   platform::CtrlC& ctrl_c;
   platform::ProcessEnd& end;             // every end of the run goes through it
 };
@@ -67,9 +67,9 @@ class PixspoolRun final : public platform::CtrlCHandler {
 
   RunServices services_;
   std::string command_tail_;
-  Terminal terminal_;
-  Firmware firmware_;
-  GraphicsOption option_;
+  terminal::Terminal terminal_;
+  console::Firmware firmware_;
+  rgo::GraphicsOption option_;
   platform::CtrlCHandler* SavedCtrlCVector;
   uint8_t SavedBreakState;
 };
@@ -77,4 +77,4 @@ class PixspoolRun final : public platform::CtrlCHandler {
 /// PixspoolRun(services, command_tail).Run(): the whole run; never returns.
 [[noreturn]] void RunPixspool(const RunServices& services, const std::string& command_tail);
 
-}  // namespace pixspool
+}  // namespace pixspool::run

@@ -1,10 +1,10 @@
 // The run's settings, from PIXSHADE and the command line.
 #include "run/settings.h"
 
-#include "capture/dump.h"
+#include "dump/dump.h"
 #include "platform/environment.h"
 
-namespace pixspool {
+namespace pixspool::run {
 
 namespace {
 
@@ -22,7 +22,7 @@ int HexDigit(char c) {
 }
 
 // Applies one option; false for a -d time that is not a number from 0 to 30.
-bool ApplyOption(const std::string& option, DumpSettingsRecord& s) {
+bool ApplyOption(const std::string& option, console::DumpSettingsRecord& s) {
   if (option.empty()) return true;
   char letter = UpperCase(option[0]);
   std::string argument = option.substr(1);
@@ -96,7 +96,7 @@ void ReadColourSelection(platform::Environment& environment, bool (&table)[16]) 
     if (colour >= 0) flags[colour] = true;
   }
   if (value.empty()) {
-    const DumpPlan defaults;  // the dump's own default: every colour but 0
+    const dump::DumpPlan defaults;  // the dump's own default: every colour but 0
     for (int i = 0; i < 16; ++i) flags[i] = defaults.colour_selection[i];
   }
   for (int i = 0; i < 16; ++i) table[i] = flags[i];
@@ -117,8 +117,8 @@ void SplitCommandLine(const std::string& command_tail, OptionListRecord& option_
   }
 }
 
-bool ParseOptions(const std::string& command_tail, DumpSettingsRecord& settings) {
-  settings = DumpSettingsRecord{};
+bool ParseOptions(const std::string& command_tail, console::DumpSettingsRecord& settings) {
+  settings = console::DumpSettingsRecord{};
   OptionListRecord option_list;
   int option_count = 0;
   SplitCommandLine(command_tail, option_list, option_count);
@@ -148,4 +148,4 @@ bool ConvertPreviewTime(const std::string& argument, long& value) {
   return true;
 }
 
-}  // namespace pixspool
+}  // namespace pixspool::run

@@ -7,7 +7,7 @@
 #include "console/dump_settings.h"
 #include "platform/environment.h"
 
-namespace pixspool {
+namespace pixspool::run {
 
 /// Fills `table` (entry i true: colour i prints black) from PIXSHADE in `environment` (empty or
 /// missing: every colour but 0). Never fails.
@@ -15,7 +15,7 @@ void ReadColourSelection(platform::Environment& environment, bool (&table)[16]);
 
 /// Sets every field of `settings` to its default, then applies the options of `command_tail` in
 /// order. False when a -d time is not a number from 0 to 30 (the run then ends).
-bool ParseOptions(const std::string& command_tail, DumpSettingsRecord& settings);
+bool ParseOptions(const std::string& command_tail, console::DumpSettingsRecord& settings);
 
 constexpr int kMaxOptions = 20;
 struct OptionListRecord {
@@ -29,4 +29,4 @@ void SplitCommandLine(const std::string& command_tail, OptionListRecord& option_
 /// hexadecimal digits. False when the text is not such a number.
 bool ConvertPreviewTime(const std::string& argument, long& value);
 
-}  // namespace pixspool
+}  // namespace pixspool::run

@@ -4,7 +4,7 @@
 #include <string>
 
 
-namespace pixspool {
+namespace pixspool::run {
 namespace {
 
 // Kilobytes, indexed [SmallSize][HighResolution].
@@ -15,7 +15,7 @@ static_assert(sizeof kDiskSpaceWarning - 1 == 59);
 
 }  // namespace
 
-double ChooseSizeEstimate(const DumpSettingsRecord& settings) {
+double ChooseSizeEstimate(const console::DumpSettingsRecord& settings) {
   double estimate = kBaseEstimate[settings.SmallSize ? 1 : 0][settings.HighResolution ? 1 : 0];
   if (settings.La100Aspect && settings.SixelProtocol) estimate = estimate * 2.5 / 2;
   if (!settings.SixelProtocol && !settings.EpsonCorrected) estimate = estimate * 6 / 5;
@@ -31,7 +31,7 @@ double FreeDiskKilobytes(platform::DosFiles& files, const std::string& name) {
   return files.FreeKilobytes(name);
 }
 
-void CheckFreeDiskSpace(platform::DosFiles& files, Firmware& firmware,
+void CheckFreeDiskSpace(platform::DosFiles& files, console::Firmware& firmware,
                         const std::string& output_name, double estimate,
                         std::string& warning_line) {
   if (FreeDiskKilobytes(files, output_name) < estimate) {
@@ -40,4 +40,4 @@ void CheckFreeDiskSpace(platform::DosFiles& files, Firmware& firmware,
   }
 }
 
-}  // namespace pixspool
+}  // namespace pixspool::run

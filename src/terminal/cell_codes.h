@@ -3,7 +3,7 @@
 // that the program writes.
 #include <cstdint>
 
-namespace pixspool::platform {
+namespace pixspool::terminal {
 
 constexpr uint8_t kCellBlank = 0;
 constexpr uint8_t kCellLowerRight = 11;
@@ -17,4 +17,4 @@ constexpr uint8_t kCellVertical = 25;
 /// The last line-drawing code; codes above it are characters.
 constexpr uint8_t kLastCellCode = 31;
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::terminal

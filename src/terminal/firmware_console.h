@@ -4,7 +4,7 @@
 // cells; on Linux terminal_console.h keeps the cells and draws them on the user's terminal.
 #include <cstdint>
 
-namespace pixspool::platform {
+namespace pixspool::terminal {
 
 /// The console's screen: 24 rows of 80 cells.
 constexpr int kScreenRows = 24;
@@ -40,4 +40,4 @@ class FirmwareConsole {
                           const uint8_t* chars, const uint8_t* attrs) = 0;
 };
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::terminal

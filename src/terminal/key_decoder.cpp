@@ -5,7 +5,7 @@
 
 #include "terminal/rainbow_keys.h"
 
-namespace pixspool::platform {
+namespace pixspool::terminal {
 namespace {
 
 constexpr int kEsc = 0x1B;
@@ -66,4 +66,4 @@ KeyPoll DecodeKey(Keyboard& keyboard) {
   return Ignored();
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::terminal

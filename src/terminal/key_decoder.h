@@ -5,7 +5,7 @@
 #include "terminal/firmware_console.h"
 #include "terminal/keyboard.h"
 
-namespace pixspool::platform {
+namespace pixspool::terminal {
 
 /// How long the next byte of a key sequence may take; an Escape with nothing after it is EXIT.
 constexpr int kSequenceGapMillis = 50;
@@ -16,4 +16,4 @@ constexpr int kSequenceGapMillis = 50;
 /// byte). When input has ended and nothing waits, the key is EXIT.
 KeyPoll DecodeKey(Keyboard& keyboard);
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::terminal

@@ -11,7 +11,7 @@
 
 #include "terminal/terminal_session.h"
 
-namespace pixspool::platform {
+namespace pixspool::terminal {
 namespace {
 
 constexpr uint8_t kCtrlC = 0x03;
@@ -88,7 +88,8 @@ class AttributesAnswer {
 class TerminalKeyboard final : public Keyboard {
  public:
   // Whether standard input is a terminal does not change while the program runs.
-  explicit TerminalKeyboard(CtrlC& ctrl_c) : ctrl_c_(ctrl_c), terminal_(isatty(STDIN_FILENO) == 1) {
+  explicit TerminalKeyboard(platform::CtrlC& ctrl_c)
+      : ctrl_c_(ctrl_c), terminal_(isatty(STDIN_FILENO) == 1) {
     int fds[2];
     if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
       wake_read = fds[0];
@@ -191,7 +192,7 @@ class TerminalKeyboard final : public Keyboard {
     }
   }
 
-  size_t ReadLine(StandardOutput& screen, char* buffer, size_t capacity) override {
+  size_t ReadLine(platform::StandardOutput& screen, char* buffer, size_t capacity) override {
     const bool terminal = terminal_;
     size_t stored = 0;
     bool done = false;
@@ -278,7 +279,7 @@ class TerminalKeyboard final : public Keyboard {
   // Takes everything standard input has now, without waiting.
   void Fill() {
     if (in_vector_) return;
-    if (TakeInterruptSignal()) RunCtrlCVector();
+    if (platform::TakeInterruptSignal()) RunCtrlCVector();
     if (ended_) return;
     const bool terminal = terminal_;
     for (;;) {
@@ -311,7 +312,7 @@ class TerminalKeyboard final : public Keyboard {
     }
   }
 
-  CtrlC& ctrl_c_;
+  platform::CtrlC& ctrl_c_;
   const bool terminal_;
   uint8_t queue_[kQueueSize];
   size_t head_ = 0;
@@ -323,7 +324,7 @@ class TerminalKeyboard final : public Keyboard {
 
 }  // namespace
 
-std::unique_ptr<Keyboard> MakeProcessKeyboard(CtrlC& ctrl_c) {
+std::unique_ptr<Keyboard> MakeProcessKeyboard(platform::CtrlC& ctrl_c) {
   return std::make_unique<TerminalKeyboard>(ctrl_c);
 }
 
@@ -336,4 +337,4 @@ void WakeKeyboardWait() {
   errno = saved_errno;
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::terminal

@@ -9,7 +9,7 @@
 #include "platform/ctrl_c.h"
 #include "platform/standard_output.h"
 
-namespace pixspool::platform {
+namespace pixspool::terminal {
 
 class Keyboard {
  public:
@@ -32,7 +32,7 @@ class Keyboard {
   /// `screen` is told what the terminal echoed and shows what it did not. Stores at most
   /// `capacity` characters of the line (the rest of the line is read and dropped), without the
   /// line end, and returns how many it stored.
-  virtual size_t ReadLine(StandardOutput& screen, char* buffer, size_t capacity) = 0;
+  virtual size_t ReadLine(platform::StandardOutput& screen, char* buffer, size_t capacity) = 0;
   /// After a primary device attributes query has been sent to the terminal: waits at most
   /// `max_millis` for its answer (ESC [ ? parameters c) and stores the parameters. The answer
   /// never reaches the queue as keys, also when it comes later. False when none came in time,
@@ -44,9 +44,9 @@ class Keyboard {
 
 /// The keyboard of the terminal on standard input (or standard input itself when it is no
 /// terminal). A Ctrl-C typed, or a SIGINT, empties the queue and runs `ctrl_c`'s handler.
-std::unique_ptr<Keyboard> MakeProcessKeyboard(CtrlC& ctrl_c);
+std::unique_ptr<Keyboard> MakeProcessKeyboard(platform::CtrlC& ctrl_c);
 /// Ends the process keyboard's WaitForInput now in progress, or else the next one, at once. Safe
 /// inside a signal handler: the handlers of signals the program acts on call it.
 void WakeKeyboardWait();
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::terminal

@@ -12,7 +12,7 @@
 #include "terminal/screen_model.h"
 #include "terminal/terminal_console.h"
 
-namespace pixspool::platform {
+namespace pixspool::terminal {
 namespace {
 
 // A cell size for a Sixel terminal that does not tell its own.
@@ -28,7 +28,7 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
-int ColourCount(const Picture& picture) { return picture.high_resolution ? 4 : 16; }
+int ColourCount(const picture::Picture& picture) { return picture.high_resolution ? 4 : 16; }
 
 // Source pixel under the centre of pixel `i` of `count` spread over `source` pixels.
 int SourceIndex(int i, int count, int source) { return (2 * i + 1) * source / (2 * count); }
@@ -50,7 +50,7 @@ void AppendRun(std::string& out, char sixel, int count) {
   }
 }
 
-void AppendSixel(const Picture& picture, int width, int height, std::string& out) {
+void AppendSixel(const picture::Picture& picture, int width, int height, std::string& out) {
   std::vector<int> source_x(static_cast<size_t>(width)), source_y(static_cast<size_t>(height));
   for (int x = 0; x < width; ++x) source_x[x] = SourceIndex(x, width, picture.width);
   for (int y = 0; y < height; ++y) source_y[y] = SourceIndex(y, height, picture.height);
@@ -62,7 +62,7 @@ void AppendSixel(const Picture& picture, int width, int height, std::string& out
   out += ';';
   AppendNumber(out, height);
   for (int c = 0; c < colours; ++c) {  // colour registers in RGB percentages
-    const MapColour& m = picture.colour_map[c];
+    const picture::MapColour& m = picture.colour_map[c];
     out += '#';
     AppendNumber(out, c);
     out += ";2;";
@@ -151,7 +151,7 @@ void AppendColour(std::string& out, int sgr, const Rgb& c, bool true_colour) {
   out += 'm';
 }
 
-void AppendCells(const Picture& picture, bool true_colour, bool utf8, std::string& out) {
+void AppendCells(const picture::Picture& picture, bool true_colour, bool utf8, std::string& out) {
   // Each half cell is the mean colour of the pixels whose centres it covers.
   struct Sum {
     long red = 0, green = 0, blue = 0, count = 0;
@@ -161,7 +161,7 @@ void AppendCells(const Picture& picture, bool true_colour, bool utf8, std::strin
     const int half_row = y * kHalfRows / picture.height;
     for (int x = 0; x < picture.width; ++x) {
       const int column = (2 * x + 1) * kScreenColumns / (2 * picture.width);
-      const MapColour& m = picture.colour_map[picture.colour[y][x] & 15];
+      const picture::MapColour& m = picture.colour_map[picture.colour[y][x] & 15];
       Sum& s = sums[static_cast<size_t>(half_row * kScreenColumns + column)];
       s.red += m.red;
       s.green += m.green;
@@ -203,7 +203,7 @@ void AppendCells(const Picture& picture, bool true_colour, bool utf8, std::strin
 
 }  // namespace
 
-std::string RenderPicture(const Picture& picture, Rendering rendering, int cell_width,
+std::string RenderPicture(const picture::Picture& picture, Rendering rendering, int cell_width,
                           int cell_height, bool utf8) {
   std::string out;
   if (rendering == Rendering::kSixel) {
@@ -232,7 +232,7 @@ TerminalMonitor::TerminalMonitor(TerminalScreen& screen, Keyboard& keyboard,
   rendering_ = traits.true_colour ? Rendering::kTrueColourCells : Rendering::k256ColourCells;
 }
 
-void TerminalMonitor::ShowPicture(const Picture& shown) {
+void TerminalMonitor::ShowPicture(const picture::Picture& shown) {
   if (!traits_.drawn) return;
   if (!asked_ && traits_.can_ask) {
     asked_ = true;
@@ -270,7 +270,7 @@ bool ConsoleScreen::CellPixels(int& width, int& height) {
   return true;
 }
 
-TerminalTraits ProcessTerminalTraits(Environment& environment, bool utf8) {
+TerminalTraits ProcessTerminalTraits(platform::Environment& environment, bool utf8) {
   TerminalTraits traits;
   traits.drawn = isatty(STDOUT_FILENO) == 1;
   traits.can_ask = traits.drawn && isatty(STDIN_FILENO) == 1;
@@ -281,4 +281,4 @@ TerminalTraits ProcessTerminalTraits(Environment& environment, bool utf8) {
   return traits;
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::terminal

@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <string>
 
-#include "board/monitor.h"
+#include "picture/monitor.h"
 #include "picture/picture.h"
 #include "platform/environment.h"
 #include "platform/standard_output.h"
 #include "terminal/keyboard.h"
 
-namespace pixspool::platform {
+namespace pixspool::terminal {
 
 /// The user's terminal as the monitor view draws on it.
 class TerminalScreen {
@@ -38,7 +38,7 @@ constexpr int kMaxSixelPixels = 1000;
 /// The bytes that draw `picture` over the 80 x 24 screen from its top left corner. Sixel: in
 /// cells of `cell_width` x `cell_height` pixels, kept within kMaxSixelPixels. Cells: with UTF-8
 /// half blocks when `utf8`, else one colour a cell. Leaves the rendition plain.
-std::string RenderPicture(const Picture& picture, Rendering rendering, int cell_width,
+std::string RenderPicture(const picture::Picture& picture, Rendering rendering, int cell_width,
                           int cell_height, bool utf8);
 
 /// How the terminal is drawn on, as far as the view has to know.
@@ -52,11 +52,11 @@ struct TerminalTraits {
 /// The monitor on the user's terminal. The first picture asks the terminal (once, waiting at
 /// most kAnswerMillis) whether it has Sixel graphics (4 among the parameters of its primary
 /// device attributes); without an answer it gets cells.
-class TerminalMonitor final : public MonitorView {
+class TerminalMonitor final : public picture::MonitorView {
  public:
   static constexpr int kAnswerMillis = 500;
   TerminalMonitor(TerminalScreen& screen, Keyboard& keyboard, const TerminalTraits& traits);
-  void ShowPicture(const Picture& shown) override;
+  void ShowPicture(const picture::Picture& shown) override;
   void ShowText() override;
   /// The rendering chosen at the first picture.
   Rendering ChosenRendering() const { return rendering_; }
@@ -75,7 +75,7 @@ class TerminalConsole;
 /// `terminal` (standard output), the text screen comes back with `console`'s redraw.
 class ConsoleScreen final : public TerminalScreen {
  public:
-  ConsoleScreen(TerminalConsole& console, StandardOutput& terminal)
+  ConsoleScreen(TerminalConsole& console, platform::StandardOutput& terminal)
       : console_(console), terminal_(terminal) {}
   void DrawOver(const char* bytes, size_t count) override { terminal_.Write(bytes, count); }
   void Redraw() override;
@@ -83,11 +83,11 @@ class ConsoleScreen final : public TerminalScreen {
 
  private:
   TerminalConsole& console_;
-  StandardOutput& terminal_;
+  platform::StandardOutput& terminal_;
 };
 
 /// The traits of the process's own terminal: drawn on when standard output is one, asked when
 /// standard input is one too, true colour as COLORTERM in `environment` says.
-TerminalTraits ProcessTerminalTraits(Environment& environment, bool utf8);
+TerminalTraits ProcessTerminalTraits(platform::Environment& environment, bool utf8);
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::terminal

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace pixspool::platform {
+namespace pixspool::terminal {
 
 // Key codes: the low byte of a firmware key word.
 constexpr uint8_t kKeyDo = 1;
@@ -28,4 +28,4 @@ constexpr uint16_t kFunctionKeyWord = 0x0100;
 constexpr std::string_view kExitKeySequence = "\x1b[21~";
 constexpr std::string_view kCancelKeySequence = "\x1b[19~";
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::terminal

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace pixspool::platform {
+namespace pixspool::terminal {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
@@ -331,4 +331,4 @@ void ScreenModel::EraseLine(int how) {
   if (how == 2) EraseCells(row_, 1, kScreenColumns);
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::terminal

@@ -10,7 +10,7 @@
 #include "terminal/cell_attributes.h"
 #include "terminal/firmware_console.h"
 
-namespace pixspool::platform {
+namespace pixspool::terminal {
 
 /// The line's size as ESC # 3, 4, 5, 6 set it.
 enum class LineSize : uint8_t { Single, DoubleTop, DoubleBottom, DoubleWidth };
@@ -85,4 +85,4 @@ class ScreenModel {
   uint8_t charset_slot_ = 0;
 };
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::terminal

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/environment.h"
 #include "terminal/cell_attributes.h"
 #include "terminal/cell_codes.h"
-#include "platform/environment.h"
 #include "terminal/key_decoder.h"
 #include "terminal/screen_model.h"
 
-namespace pixspool::platform {
+namespace pixspool::terminal {
 namespace {
 
 constexpr size_t kOutputReserve = 4096;
@@ -85,10 +85,10 @@ void FoldUtf8(uint8_t* chars, uint8_t* attrs, int count) {
 }  // namespace
 
 struct TerminalConsole::State {
-  State(Keyboard& keyboard_in, StandardOutput* terminal_in, bool draw_in, bool utf8_in)
+  State(Keyboard& keyboard_in, platform::StandardOutput* terminal_in, bool draw_in, bool utf8_in)
       : keyboard(keyboard_in), terminal(terminal_in), draw(draw_in), utf8(utf8_in) {}
   Keyboard& keyboard;
-  StandardOutput* terminal;
+  platform::StandardOutput* terminal;
   bool draw;
   bool utf8;
   ScreenModel screen;
@@ -302,7 +302,8 @@ struct TerminalConsole::State {
   }
 };
 
-TerminalConsole::TerminalConsole(Keyboard& keyboard, StandardOutput* terminal, bool draw, bool utf8)
+TerminalConsole::TerminalConsole(Keyboard& keyboard, platform::StandardOutput* terminal, bool draw,
+                                 bool utf8)
     : state_(std::make_unique<State>(keyboard, terminal, draw && terminal != nullptr, utf8)) {
   state_->out.reserve(kOutputReserve);
 }
@@ -409,7 +410,7 @@ int TerminalConsole::CursorRow() const { return state_->screen.CursorRow(); }
 int TerminalConsole::CursorColumn() const { return state_->screen.CursorColumn(); }
 bool TerminalConsole::CursorVisible() const { return state_->screen.CursorVisible(); }
 
-bool LocaleIsUtf8(Environment& environment) {
+bool LocaleIsUtf8(platform::Environment& environment) {
   // The first of these that is set and not empty decides, as for the C library.
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     std::string v;
@@ -429,4 +430,4 @@ void WatchTerminalSize() {
   sigaction(SIGWINCH, &action, nullptr);
 }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::terminal

@@ -7,19 +7,19 @@
 #include <memory>
 #include <string>
 
-#include "terminal/firmware_console.h"
-#include "terminal/keyboard.h"
 #include "platform/environment.h"
 #include "platform/standard_output.h"
+#include "terminal/firmware_console.h"
+#include "terminal/keyboard.h"
 
-namespace pixspool::platform {
+namespace pixspool::terminal {
 
-class TerminalConsole final : public FirmwareConsole, public StandardOutput {
+class TerminalConsole final : public FirmwareConsole, public platform::StandardOutput {
  public:
   /// `terminal` receives every byte written through Write, and, when `draw` is set, the output
   /// that draws the cells (UTF-8 box-drawing characters when `utf8`, else the terminal's DEC
   /// special graphics set). With nullptr the console keeps its model only (tests).
-  TerminalConsole(Keyboard& keyboard, StandardOutput* terminal, bool draw, bool utf8);
+  TerminalConsole(Keyboard& keyboard, platform::StandardOutput* terminal, bool draw, bool utf8);
   ~TerminalConsole() override;
 
   bool KeyWaiting() override;
@@ -58,9 +58,9 @@ class TerminalConsole final : public FirmwareConsole, public StandardOutput {
 
 /// True when the locale `environment` names (LC_ALL, LC_CTYPE, LANG: the first set and not
 /// empty) is a UTF-8 one.
-bool LocaleIsUtf8(Environment& environment);
+bool LocaleIsUtf8(platform::Environment& environment);
 /// From now on a resized terminal is drawn again at a console's next key poll or output
 /// (SIGWINCH is noted).
 void WatchTerminalSize();
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::terminal

@@ -10,10 +10,10 @@
 
 #include "platform/ctrl_c.h"
 #include "platform/dos_files.h"
-#include "terminal/keyboard.h"
 #include "platform/write_all.h"
+#include "terminal/keyboard.h"
 
-namespace pixspool::platform {
+namespace pixspool::terminal {
 namespace {
 
 // Cursor shown (DECTCEM), then normal rendition.
@@ -43,17 +43,18 @@ struct termios RunSettings(const struct termios& saved) {
 void PutTerminalBack() {
   if (!session_begun) return;
   if (session_active) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-  if (isatty(STDOUT_FILENO)) WriteAll(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1);
+  if (isatty(STDOUT_FILENO))
+    platform::WriteAll(STDOUT_FILENO, kTerminalReset, sizeof kTerminalReset - 1);
 }
 
 void OnEndingSignal(int sig) {
-  SaveFilesAtEndingSignal();
+  platform::SaveFilesAtEndingSignal();
   PutTerminalBack();
   _exit(128 + sig);
 }
 
 void OnInterrupt(int) {
-  NoteInterruptSignal();
+  platform::NoteInterruptSignal();
   WakeKeyboardWait();  // the keyboard runs the Ctrl-C vector now, not at the next key
 }
 
@@ -94,4 +95,4 @@ void SetLineInputMode(bool line_mode) {
 
 void RestoreTerminal() { PutTerminalBack(); }
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::terminal

@@ -1,7 +1,7 @@
 #pragma once
 // The terminal the program runs in, taken for the run and put back at every end.
 
-namespace pixspool::platform {
+namespace pixspool::terminal {
 
 /// Takes the terminal for the run: saves its settings, switches it to unbuffered input without
 /// echo, ignores SIGPIPE, turns SIGINT into a Ctrl-C, and makes SIGTERM, SIGHUP and SIGQUIT hand
@@ -14,4 +14,4 @@ void SetLineInputMode(bool line_mode);
 /// Puts back the terminal settings found by BeginSession (cursor shown, normal rendition).
 void RestoreTerminal();
 
-}  // namespace pixspool::platform
+}  // namespace pixspool::terminal

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "picture/picture.h"
 #include "board/ports.h"
+#include "picture/picture.h"
 #include "rgo/graphics_option.h"
 
-namespace pixspool::platform {
+namespace pixspool::board {
 namespace {
 
 constexpr uint8_t kDataReady = 0x01, kFifoFull = 0x02, kFifoEmpty = 0x04, kVerticalSync = 0x20;
 
 // A picture in which nearly every word of both planes differs from its neighbours.
-std::unique_ptr<Picture> NoisyHighPicture() {
-  auto p = std::make_unique<Picture>();
-  BuiltInHighPicture(*p);
+std::unique_ptr<picture::Picture> NoisyHighPicture() {
+  auto p = std::make_unique<picture::Picture>();
+  picture::BuiltInHighPicture(*p);
   uint32_t seed = 12345;
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 800; ++x) {
@@ -70,7 +70,7 @@ class EmulatedOptionTest : public ::testing::Test {
     return word;
   }
 
-  std::unique_ptr<Picture> picture_;
+  std::unique_ptr<picture::Picture> picture_;
   EmulatedGraphicsOption option_;
 };
 
@@ -79,8 +79,8 @@ TEST(EmulatedOptionFitting, NotFittedUntilLoaded) {
   EXPECT_FALSE(option.Fitted());
   EXPECT_EQ(option.In(0x08) & 0x04, 0x04);
   EXPECT_EQ(option.In(0x56), 0xFF);  // nothing answers
-  auto picture = std::make_unique<Picture>();
-  BuiltInMediumPicture(*picture);
+  auto picture = std::make_unique<picture::Picture>();
+  picture::BuiltInMediumPicture(*picture);
   option.Load(*picture);
   EXPECT_TRUE(option.Fitted());
   EXPECT_EQ(option.In(0x08), 0xF8);
@@ -89,8 +89,8 @@ TEST(EmulatedOptionFitting, NotFittedUntilLoaded) {
 TEST_F(EmulatedOptionTest, PixelColourGivesBackThePicture) {
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 800; ++x) ASSERT_EQ(option_.PixelColour(x, y), picture_->colour[y][x]);
-  auto medium = std::make_unique<Picture>();
-  BuiltInMediumPicture(*medium);
+  auto medium = std::make_unique<picture::Picture>();
+  picture::BuiltInMediumPicture(*medium);
   option_.Load(*medium);
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 384; ++x) ASSERT_EQ(option_.PixelColour(x, y), medium->colour[y][x]);
@@ -105,7 +105,7 @@ TEST(EmulatedOptionLoad, NarrowPicturesAndColoursBeyondThePlanes) {
   } cases[] = {{true, 800}, {true, 797}, {true, 8}, {false, 384}, {false, 390}, {false, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
-    auto picture = std::make_unique<Picture>();
+    auto picture = std::make_unique<picture::Picture>();
     picture->high_resolution = c.high;
     picture->width = c.width;
     uint32_t seed = 99;
@@ -257,7 +257,7 @@ class CountingBus : public PortBus {
 
 TEST_F(EmulatedOptionTest, VerticalSyncComesAndGoesWithinAFewReads) {
   CountingBus bus(option_);
-  GraphicsOption rgo(bus);
+  rgo::GraphicsOption rgo(bus);
   for (int i = 0; i < 50; ++i) {
     long before = bus.status_reads;
     rgo.WaitVerticalSync();
@@ -377,15 +377,15 @@ TEST_F(EmulatedOptionTest, RegistersAndControlWritesAreRemembered) {
 }
 
 /// A monitor that notes what it is told, and keeps the last picture.
-class RecordingMonitor : public MonitorView {
+class RecordingMonitor : public picture::MonitorView {
  public:
-  void ShowPicture(const Picture& shown) override {
+  void ShowPicture(const picture::Picture& shown) override {
     events += shown.high_resolution ? "picture 800; " : "picture 384; ";
-    last = std::make_unique<Picture>(shown);
+    last = std::make_unique<picture::Picture>(shown);
   }
   void ShowText() override { events += "text; "; }
   std::string events;
-  std::unique_ptr<Picture> last;
+  std::unique_ptr<picture::Picture> last;
 };
 
 // What the monitor is told after each write: the picture is there while port 0Ah routes it
@@ -460,10 +460,10 @@ TEST_F(EmulatedOptionTest, TheMonitorGetsTheBitmapAtTheResolutionShown) {
 
 // As the program makes it: fitted once it is given a picture, not fitted without one.
 TEST(EmulatedOptionFittingTest, FittedExactlyWhenGivenAPicture) {
-  auto picture = std::make_unique<Picture>();
-  BuiltInMediumPicture(*picture);
-  for (const Picture* given : {static_cast<const Picture*>(picture.get()),
-                               static_cast<const Picture*>(nullptr)}) {
+  auto picture = std::make_unique<picture::Picture>();
+  picture::BuiltInMediumPicture(*picture);
+  for (const picture::Picture* given : {static_cast<const picture::Picture*>(picture.get()),
+                               static_cast<const picture::Picture*>(nullptr)}) {
     EmulatedGraphicsOption option;
     if (given != nullptr) option.Load(*given);
     EXPECT_EQ((option.In(0x08) & 0x04) == 0, given != nullptr);
@@ -471,4 +471,4 @@ TEST(EmulatedOptionFittingTest, FittedExactlyWhenGivenAPicture) {
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::board

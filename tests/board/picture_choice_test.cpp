@@ -11,7 +11,7 @@
 #include "support/fakes.h"
 #include "support/picture_files.h"
 
-namespace pixspool::platform {
+namespace pixspool::board {
 namespace {
 
 using testing::Grey;
@@ -80,4 +80,4 @@ TEST_F(PictureChoiceTest, ChoiceFollowsTheEnvironment) {
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::board

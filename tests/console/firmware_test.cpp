@@ -13,9 +13,9 @@ namespace pixspool::testing {
 namespace {
 
 /// Passes cell writes on to the model and keeps the registers each call had.
-class RecordingFirmware : public platform::FirmwareConsole {
+class RecordingFirmware : public terminal::FirmwareConsole {
  public:
-  explicit RecordingFirmware(platform::TerminalConsole& model) : model_(model) {}
+  explicit RecordingFirmware(terminal::TerminalConsole& model) : model_(model) {}
   struct Call {
     uint16_t mode;
     uint8_t row, column;
@@ -23,9 +23,9 @@ class RecordingFirmware : public platform::FirmwareConsole {
   };
   bool KeyWaiting() override { return model_.KeyWaiting(); }
   bool TakeKey(uint8_t& ch) override { return model_.TakeKey(ch); }
-  platform::KeyPoll PollKey() override {
+  terminal::KeyPoll PollKey() override {
     if (!polls.empty()) {
-      platform::KeyPoll p = polls.front();
+      terminal::KeyPoll p = polls.front();
       polls.erase(polls.begin());
       return p;
     }
@@ -39,10 +39,10 @@ class RecordingFirmware : public platform::FirmwareConsole {
     model_.WriteCells(mode, row, column, count, chars, attrs);
   }
   std::vector<Call> calls;
-  std::vector<platform::KeyPoll> polls;  // answered before the model's keyboard
+  std::vector<terminal::KeyPoll> polls;  // answered before the model's keyboard
 
  private:
-  platform::TerminalConsole& model_;
+  terminal::TerminalConsole& model_;
 };
 
 class FirmwareTest : public ::testing::Test {
@@ -51,14 +51,15 @@ class FirmwareTest : public ::testing::Test {
   void SendToScreen(int16_t row, int16_t column, std::string_view chars, std::string_view attrs) {
     road_.SendToScreen(row, column, chars, attrs);
   }
-  KeyPollStatus PollKeyCode(uint16_t& word) { return road_.PollKeyCode(word); }
+  console::KeyPollStatus PollKeyCode(uint16_t& word) { return road_.PollKeyCode(word); }
   uint16_t ReadKeyCode() { return road_.ReadKeyCode(); }
   bool KeyWaiting() { return road_.KeyWaiting(); }
   bool TakeKey(uint8_t& ch) { return road_.TakeKey(ch); }
   void FlushKeyboard() { road_.FlushKeyboard(); }
   FakePlatform fake_;
   RecordingFirmware firmware_;
-  Firmware road_{firmware_, fake_.terminal};  // the program's road to the recording console
+  // the program's road to the recording console
+  console::Firmware road_{firmware_, fake_.terminal};
 };
 
 TEST_F(FirmwareTest, SendToScreenCutsAndChoosesTheMode) {
@@ -69,17 +70,17 @@ TEST_F(FirmwareTest, SendToScreenCutsAndChoosesTheMode) {
     uint16_t count;
   };
   const Case kCases[] = {
-      {35, 45, 0, platform::kCellsCharactersOnly, 45},  // fits exactly, to column 79
-      {35, 47, 0, platform::kCellsCharactersOnly, 45},
-      {1, 80, 0, platform::kCellsCharactersOnly, 79},
-      {1, 0, 30, platform::kCellsAttributesOnly, 30},
-      {60, 0, 30, platform::kCellsAttributesOnly, 20},
-      {4, 3, 3, platform::kCellsBoth, 3},
-      {10, 5, 8, platform::kCellsAttributesOnly, 8},  // unequal: the longer one only
-      {10, 8, 5, platform::kCellsCharactersOnly, 8},
-      {75, 10, 8, platform::kCellsBoth, 5},  // both cut to the same count
-      {80, 5, 0, platform::kCellsBoth, 0},   // column 80: nothing
-      {12, 0, 0, platform::kCellsBoth, 0},
+      {35, 45, 0, terminal::kCellsCharactersOnly, 45},  // fits exactly, to column 79
+      {35, 47, 0, terminal::kCellsCharactersOnly, 45},
+      {1, 80, 0, terminal::kCellsCharactersOnly, 79},
+      {1, 0, 30, terminal::kCellsAttributesOnly, 30},
+      {60, 0, 30, terminal::kCellsAttributesOnly, 20},
+      {4, 3, 3, terminal::kCellsBoth, 3},
+      {10, 5, 8, terminal::kCellsAttributesOnly, 8},  // unequal: the longer one only
+      {10, 8, 5, terminal::kCellsCharactersOnly, 8},
+      {75, 10, 8, terminal::kCellsBoth, 5},  // both cut to the same count
+      {80, 5, 0, terminal::kCellsBoth, 0},   // column 80: nothing
+      {12, 0, 0, terminal::kCellsBoth, 0},
   };
   for (const Case& c : kCases) {
     firmware_.calls.clear();
@@ -101,7 +102,7 @@ TEST_F(FirmwareTest, OnlyTheLowBytesOfRowAndColumnReachTheFirmware) {
 }
 
 TEST_F(FirmwareTest, EachLayerIsWrittenAlone) {
-  platform::TerminalConsole& screen = fake_.console;
+  terminal::TerminalConsole& screen = fake_.console;
   SendToScreen(5, 1, "", std::string(79, '\x0c'));
   SendToScreen(5, 1, std::string(80, 'A'), "");
   EXPECT_EQ(screen.RowText(5), std::string(79, 'A') + " ");
@@ -121,10 +122,10 @@ TEST_F(FirmwareTest, EachLayerIsWrittenAlone) {
 TEST_F(FirmwareTest, PollKeyCodeReadsTheThreeOutcomes) {
   firmware_.polls = {{0, 0x1234}, {1, 0x0555}, {7, 0x0121}};
   uint16_t word = 99;
-  EXPECT_EQ(PollKeyCode(word), KeyPollStatus::NoKey);
-  EXPECT_EQ(PollKeyCode(word), KeyPollStatus::Ignored);
+  EXPECT_EQ(PollKeyCode(word), console::KeyPollStatus::NoKey);
+  EXPECT_EQ(PollKeyCode(word), console::KeyPollStatus::Ignored);
   EXPECT_EQ(word, 99);
-  EXPECT_EQ(PollKeyCode(word), KeyPollStatus::KeyCode);
+  EXPECT_EQ(PollKeyCode(word), console::KeyPollStatus::KeyCode);
   EXPECT_EQ(word, 0x0121);
 }
 
@@ -196,9 +197,9 @@ TEST(AbortRequestedTest, MatchesExitAndCancelExactlyAndAlwaysEmptiesTheKeyboard)
     FakePlatform fake;
     WatchedKeyboard keyboard;
     keyboard.clock = &fake.clock;
-    platform::TerminalConsole console(keyboard, nullptr, false, false);
-    Terminal terminal(keyboard, fake.clock, console);
-    Firmware firmware(console, terminal);
+    terminal::TerminalConsole console(keyboard, nullptr, false, false);
+    terminal::Terminal terminal(keyboard, fake.clock, console);
+    console::Firmware firmware(console, terminal);
     keyboard.Push(c.first);
     keyboard.Push(c.rest, c.after);
     long start = fake.clock.Hundredths();

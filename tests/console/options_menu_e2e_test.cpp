@@ -9,7 +9,7 @@
 
 #include "support/tmux_session.h"
 
-namespace pixspool {
+namespace pixspool::console {
 namespace {
 
 namespace fs = std::filesystem;
@@ -257,4 +257,4 @@ TEST_F(OptionsMenuE2eTest, FileNameTypedWithSelectIsWrittenOnDo) {
 }
 
 }  // namespace
-}  // namespace pixspool
+}  // namespace pixspool::console

@@ -14,7 +14,7 @@
 #include "console/dump_settings.h"
 #include "support/fakes.h"
 
-namespace pixspool {
+namespace pixspool::console {
 namespace {
 
 using testing::CapturedStdout;
@@ -40,7 +40,7 @@ struct Screen {
   }
 };
 
-Screen Snapshot(const platform::TerminalConsole& console) {
+Screen Snapshot(const terminal::TerminalConsole& console) {
   Screen s;
   for (int row = 1; row <= 24; ++row) {
     s.chars[row] = console.RowText(row);
@@ -58,7 +58,7 @@ Screen Snapshot(const platform::TerminalConsole& console) {
 /// before it has been read and the entry's keyboard flushes are past.
 class MenuKeyboard : public ScriptedKeyboard {
  public:
-  const platform::TerminalConsole* console = nullptr;
+  const terminal::TerminalConsole* console = nullptr;
   std::deque<std::string> keys_after_line;
   std::vector<Screen> before_key;  // one per key byte read
   std::vector<Screen> during_line;  // one per line read
@@ -107,8 +107,8 @@ class OptionsMenuTest : public ::testing::Test {
   FakePlatform fake_;  // clock, files, process end
   MenuKeyboard keyboard_;
   CapturedStdout terminal_;
-  platform::TerminalConsole console_;
-  Terminal unit_{keyboard_, fake_.clock, console_};
+  terminal::TerminalConsole console_;
+  terminal::Terminal unit_{keyboard_, fake_.clock, console_};
   Firmware firmware_{console_, unit_};
   OptionsMenu menu_{firmware_};
   std::string& RememberedFileName = menu_.RememberedFileName;
@@ -575,4 +575,4 @@ TEST_F(OptionsMenuTest, StartImmediatelyDrawsReadsNoKeyAndBegins) {
 }
 
 }  // namespace
-}  // namespace pixspool
+}  // namespace pixspool::console

@@ -16,7 +16,7 @@ namespace {
 constexpr uint8_t kFillAttr = 9;  // an attribute no operation writes
 
 /// The attributes of a row as letters: n 14, m 12, s 13, '.' the fill, '?' anything else.
-std::string AttrLetters(const platform::TerminalConsole& console, int row) {
+std::string AttrLetters(const terminal::TerminalConsole& console, int row) {
   std::string letters;
   for (int c = 1; c <= 80; ++c) {
     uint8_t a = console.AttrAt(row, c);
@@ -33,14 +33,14 @@ std::string Over(char fill, int column, const std::string& text) {
 }
 
 /// Every cell '.' with the fill attribute.
-void Fill(platform::TerminalConsole& console) {
+void Fill(terminal::TerminalConsole& console) {
   uint8_t chars[80], attrs[80];
   for (int c = 0; c < 80; ++c) {
     chars[c] = '.';
     attrs[c] = kFillAttr;
   }
   for (int row = 1; row <= 24; ++row)
-    console.WriteCells(platform::kCellsBoth, static_cast<uint8_t>(row), 1, 80, chars, attrs);
+    console.WriteCells(terminal::kCellsBoth, static_cast<uint8_t>(row), 1, 80, chars, attrs);
 }
 
 class PanelsTest : public ::testing::Test {
@@ -51,7 +51,7 @@ class PanelsTest : public ::testing::Test {
 
 struct Transcript {
   const char* name;
-  std::function<void(Firmware&)> operations;
+  std::function<void(console::Firmware&)> operations;
   int row;
   std::string chars;
   std::string attrs;
@@ -62,50 +62,62 @@ TEST_F(PanelsTest, Transcripts) {
   const std::string k47 = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTU";
   const std::string k80 = k47 + "0123456789012345678901234567890123";
   const std::vector<Transcript> kCases = {
-      {"ShowMarker", [](Firmware& f) { ShowMarker(f, 8); }, 8, Over('.', 4, "-> "), Over('.', 4, "mmm")},
-      {"HideMarker", [](Firmware& f) { HideMarker(f, 8); }, 8, Over('.', 4, "   "), Over('.', 4, "nnn")},
-      {"HighlightName", [](Firmware& f) { HighlightName(f, 10); }, 10, plain, Over('.', 2, std::string(30, 'm'))},
-      {"PlainName", [](Firmware& f) { PlainName(f, 10); }, 10, plain, Over('.', 2, std::string(30, 'n'))},
-      {"HighlightSetting", [](Firmware& f) { HighlightSetting(f, 12); }, 12, plain,
-       Over('.', 34, std::string(44, 's'))},
-      {"PlainSetting", [](Firmware& f) { PlainSetting(f, 12); }, 12, plain, Over('.', 34, std::string(44, 'n'))},
-      {"HighlightCells", [](Firmware& f) { HighlightCells(f, 22, 26, 50); }, 22, plain,
-       Over('.', 26, std::string(25, 's'))},
-      {"PlainCells", [](Firmware& f) { PlainCells(f, 22, 26, 50); }, 22, plain,
+      {"ShowMarker", [](console::Firmware& f) { console::ShowMarker(f, 8); }, 8,
+       Over('.', 4, "-> "), Over('.', 4, "mmm")},
+      {"HideMarker", [](console::Firmware& f) { console::HideMarker(f, 8); }, 8,
+       Over('.', 4, "   "), Over('.', 4, "nnn")},
+      {"HighlightName", [](console::Firmware& f) { console::HighlightName(f, 10); }, 10, plain,
+       Over('.', 2, std::string(30, 'm'))},
+      {"PlainName", [](console::Firmware& f) { console::PlainName(f, 10); }, 10, plain,
+       Over('.', 2, std::string(30, 'n'))},
+      {"HighlightSetting", [](console::Firmware& f) { console::HighlightSetting(f, 12); }, 12,
+       plain, Over('.', 34, std::string(44, 's'))},
+      {"PlainSetting", [](console::Firmware& f) { console::PlainSetting(f, 12); }, 12, plain,
+       Over('.', 34, std::string(44, 'n'))},
+      {"HighlightCells", [](console::Firmware& f) { console::HighlightCells(f, 22, 26, 50); }, 22,
+       plain, Over('.', 26, std::string(25, 's'))},
+      {"PlainCells", [](console::Firmware& f) { console::PlainCells(f, 22, 26, 50); }, 22, plain,
        Over('.', 26, std::string(25, 'n'))},
-      {"HighlightCells backwards", [](Firmware& f) { HighlightCells(f, 22, 50, 26); }, 22, plain, plain},
-      {"PlainCells single", [](Firmware& f) { PlainCells(f, 22, 40, 40); }, 22, plain, Over('.', 40, "n")},
-      {"HighlightCells past the edge", [](Firmware& f) { HighlightCells(f, 3, 1, 300); }, 3, plain,
+      {"HighlightCells backwards",
+       [](console::Firmware& f) { console::HighlightCells(f, 22, 50, 26); }, 22, plain, plain},
+      {"PlainCells single", [](console::Firmware& f) { console::PlainCells(f, 22, 40, 40); }, 22,
+       plain, Over('.', 40, "n")},
+      {"HighlightCells past the edge",
+       [](console::Firmware& f) { console::HighlightCells(f, 3, 1, 300); }, 3, plain,
        std::string(79, 's') + "."},
-      {"WriteAtColumn7 cut", [k80](Firmware& f) { WriteAtColumn7(f, 4, k80); }, 4, Over('.', 7, k80.substr(0, 73)),
-       plain},
-      {"WriteAtColumn7 empty", [](Firmware& f) { WriteAtColumn7(f, 4, ""); }, 4, plain, plain},
-      {"WriteAtColumn35 fits", [k47](Firmware& f) { WriteAtColumn35(f, 14, k47.substr(0, 45)); }, 14,
+      {"WriteAtColumn7 cut", [k80](console::Firmware& f) { console::WriteAtColumn7(f, 4, k80); }, 4,
+       Over('.', 7, k80.substr(0, 73)), plain},
+      {"WriteAtColumn7 empty", [](console::Firmware& f) { console::WriteAtColumn7(f, 4, ""); }, 4,
+       plain, plain},
+      {"WriteAtColumn35 fits",
+       [k47](console::Firmware& f) { console::WriteAtColumn35(f, 14, k47.substr(0, 45)); }, 14,
        Over('.', 35, k47.substr(0, 45)), plain},
-      {"WriteAtColumn35 cut", [k47](Firmware& f) { WriteAtColumn35(f, 14, k47); }, 14,
-       Over('.', 35, k47.substr(0, 45)), plain},
-      {"PutCell", [](Firmware& f) { PutCell(f, 12, 78, 0); }, 12, Over('.', 78, std::string(1, '\0')),
-       Over('.', 78, "n")},
-      {"HorizontalLine to column 80", [](Firmware& f) { HorizontalLine(f, 6, 1, 80); }, 6,
+      {"WriteAtColumn35 cut", [k47](console::Firmware& f) { console::WriteAtColumn35(f, 14, k47); },
+       14, Over('.', 35, k47.substr(0, 45)), plain},
+      {"PutCell", [](console::Firmware& f) { console::PutCell(f, 12, 78, 0); }, 12,
+       Over('.', 78, std::string(1, '\0')), Over('.', 78, "n")},
+      {"HorizontalLine to column 80",
+       [](console::Firmware& f) { console::HorizontalLine(f, 6, 1, 80); }, 6,
        std::string(79, '\x12') + ".", std::string(79, 'n') + "."},
       {"HorizontalLine then corner",
-       [](Firmware& f) {
-         HorizontalLine(f, 6, 1, 80);
-         PutCell(f, 6, 79, 12);
+       [](console::Firmware& f) {
+         console::HorizontalLine(f, 6, 1, 80);
+         console::PutCell(f, 6, 79, 12);
        },
        6, std::string(78, '\x12') + "\x0c.", std::string(79, 'n') + "."},
-      {"HorizontalLine backwards", [](Firmware& f) { HorizontalLine(f, 6, 10, 9); }, 6, plain, plain},
+      {"HorizontalLine backwards",
+       [](console::Firmware& f) { console::HorizontalLine(f, 6, 10, 9); }, 6, plain, plain},
       {"text keeps the bar",
-       [](Firmware& f) {
-         HighlightSetting(f, 16);
-         WriteAtColumn35(f, 16, std::string(45, 'x'));
+       [](console::Firmware& f) {
+         console::HighlightSetting(f, 16);
+         console::WriteAtColumn35(f, 16, std::string(45, 'x'));
        },
        16, Over('.', 35, std::string(45, 'x')), Over('.', 34, std::string(44, 's'))},
       {"bar keeps the text",
-       [](Firmware& f) {
-         WriteAtColumn7(f, 18, "6. Preview display");
-         HighlightName(f, 18);
-         PlainName(f, 18);
+       [](console::Firmware& f) {
+         console::WriteAtColumn7(f, 18, "6. Preview display");
+         console::HighlightName(f, 18);
+         console::PlainName(f, 18);
        },
        18, Over('.', 7, "6. Preview display"), Over('.', 2, std::string(30, 'n'))},
   };
@@ -125,7 +137,7 @@ TEST_F(PanelsTest, Transcripts) {
 }
 
 TEST_F(PanelsTest, VerticalLine) {
-  VerticalLine(fake_.firmware, 32, 6, 20);
+  console::VerticalLine(fake_.firmware, 32, 6, 20);
   for (int row = 1; row <= 24; ++row) {
     bool line = row >= 6 && row <= 20;
     EXPECT_EQ(fake_.console.CharAt(row, 32), line ? 25 : '.') << row;
@@ -133,25 +145,25 @@ TEST_F(PanelsTest, VerticalLine) {
     EXPECT_EQ(fake_.console.CharAt(row, 31), '.');
     EXPECT_EQ(fake_.console.CharAt(row, 33), '.');
   }
-  VerticalLine(fake_.firmware, 1, 7, 6);
+  console::VerticalLine(fake_.firmware, 1, 7, 6);
   for (int row = 1; row <= 24; ++row) EXPECT_EQ(fake_.console.CharAt(row, 1), '.') << row;
 }
 
 TEST_F(PanelsTest, MarkingGivesOnePictureInAnyOrder) {
-  using Step = void (*)(Firmware&, int16_t);
-  const std::vector<std::vector<Step>> kOrders = {{&HighlightName, &ShowMarker},
-                                                  {&ShowMarker, &HighlightName}};
+  using Step = void (*)(console::Firmware&, int16_t);
+  const std::vector<std::vector<Step>> kOrders = {{&console::HighlightName, &console::ShowMarker},
+                                                  {&console::ShowMarker, &console::HighlightName}};
   std::vector<std::string> pictures;
   for (const auto& order : kOrders) {
     FakePlatform fake;
-    WriteAtColumn7(fake.firmware, 8, "1. Resolution");
+    console::WriteAtColumn7(fake.firmware, 8, "1. Resolution");
     for (Step step : order) step(fake.firmware, 8);
     pictures.push_back(fake.console.RowText(8) + AttrLetters(fake.console, 8));
-    PlainName(fake.firmware, 8);
-    HideMarker(fake.firmware, 8);
+    console::PlainName(fake.firmware, 8);
+    console::HideMarker(fake.firmware, 8);
     pictures.push_back(fake.console.RowText(8) + AttrLetters(fake.console, 8));
-    HideMarker(fake.firmware, 8);
-    PlainName(fake.firmware, 8);
+    console::HideMarker(fake.firmware, 8);
+    console::PlainName(fake.firmware, 8);
     pictures.push_back(fake.console.RowText(8) + AttrLetters(fake.console, 8));
   }
   EXPECT_EQ(pictures[0], pictures[3]);

@@ -14,7 +14,7 @@
 
 #include "support/tmux_session.h"
 
-namespace pixspool {
+namespace pixspool::console {
 namespace {
 
 namespace fs = std::filesystem;
@@ -232,4 +232,4 @@ TEST_F(ProgressPanelE2eTest, WaitingForKeysCostsNoProcessorTime) {
 }
 
 }  // namespace
-}  // namespace pixspool
+}  // namespace pixspool::console

@@ -13,12 +13,12 @@ namespace {
 
 const std::string kWarning = "            WARNING: May not be enough disk space          ";
 
-std::string Cols(const platform::TerminalConsole& console, int row, int first, int last) {
+std::string Cols(const terminal::TerminalConsole& console, int row, int first, int last) {
   return console.RowText(row).substr(first - 1, last - first + 1);
 }
 
 /// The columns of a row whose attribute is `attr`, as a string of '#' and '.'.
-std::string AttrMap(const platform::TerminalConsole& console, int row, uint8_t attr) {
+std::string AttrMap(const terminal::TerminalConsole& console, int row, uint8_t attr) {
   std::string map;
   for (int c = 1; c <= 80; ++c) map += console.AttrAt(row, c) == attr ? '#' : '.';
   return map;
@@ -33,8 +33,8 @@ class ProgressPanelTest : public ::testing::Test {
 };
 
 TEST_F(ProgressPanelTest, PanelRowsAndBar) {
-  ShowProgressPanel(fake_.firmware, warning_line_);
-  const platform::TerminalConsole& s = fake_.console;
+  console::ShowProgressPanel(fake_.firmware, warning_line_);
+  const terminal::TerminalConsole& s = fake_.console;
   EXPECT_EQ(s.RowText(21), std::string(80, ' '));
   EXPECT_EQ(Cols(s, 22, 27, 40), "Percent done =");
   EXPECT_EQ(Cols(s, 22, 41, 50), std::string(10, ' '));
@@ -50,13 +50,13 @@ TEST_F(ProgressPanelTest, WarningShowsOnRow21AndTheEndingsBlankIt) {
   for (bool aborted : {false, true}) {
     FakePlatform fake;
     warning_line_ = kWarning;
-    ShowProgressPanel(fake.firmware, warning_line_);
+    console::ShowProgressPanel(fake.firmware, warning_line_);
     EXPECT_EQ(Cols(fake.console, 21, 7, 65), kWarning);
     EXPECT_EQ(Cols(fake.console, 21, 19, 55), "WARNING: May not be enough disk space");
     if (aborted)
-      ShowAborted(fake.firmware);
+      console::ShowAborted(fake.firmware);
     else
-      ShowDone(fake.firmware);
+      console::ShowDone(fake.firmware);
     EXPECT_EQ(fake.console.RowText(21), std::string(80, ' ')) << aborted;
   }
 }
@@ -71,9 +71,9 @@ TEST_F(ProgressPanelTest, PercentageField) {
       {97.5, " 97.5"},  {6.2499, "  6.2"}, {0.05, "  0.1"}, {0.15, "  0.2"},
       {99.94, " 99.9"}, {99.95, "100.0"},  {10.0, " 10.0"}, {1.0 / 3 * 100, " 33.3"},
   };
-  ShowProgressPanel(fake_.firmware, warning_line_);
+  console::ShowProgressPanel(fake_.firmware, warning_line_);
   for (const Case& c : kCases) {
-    ShowProgress(fake_.firmware, c.percent);
+    console::ShowProgress(fake_.firmware, c.percent);
     EXPECT_EQ(Cols(fake_.console, 22, 45, 49), c.field) << c.percent;
     // Characters only: the digits keep the bar, and the label stays.
     EXPECT_EQ(AttrMap(fake_.console, 22, 13), BarMap()) << c.percent;
@@ -84,16 +84,17 @@ TEST_F(ProgressPanelTest, PercentageField) {
 
 TEST_F(ProgressPanelTest, DoneKeepsTheBarAbortedTakesItAway) {
   struct Case {
-    void (*show)(Firmware&);
+    void (*show)(console::Firmware&);
     const char* word;
     int first, last;
     uint8_t bar_attr;
   };
-  const Case kCases[] = {{&ShowDone, "DONE!", 36, 40, 13}, {&ShowAborted, "ABORTED!", 35, 42, 14}};
+  const Case kCases[] = {{&console::ShowDone, "DONE!", 36, 40, 13},
+                         {&console::ShowAborted, "ABORTED!", 35, 42, 14}};
   for (const Case& c : kCases) {
     FakePlatform fake;
-    ShowProgressPanel(fake.firmware, warning_line_);
-    ShowProgress(fake.firmware, 97.5);
+    console::ShowProgressPanel(fake.firmware, warning_line_);
+    console::ShowProgress(fake.firmware, 97.5);
     long before = fake.clock.Hundredths();
     c.show(fake.firmware);
     // Held for the first clock reading more than 2.5 s on.

@@ -22,7 +22,7 @@ namespace {
 using testing::Answer;
 
 
-using pixprint::ConvertSettings;
+using conversion::ConvertSettings;
 
 std::string Ppd(const char* name) {
   return testing::ReadFile(std::filesystem::path(PIXSPOOL_PPD_DIR) / name);
@@ -32,7 +32,8 @@ std::string Ppd(const char* name) {
 ConvertSettings Settings(const std::string& ppd, const std::string& options) {
   ConvertSettings settings;
   std::string error;
-  EXPECT_TRUE(Answer(JobSettings(ppd, options, Paper::kLetter, settings), error)) << options << ": " << error;
+  EXPECT_TRUE(Answer(JobSettings(ppd, options, printer_language::Paper::kLetter, settings), error))
+      << options << ": " << error;
   return settings;
 }
 
@@ -49,10 +50,10 @@ void ExpectSame(const ConvertSettings& got, const ConvertSettings& want) {
 TEST(JobSettingsTest, EachPpdsDefaultsArePixprintsForItsPrinter) {
   const struct {
     const char* ppd;
-    Protocol protocol;
-  } cases[] = {{"pixla50.ppd", Protocol::kSixelLa50},
-               {"pixla100.ppd", Protocol::kSixelLa100},
-               {"pixeps9.ppd", Protocol::kEpsonCorrected}};
+    printer_language::Protocol protocol;
+  } cases[] = {{"pixla50.ppd", printer_language::Protocol::kSixelLa50},
+               {"pixla100.ppd", printer_language::Protocol::kSixelLa100},
+               {"pixeps9.ppd", printer_language::Protocol::kEpsonCorrected}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ppd);
     ConvertSettings want;
@@ -74,7 +75,9 @@ TEST(JobSettingsTest, EveryChoiceEachPpdOffersIsUnderstood) {
       ++choices;
       ConvertSettings settings;
       std::string error;
-      EXPECT_TRUE(Answer(JobSettings(Ppd(name), match[1].str() + "=" + match[2].str(), Paper::kLetter, settings), error))
+      EXPECT_TRUE(Answer(JobSettings(Ppd(name), match[1].str() + "=" + match[2].str(),
+                                     printer_language::Paper::kLetter, settings),
+                         error))
           << name << ": " << line << ": " << error;
     }
     EXPECT_GE(choices, 16) << name;
@@ -88,14 +91,17 @@ TEST(JobSettingsTest, TheJobsOptionsOverTheDefaults) {
   EXPECT_FALSE(Settings(la50, "pixresolution=Medium").plan.high_resolution);  // any case
   EXPECT_TRUE(Settings(la50, "PixNegative").plan.negative);  // a bare name is true
   EXPECT_FALSE(Settings(la50, "PixNegative=true noPixNegative").plan.negative);
-  EXPECT_EQ(Settings(la50, "PixDither=floyd-steinberg").dither, platform::Dither::kFloydSteinberg);
-  EXPECT_EQ(Settings(la50, "PixDither=Ordered").dither, platform::Dither::kOrdered);
-  EXPECT_EQ(Settings(la50, "PixFit=stretch").fit, platform::Fit::kStretch);
-  EXPECT_EQ(Settings(la50, "PixFit=fill").fit, platform::Fit::kFill);
-  EXPECT_EQ(Settings(epson, "PixCorrection=False").plan.protocol, Protocol::kEpsonUncorrected);
-  EXPECT_EQ(Settings(epson, "PixCorrection=yes").plan.protocol, Protocol::kEpsonCorrected);
+  EXPECT_EQ(Settings(la50, "PixDither=floyd-steinberg").dither, picture::Halftone::kFloydSteinberg);
+  EXPECT_EQ(Settings(la50, "PixDither=Ordered").dither, picture::Halftone::kOrdered);
+  EXPECT_EQ(Settings(la50, "PixFit=stretch").fit, picture::Fit::kStretch);
+  EXPECT_EQ(Settings(la50, "PixFit=fill").fit, picture::Fit::kFill);
+  EXPECT_EQ(Settings(epson, "PixCorrection=False").plan.protocol,
+            printer_language::Protocol::kEpsonUncorrected);
+  EXPECT_EQ(Settings(epson, "PixCorrection=yes").plan.protocol,
+            printer_language::Protocol::kEpsonCorrected);
   // Meant for an Epson, perhaps from a user's options for every printer: a Sixel queue ignores it.
-  EXPECT_EQ(Settings(la50, "PixCorrection=False").plan.protocol, Protocol::kSixelLa50);
+  EXPECT_EQ(Settings(la50, "PixCorrection=False").plan.protocol,
+            printer_language::Protocol::kSixelLa50);
   for (const char* options : {"PixColours=Custom.1a", "PixColours=A1", "PixColours=custom.11A"}) {
     SCOPED_TRACE(options);
     const ConvertSettings s = Settings(la50, options);
@@ -114,42 +120,47 @@ TEST(JobSettingsTest, APageOnTheJobsPaper) {
   EXPECT_FALSE(Settings(la50, "PixSize=large").page);
   const struct {
     const char* options;
-    Paper paper;
+    printer_language::Paper paper;
   } cases[] = {
-      {"", Paper::kLetter},  // the PPD's default
-      {"PageSize=A4", Paper::kA4},
-      {"PageRegion=Legal", Paper::kLegal},
-      {"media=iso_a4_210x297mm", Paper::kA4},
-      {"media=na_legal_8.5x14in", Paper::kLegal},
-      {"media=Tray1,A4", Paper::kA4},
-      {"media=Custom.4x6in", Paper::kLetter},  // not laid out: Letter
-      {"media=na-legal", Paper::kLegal},          // a legacy IPP name
-      {"PageSize=a4", Paper::kA4},                // libpaper's name
-      {"media=Custom.210x297mm", Paper::kA4},     // A4's size under another name
-      {"media=om_big_215.9x355.6mm", Paper::kLegal},
-      {"media=iso_a5_148x210mm,na_legal_8.5x14in", Paper::kLegal},
-      {"media=iso_a5_148x210mm", Paper::kLetter},
-      {"media=,", Paper::kLetter},
+      {"", printer_language::Paper::kLetter},  // the PPD's default
+      {"PageSize=A4", printer_language::Paper::kA4},
+      {"PageRegion=Legal", printer_language::Paper::kLegal},
+      {"media=iso_a4_210x297mm", printer_language::Paper::kA4},
+      {"media=na_legal_8.5x14in", printer_language::Paper::kLegal},
+      {"media=Tray1,A4", printer_language::Paper::kA4},
+      {"media=Custom.4x6in", printer_language::Paper::kLetter},  // not laid out: Letter
+      {"media=na-legal", printer_language::Paper::kLegal},          // a legacy IPP name
+      {"PageSize=a4", printer_language::Paper::kA4},                // libpaper's name
+      {"media=Custom.210x297mm", printer_language::Paper::kA4},     // A4's size under another name
+      {"media=om_big_215.9x355.6mm", printer_language::Paper::kLegal},
+      {"media=iso_a5_148x210mm,na_legal_8.5x14in", printer_language::Paper::kLegal},
+      {"media=iso_a5_148x210mm", printer_language::Paper::kLetter},
+      {"media=,", printer_language::Paper::kLetter},
   };
   for (const auto& c : cases) EXPECT_EQ(Settings(la50, std::string("PixSize=page ") + c.options).paper, c.paper) << c.options;
   std::string a4 = la50;
   a4.replace(a4.find("*DefaultPageSize: Letter"), 24, "*DefaultPageSize: A4");
-  EXPECT_EQ(Settings(a4, "PixSize=page").paper, Paper::kA4) << "the queue's default paper";
+  EXPECT_EQ(Settings(a4, "PixSize=page").paper, printer_language::Paper::kA4)
+      << "the queue's default paper";
   // Neither the PPD nor the job naming a paper: the system's.
   std::string unnamed = la50;
   unnamed.erase(unnamed.find("*DefaultPageSize: Letter"), 24);
   ConvertSettings settings;
   std::string error;
-  ASSERT_TRUE(Answer(JobSettings(unnamed, "PixSize=page", Paper::kLegal, settings), error)) << error;
-  EXPECT_EQ(settings.paper, Paper::kLegal);
-  ASSERT_TRUE(Answer(JobSettings(la50, "PixSize=page", Paper::kLegal, settings), error)) << error;
-  EXPECT_EQ(settings.paper, Paper::kLetter) << "the PPD's";
+  ASSERT_TRUE(Answer(
+      JobSettings(unnamed, "PixSize=page", printer_language::Paper::kLegal, settings), error))
+      << error;
+  EXPECT_EQ(settings.paper, printer_language::Paper::kLegal);
+  ASSERT_TRUE(
+      Answer(JobSettings(la50, "PixSize=page", printer_language::Paper::kLegal, settings), error))
+      << error;
+  EXPECT_EQ(settings.paper, printer_language::Paper::kLetter) << "the PPD's";
 }
 
 // The papers' table agrees with libcups's PWG media table: each PPD name is its IPP name there, and
 // the size there is the table's to the point.
 TEST(JobSettingsTest, ThePapersAreLibcupsOwn) {
-  for (const PaperEntry& paper : Papers()) {
+  for (const printer_language::PaperEntry& paper : printer_language::Papers()) {
     const pwg_media_t* by_pwg = pwgMediaForPWG(paper.pwg_name);
     const pwg_media_t* by_ppd = pwgMediaForPPD(paper.ppd_name);
     ASSERT_NE(by_pwg, nullptr) << paper.pwg_name;
@@ -157,7 +168,7 @@ TEST(JobSettingsTest, ThePapersAreLibcupsOwn) {
     EXPECT_STREQ(by_ppd->pwg, paper.pwg_name);
     EXPECT_EQ(std::lround(PWG_TO_POINTS(by_pwg->width)), paper.width_points) << paper.name;
     EXPECT_EQ(std::lround(PWG_TO_POINTS(by_pwg->length)), paper.height_points) << paper.name;
-    EXPECT_EQ(&PaperEntryOf(paper.paper), &paper);
+    EXPECT_EQ(&printer_language::PaperEntryOf(paper.paper), &paper);
   }
 }
 
@@ -184,7 +195,8 @@ TEST(JobSettingsTest, AValueNotUnderstoodIsRefusedWithTheOptionNamed) {
     SCOPED_TRACE(c.options);
     ConvertSettings settings;
     std::string error;
-    EXPECT_FALSE(Answer(JobSettings(Ppd(c.ppd), c.options, Paper::kLetter, settings), error));
+    EXPECT_FALSE(Answer(
+        JobSettings(Ppd(c.ppd), c.options, printer_language::Paper::kLetter, settings), error));
     EXPECT_EQ(error, c.error);
   }
   // A queue's PPD default that is not understood is refused the same way.
@@ -192,10 +204,41 @@ TEST(JobSettingsTest, AValueNotUnderstoodIsRefusedWithTheOptionNamed) {
   ppd.replace(ppd.find("*DefaultPixFit: fit"), 19, "*DefaultPixFit: wide");
   ConvertSettings settings;
   std::string error;
-  EXPECT_FALSE(Answer(JobSettings(ppd, "", Paper::kLetter, settings), error));
+  EXPECT_FALSE(Answer(JobSettings(ppd, "", printer_language::Paper::kLetter, settings), error));
   EXPECT_EQ(error, "PixFit: 'wide' is not fit, fill or stretch");
-  EXPECT_FALSE(Answer(JobSettings("*PixPrinter: \"la75\"\n", "", Paper::kLetter, settings), error));
+  EXPECT_FALSE(
+      Answer(JobSettings("*PixPrinter: \"la75\"\n", "", printer_language::Paper::kLetter, settings),
+             error));
   EXPECT_EQ(error, "PPD: *PixPrinter 'la75' is not la50, la100 or epson");
+}
+
+// A document's pages: each PPD's printer, the halftone its default or the job's PixDither gives,
+// and a refusal as the conversion's.
+TEST(JobSettingsTest, APagesPrinterAndHalftone) {
+  const struct {
+    const char* ppd;
+    const char* options;
+    printer_language::PagePrinter printer;
+    picture::Halftone halftone;
+  } cases[] = {
+      {"pixla50.ppd", "", printer_language::PagePrinter::kLa50, picture::Halftone::kAuto},
+      {"pixla100.ppd", "PixDither=ordered", printer_language::PagePrinter::kLa100,
+       picture::Halftone::kOrdered},
+      {"pixeps9.ppd", "PixDither=none PixCorrection=False", printer_language::PagePrinter::kEpson,
+       picture::Halftone::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ppd) + " " + c.options);
+    PageSettings settings;
+    std::string error;
+    ASSERT_TRUE(Answer(JobPageSettings(Ppd(c.ppd), c.options, settings), error)) << error;
+    EXPECT_EQ(settings.printer, c.printer);
+    EXPECT_EQ(settings.halftone, c.halftone);
+  }
+  PageSettings settings;
+  std::string error;
+  EXPECT_FALSE(Answer(JobPageSettings(Ppd("pixla50.ppd"), "PixDither=diffuse", settings), error));
+  EXPECT_EQ(error, "PixDither: 'diffuse' is not auto, none, floyd-steinberg or ordered");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/page_geometry.h"
+#include "printer_language/page_geometry.h"
 
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"  // Quote, Run
@@ -45,9 +45,10 @@ TEST(PpdTest, EachPassesCupstestppdWithNoWarning) {
 // Every PPD offers the table's papers, in its order, at its sizes, less the 1/4 inch margins.
 TEST(PpdTest, ThePapersAreTheTables) {
   std::string want_dimensions, want_areas;
-  for (const PaperEntry& paper : Papers()) {
+  for (const printer_language::PaperEntry& paper : printer_language::Papers()) {
     const std::string name = paper.ppd_name;
-    const int w = paper.width_points, h = paper.height_points, m = kPageMarginPoints;
+    const int w = paper.width_points, h = paper.height_points,
+              m = printer_language::kPageMarginPoints;
     want_dimensions += name + " " + std::to_string(w) + " " + std::to_string(h) + "\n";
     want_areas += name + " " + std::to_string(m) + " " + std::to_string(m) + " " +
                   std::to_string(w - m) + " " + std::to_string(h - m) + "\n";

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pixprint/render.h"
+#include "pixprint/stream_decoder.h"
 #include "support/page_split.h"
 #include "support/raster_files.h"
 #include "support/temp_dir.h"

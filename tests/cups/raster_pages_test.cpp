@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pixprint/render.h"
+#include "pixprint/stream_decoder.h"
 #include "support/page_split.h"
 #include "support/raster_files.h"
 #include "support/status_answer.h"
@@ -37,12 +37,12 @@ struct Printed {
   std::string stream;
 };
 
-Printed Print(const std::string& raster, PagePrinter printer, Observer& observer,
-              platform::Halftone halftone = platform::Halftone::kFloydSteinberg) {
+Printed Print(const std::string& raster, printer_language::PagePrinter printer, Observer& observer,
+              picture::Halftone halftone = picture::Halftone::kFloydSteinberg) {
   testing::RasterReader reader{&raster};
   cups_raster_t* in = cupsRasterOpenIO(testing::RasterReader::Read, &reader, CUPS_RASTER_READ);
-  MemorySink sink;
-  PageStream pages(sink, printer);
+  printer_language::MemorySink sink;
+  printer_language::PageStream pages(sink, printer);
   pages.BeginStream();
   Printed printed;
   printed.result = PrintRasterPages(in, printer, halftone, pages, observer);
@@ -71,7 +71,8 @@ pixprint::DotPage Decoded(const std::string& page, bool sixel) {
 }
 
 TEST(RasterPagesTest, EveryGreyFormPrintsTheSameDots) {
-  for (auto [printer, across] : {std::pair{PagePrinter::kLa50, 144u}, std::pair{PagePrinter::kEpson, 120u}}) {
+  for (auto [printer, across] : {std::pair{printer_language::PagePrinter::kLa50, 144u},
+                                 std::pair{printer_language::PagePrinter::kEpson, 120u}}) {
     RasterPage page = BoxPage(across, 100, 40, 300, 90);
     std::string first;
     for (unsigned bits : {8u, 1u})
@@ -92,14 +93,16 @@ TEST(RasterPagesTest, EveryGreyFormPrintsTheSameDots) {
 
 // The dots of each page of `raster` (8-bit white-is-one, whole papers) in `printer`'s printable
 // area, darker than mid-grey printing: what the page stream owes, read with libcups.
-std::vector<pixprint::DotPage> RasterDots(const std::string& raster, PagePrinter printer) {
+std::vector<pixprint::DotPage> RasterDots(const std::string& raster,
+                                          printer_language::PagePrinter printer) {
   std::vector<pixprint::DotPage> pages;
   testing::RasterReader reader{&raster};
   cups_raster_t* in = cupsRasterOpenIO(testing::RasterReader::Read, &reader, CUPS_RASTER_READ);
   cups_page_header2_t header;
   while (cupsRasterReadHeader2(in, &header)) {
-    const PrintableArea area = PrintableAreaOf(
-        printer, PaperSize{"", static_cast<int>(header.PageSize[0]), static_cast<int>(header.PageSize[1])});
+    const printer_language::PrintableArea area = printer_language::PrintableAreaOf(
+        printer, printer_language::PaperSize{"", static_cast<int>(header.PageSize[0]),
+                                             static_cast<int>(header.PageSize[1])});
     pixprint::DotPage page(area.width, area.height);
     std::vector<uint8_t> line(header.cupsBytesPerLine);
     for (unsigned y = 0; y < header.cupsHeight; ++y) {
@@ -135,15 +138,16 @@ TEST(RasterPagesTest, DocumentsPrintTheirRasterDotForDot) {
     }
     ps += "showpage\n";
   }
-  for (const auto& [printer, across] :
-       {std::pair{PagePrinter::kLa50, 144}, std::pair{PagePrinter::kLa100, 180}, std::pair{PagePrinter::kEpson, 120}}) {
+  for (const auto& [printer, across] : {std::pair{printer_language::PagePrinter::kLa50, 144},
+                                        std::pair{printer_language::PagePrinter::kLa100, 180},
+                                        std::pair{printer_language::PagePrinter::kEpson, 120}}) {
     const std::string raster = testing::ReadFile(testing::PwgRaster(ps, across, 72, dir.path()));
     const std::vector<pixprint::DotPage> expected = RasterDots(raster, printer);
     ASSERT_EQ(expected.size(), 3u);
     Observer observer;
-    const Printed printed = Print(raster, printer, observer, platform::Halftone::kThreshold);
+    const Printed printed = Print(raster, printer, observer, picture::Halftone::kNone);
     ASSERT_EQ(printed.result.end, RasterEnd::kDone) << printed.result.status.cause;
-    const bool sixel = printer != PagePrinter::kEpson;
+    const bool sixel = printer != printer_language::PagePrinter::kEpson;
     const std::vector<std::string> pages = testing::SplitPages(printed.stream, sixel);
     ASSERT_EQ(pages.size(), 3u);
     for (size_t n = 0; n < pages.size(); ++n) {
@@ -166,7 +170,8 @@ TEST(RasterPagesTest, DocumentsPrintTheirRasterDotForDot) {
 TEST(RasterPagesTest, AWholePageIsCutToThePrintableArea) {
   // The box at raster (100, 40) lands 1/4 inch in and down: at dot (100 - 36, 40 - 18) on the LA50.
   Observer observer;
-  const Printed whole = Print(testing::RasterBytes({BoxPage(144, 100, 40, 300, 90)}), PagePrinter::kLa50, observer);
+  const Printed whole = Print(testing::RasterBytes({BoxPage(144, 100, 40, 300, 90)}),
+                              printer_language::PagePrinter::kLa50, observer);
   const std::vector<std::string> pages = testing::SplitPages(whole.stream, true);
   ASSERT_EQ(pages.size(), 1u);
   const pixprint::DotPage dots = Decoded(pages[0], true);
@@ -179,7 +184,8 @@ TEST(RasterPagesTest, AWholePageIsCutToThePrintableArea) {
   RasterPage area = BoxPage(144, 100, 40, 300, 90);
   area.pixels_wide = 1152;
   area.pixels_high = 756;
-  const Printed as_is = Print(testing::RasterBytes({area}), PagePrinter::kLa50, observer);
+  const Printed as_is =
+      Print(testing::RasterBytes({area}), printer_language::PagePrinter::kLa50, observer);
   const pixprint::DotPage area_dots = Decoded(testing::SplitPages(as_is.stream, true).at(0), true);
   EXPECT_TRUE(area_dots.At(100, 40));
   EXPECT_FALSE(area_dots.At(99, 40));
@@ -209,8 +215,8 @@ TEST(RasterPagesTest, PagesThePrinterCannotPrintAreRefused) {
     bad.height_points = c.height_points;
     if (c.space == CUPS_CSPACE_RGB) bad.width_points = 100, bad.height_points = 100;
     Observer observer;
-    const Printed printed =
-        Print(testing::RasterBytes({BoxPage(144, 100, 40, 300, 90), bad}), PagePrinter::kLa50, observer);
+    const Printed printed = Print(testing::RasterBytes({BoxPage(144, 100, 40, 300, 90), bad}),
+                                  printer_language::PagePrinter::kLa50, observer);
     EXPECT_EQ(printed.result.end, RasterEnd::kRefused) << c.what;
     EXPECT_EQ(printed.result.status.cause, c.error) << c.what;
     EXPECT_EQ(printed.result.pages, 1) << c.what << ": the page before it printed";
@@ -223,7 +229,7 @@ TEST(RasterPagesTest, AStopEndsThePageAtABandAndARasterCutShortEndsIt) {
   const std::string raster = testing::RasterBytes({black, black});
   // Asked before every page and every band: the 30th time is early on the first page.
   Observer stopping(30);
-  const Printed stopped = Print(raster, PagePrinter::kEpson, stopping);
+  const Printed stopped = Print(raster, printer_language::PagePrinter::kEpson, stopping);
   EXPECT_EQ(stopped.result.end, RasterEnd::kStopped);
   EXPECT_EQ(stopped.result.pages, 0);
   std::vector<std::string> pages = testing::SplitPages(stopped.stream, false);
@@ -235,7 +241,8 @@ TEST(RasterPagesTest, AStopEndsThePageAtABandAndARasterCutShortEndsIt) {
   EXPECT_EQ(stopped.stream.back(), '\f');
 
   Observer observer;
-  const Printed cut = Print(raster.substr(0, raster.size() * 3 / 4), PagePrinter::kEpson, observer);
+  const Printed cut = Print(raster.substr(0, raster.size() * 3 / 4),
+                            printer_language::PagePrinter::kEpson, observer);
   EXPECT_EQ(cut.result.end, RasterEnd::kRefused);
   EXPECT_EQ(cut.result.pages, 1);
   EXPECT_NE(cut.result.status.cause.find("page 2: the raster ends after"), std::string::npos)

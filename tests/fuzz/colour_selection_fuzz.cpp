@@ -41,7 +41,7 @@ void CheckSelection(ShadeEnvironment& environment) {
   for (bool before : {false, true}) {
     bool got[16];
     for (bool& entry : got) entry = before;  // every entry must be written
-    pixspool::ReadColourSelection(environment, got);
+    pixspool::run::ReadColourSelection(environment, got);
     for (int colour = 0; colour < 16; ++colour)
       FUZZ_CHECK(got[colour] == want[colour], "the colours that print black");
   }

@@ -12,7 +12,7 @@
 
 namespace {
 
-using pixspool::DumpSettingsRecord;
+using pixspool::console::DumpSettingsRecord;
 
 constexpr size_t kTailKept = 80;
 
@@ -57,7 +57,7 @@ Reading Read(const std::string& tail) {
   DumpSettingsRecord got;
   got.Negative = true;  // left over from before: every field must be set
   got.OutputName = "LEFT.OVR";
-  if (!pixspool::ParseOptions(tail, got)) return {false, ""};
+  if (!pixspool::run::ParseOptions(tail, got)) return {false, ""};
   return {true, Described(got)};
 }
 
@@ -147,7 +147,7 @@ void CheckTable() {
   FUZZ_CHECK(Read(std::string(78, ' ') + "-n").settings == DefaultsWith("negative=1"), "the cut");
   // Options past the 20th are lost.
   std::string twenty;
-  for (int i = 0; i < pixspool::kMaxOptions; ++i) twenty += "-x";
+  for (int i = 0; i < pixspool::run::kMaxOptions; ++i) twenty += "-x";
   FUZZ_CHECK(Read(twenty + "-n").settings == DefaultsWith(""), "the 21st option");
   FUZZ_CHECK(Read(twenty.substr(2) + "-n").settings == DefaultsWith("negative=1"), "the 20th");
 }
@@ -198,13 +198,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string kept = WithoutBlanks(cut);
 
   // The split: each '-' opens an option, at most 20 kept, in order, with no blank in one.
-  pixspool::OptionListRecord list;
+  pixspool::run::OptionListRecord list;
   int count = -1;
-  pixspool::SplitCommandLine(tail, list, count);
+  pixspool::run::SplitCommandLine(tail, list, count);
   const std::vector<std::string> options = Options(kept);
-  FUZZ_CHECK(count >= 0 && count <= pixspool::kMaxOptions, "at most 20 options");
+  FUZZ_CHECK(count >= 0 && count <= pixspool::run::kMaxOptions, "at most 20 options");
   FUZZ_CHECK(static_cast<size_t>(count) ==
-                 std::min(options.size(), static_cast<size_t>(pixspool::kMaxOptions)),
+                 std::min(options.size(), static_cast<size_t>(pixspool::run::kMaxOptions)),
              "an option for each '-', up to 20");
   for (int i = 0; i < count; ++i) FUZZ_CHECK(list.Options[i] == options[i], "the options in order");
 
@@ -235,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // What the settings hold whatever the tail.
   DumpSettingsRecord got;
-  pixspool::ParseOptions(tail, got);
+  pixspool::run::ParseOptions(tail, got);
   FUZZ_CHECK(got.OutputName.size() <= kTailKept, "OutputName is at most 80 characters");
   FUZZ_CHECK(got.OutputName.find_first_of("abcdefghijklmnopqrstuvwxyz -") == std::string::npos,
              "OutputName in upper case, without blanks or '-'");
@@ -259,7 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   const Appended& one = kAppended[size % (sizeof kAppended / sizeof kAppended[0])];
   const std::string longer = kept + one.option;
-  if (longer.size() <= kTailKept && static_cast<size_t>(count) < pixspool::kMaxOptions) {
+  if (longer.size() <= kTailKept && static_cast<size_t>(count) < pixspool::run::kMaxOptions) {
     const std::string expected = WithChanges(reading.settings, one.changes);
     FUZZ_CHECK(Read(longer).settings == expected, "a later option wins");
   }

@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace pp = pixspool::platform;
+namespace pp = pixspool::terminal;
 using pp::KeyPoll;
 
 constexpr int kPause = -2;  // longer than any wait of the decoder
@@ -32,7 +32,7 @@ std::vector<int> Typed(const uint8_t* data, size_t size) {
 }
 
 // A strict keyboard over the typed input. `ends`: no terminal, so input ends after the last byte.
-class TypedKeyboard final : public pixspool::platform::Keyboard {
+class TypedKeyboard final : public pixspool::terminal::Keyboard {
  public:
   TypedKeyboard(const std::vector<int>& typed, bool ends) : typed_(typed), ends_(ends) {}
   bool ByteWaiting() override { return ByteNext(); }
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every poll takes at least one byte or pause, and one more poll is made after the last.
   for (size_t poll = 0; poll <= typed.size(); ++poll) {
     const size_t before = keyboard.At();
-    const KeyPoll got = pixspool::platform::DecodeKey(keyboard);
+    const KeyPoll got = pixspool::terminal::DecodeKey(keyboard);
     const KeyPoll want = ReferencePoll(typed, reference_at, ends);
     if (got.cl != want.cl || got.ax != want.ax || keyboard.At() != reference_at) {
       std::fprintf(stderr,

@@ -15,11 +15,11 @@
 namespace pixspool::fuzz {
 
 /// How the first byte of an input chooses the load: layout, dither, fit, printed width, aspect.
-inline platform::PictureLoad LoadFor(uint8_t choice) {
-  platform::PictureLoad load;
-  load.layout = static_cast<platform::Layout>(choice % 3);
-  load.dither = static_cast<platform::Dither>(choice / 3 % 4);
-  load.fit = static_cast<platform::Fit>(choice / 12 % 3);
+inline picture::PictureLoad LoadFor(uint8_t choice) {
+  picture::PictureLoad load;
+  load.layout = static_cast<picture::Layout>(choice % 3);
+  load.dither = static_cast<picture::Halftone>(choice / 3 % 4);
+  load.fit = static_cast<picture::Fit>(choice / 12 % 3);
   load.printed_width = choice / 36 % 2 != 0 ? 320 : 0;
   load.pixel_aspect = choice / 72 % 2 != 0 ? 2.5 : 2.0;
   return load;
@@ -27,7 +27,7 @@ inline platform::PictureLoad LoadFor(uint8_t choice) {
 
 /// Reads `magic` followed by `bytes` as a picture file into `picture`, which first holds `fill`.
 inline bool ReadFilled(const std::string& magic, const uint8_t* bytes, size_t count,
-                       const platform::PictureLoad& load, uint8_t fill, platform::Picture& picture,
+                       const picture::PictureLoad& load, uint8_t fill, picture::Picture& picture,
                        std::string& error) {
   std::string file = magic;
   file.append(reinterpret_cast<const char*>(bytes), count);
@@ -35,10 +35,10 @@ inline bool ReadFilled(const std::string& magic, const uint8_t* bytes, size_t co
   picture.width = fill;
   picture.height = fill;
   std::memset(picture.colour, fill, sizeof picture.colour);
-  for (platform::MapColour& entry : picture.colour_map) entry = {fill, fill, fill};
+  for (picture::MapColour& entry : picture.colour_map) entry = {fill, fill, fill};
   FILE* stream = fmemopen(file.data(), file.size(), "rb");
   FUZZ_CHECK(stream != nullptr, "the input opens as a file");
-  const platform::Status read = platform::ReadPicture(stream, load, picture);
+  const platform::Status read = picture::ReadPicture(stream, load, picture);
   std::fclose(stream);
   error = read.cause;
   return read.Ok();
@@ -47,8 +47,8 @@ inline bool ReadFilled(const std::string& magic, const uint8_t* bytes, size_t co
 /// The input is one load choice byte, then the picture file after `magic`.
 inline void CheckPictureFile(const std::string& magic, const uint8_t* data, size_t size) {
   if (size == 0) return;
-  const platform::PictureLoad load = LoadFor(data[0]);
-  static platform::Picture first, second;
+  const picture::PictureLoad load = LoadFor(data[0]);
+  static picture::Picture first, second;
   std::string first_error, second_error;
   const bool read = ReadFilled(magic, data + 1, size - 1, load, 0x00, first, first_error);
   const bool read_again = ReadFilled(magic, data + 1, size - 1, load, 0xA5, second, second_error);
@@ -59,8 +59,8 @@ inline void CheckPictureFile(const std::string& magic, const uint8_t* data, size
     return;
   }
   FUZZ_CHECK(first.high_resolution == second.high_resolution, "the same resolution");
-  if (load.layout == platform::Layout::kHigh) FUZZ_CHECK(first.high_resolution, "high layout");
-  if (load.layout == platform::Layout::kMedium) FUZZ_CHECK(!first.high_resolution, "medium layout");
+  if (load.layout == picture::Layout::kHigh) FUZZ_CHECK(first.high_resolution, "high layout");
+  if (load.layout == picture::Layout::kMedium) FUZZ_CHECK(!first.high_resolution, "medium layout");
   FUZZ_CHECK(first.width == (first.high_resolution ? 800 : 384), "the layout's width");
   FUZZ_CHECK(first.height == 240 && second.width == first.width && second.height == 240,
              "the layout's height");
@@ -79,7 +79,7 @@ inline void CheckPictureFile(const std::string& magic, const uint8_t* data, size
 
 /// A sink that takes no passes and checks what a reader owes it: Shrink only before Begin, Begin
 /// once within the limits, every row once, whole and in order, then Finish.
-class OrderCheckingSink : public platform::PictureRowSink {
+class OrderCheckingSink : public picture::PictureRowSink {
  public:
   explicit OrderCheckingSink(double shrink) : shrink_(shrink) {}
   double Shrink(uint32_t width, uint32_t height) const override {
@@ -87,10 +87,10 @@ class OrderCheckingSink : public platform::PictureRowSink {
     FUZZ_CHECK(width > 0 && height > 0, "a picture with pixels");
     return shrink_;
   }
-  platform::Status Begin(const platform::PictureShape& shape) override {
+  platform::Status Begin(const picture::PictureShape& shape) override {
     FUZZ_CHECK(!begun_, "Begin once");
     FUZZ_CHECK(!shape.passes, "no passes to a sink that takes none");
-    FUZZ_CHECK(platform::CheckPictureSize(shape.width, shape.height).Ok(), "within the limits");
+    FUZZ_CHECK(picture::CheckPictureSize(shape.width, shape.height).Ok(), "within the limits");
     FUZZ_CHECK(!shape.indexed || (shape.palette_size >= 0 && shape.palette_size <= 256),
                "a palette of at most 256 colours");
     begun_ = true;
@@ -115,7 +115,7 @@ class OrderCheckingSink : public platform::PictureRowSink {
   bool Read(const std::string& file, std::string& error) {
     FILE* stream = fmemopen(const_cast<char*>(file.data()), file.size(), "rb");
     FUZZ_CHECK(stream != nullptr, "the input opens as a file");
-    const platform::Status status = platform::ReadPictureRows(stream, *this);
+    const platform::Status status = picture::ReadPictureRows(stream, *this);
     std::fclose(stream);
     const bool read = status.Ok();
     error = status.cause;
@@ -123,14 +123,14 @@ class OrderCheckingSink : public platform::PictureRowSink {
     FUZZ_CHECK(read || !error.empty(), "a refusal says why");
     return read;
   }
-  const platform::PictureShape& shape() const { return shape_; }
+  const picture::PictureShape& shape() const { return shape_; }
 
  private:
   double shrink_;
   bool begun_ = false, finished_ = false;
   uint32_t rows_ = 0;
   uint64_t checksum_ = 0;
-  platform::PictureShape shape_;
+  picture::PictureShape shape_;
 };
 
 }  // namespace pixspool::fuzz

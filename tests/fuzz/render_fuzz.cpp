@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "pixprint/render.h"
+#include "pixprint/stream_decoder.h"
 #include "support/status_answer.h"
 
 namespace {

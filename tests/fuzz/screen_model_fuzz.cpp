@@ -10,9 +10,9 @@
 
 namespace {
 
-using pixspool::platform::kScreenColumns;
-using pixspool::platform::kScreenRows;
-using pixspool::platform::ScreenModel;
+using pixspool::terminal::kScreenColumns;
+using pixspool::terminal::kScreenRows;
+using pixspool::terminal::ScreenModel;
 
 // The VT100's text, CR, LF, BS and HT on a 24 x 80 screen: a text byte at the last column
 // leaves the cursor there and wraps with the next one; LF on the last row scrolls.
@@ -85,7 +85,7 @@ void CheckPlainText(const char* bytes, size_t count) {
   for (int row = 1; row <= kScreenRows; ++row)
     for (int column = 1; column <= kScreenColumns; ++column) {
       FUZZ_CHECK(screen.Char(row, column) == reference.Char(row, column), "plain text's cells");
-      FUZZ_CHECK(screen.Attr(row, column) == pixspool::platform::AttrNormal, "plain text is plain");
+      FUZZ_CHECK(screen.Attr(row, column) == pixspool::terminal::AttrNormal, "plain text is plain");
     }
   FUZZ_CHECK(screen.CursorRow() == reference.row_ && screen.CursorColumn() == reference.column_,
              "plain text's cursor");

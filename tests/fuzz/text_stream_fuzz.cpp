@@ -5,17 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "capture/text_stream.h"
 #include "fuzz/fuzz_check.h"
 #include "pixprint/render_text.h"
+#include "printer_language/text_stream.h"
 
 namespace {
 
 using namespace pixspool;
 
-std::string Stream(const TextSettings& settings, const uint8_t* data, size_t size, size_t cut, int& pages) {
-  MemorySink sink;
-  TextStream text(sink, settings);
+std::string Stream(const printer_language::TextSettings& settings, const uint8_t* data, size_t size,
+                   size_t cut, int& pages) {
+  printer_language::MemorySink sink;
+  printer_language::TextStream text(sink, settings);
   FUZZ_CHECK(text.Begin().Ok(), "memory takes the set-up");
   FUZZ_CHECK(text.Feed(data, cut).Ok(), "memory takes the first piece");
   FUZZ_CHECK(text.Feed(data + cut, size - cut).Ok(), "memory takes the rest");
@@ -25,10 +26,11 @@ std::string Stream(const TextSettings& settings, const uint8_t* data, size_t siz
 }
 
 // Renders `bytes` as a text stream of `printer`; the pages it ends.
-int RenderedPages(PagePrinter printer, const uint8_t* bytes, size_t size) {
+int RenderedPages(printer_language::PagePrinter printer, const uint8_t* bytes, size_t size) {
   int pages = 0;
   pixprint::TextDecoder decoder(printer, [&](const pixprint::DotCanvas& page) {
-    FUZZ_CHECK(page.Width() <= LineDots(printer), "a page within the printer's line");
+    FUZZ_CHECK(page.Width() <= printer_language::LineDots(printer),
+               "a page within the printer's line");
     FUZZ_CHECK(page.Height() <= 1000 * 72 / 2, "a page within the longest form");
     ++pages;
     return platform::Status();
@@ -44,15 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   // The first byte chooses the settings, the second where the text is cut in two.
   const uint8_t choice = data[0];
-  TextSettings settings;
-  constexpr PagePrinter kPrinters[] = {PagePrinter::kLa50, PagePrinter::kLa100, PagePrinter::kEpson};
+  printer_language::TextSettings settings;
+  constexpr printer_language::PagePrinter kPrinters[] = {printer_language::PagePrinter::kLa50,
+                                                         printer_language::PagePrinter::kLa100,
+                                                         printer_language::PagePrinter::kEpson};
   settings.printer = kPrinters[choice % 3];
-  settings.pitch = (choice >> 2) % 3 == 0   ? TextPitch::k10
-                   : (choice >> 2) % 3 == 1 ? TextPitch::k12
-                   : settings.printer == PagePrinter::kEpson ? TextPitch::k17 : TextPitch::k16_5;
+  settings.pitch = (choice >> 2) % 3 == 0   ? printer_language::TextPitch::k10
+                   : (choice >> 2) % 3 == 1 ? printer_language::TextPitch::k12
+                   : settings.printer == printer_language::PagePrinter::kEpson
+                       ? printer_language::TextPitch::k17
+                       : printer_language::TextPitch::k16_5;
   settings.lines_per_inch = choice & 0x10 ? 8 : 6;
-  settings.long_lines = choice & 0x20 ? LongLines::kCut : LongLines::kWrap;
-  settings.paper = PaperSizeOf(choice & 0x40 ? Paper::kA4 : choice & 0x80 ? Paper::kLegal : Paper::kLetter);
+  settings.long_lines =
+      choice & 0x20 ? printer_language::LongLines::kCut : printer_language::LongLines::kWrap;
+  settings.paper =
+      printer_language::PaperSizeOf(choice & 0x40   ? printer_language::Paper::kA4
+                                    : choice & 0x80 ? printer_language::Paper::kLegal
+                                                    : printer_language::Paper::kLetter);
   const uint8_t* text = data + 2;
   const size_t length = size - 2;
   const size_t cut = length == 0 ? 0 : data[1] % (length + 1);
@@ -64,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(pages == pieces_pages, "the same pages whole and in pieces");
   // A byte of text makes at most a line's end, a page's end and the next page's start.
   FUZZ_CHECK(whole.size() <= 64 * length + 64, "the stream's length bounded by the text's");
-  const bool epson = settings.printer == PagePrinter::kEpson;
+  const bool epson = settings.printer == printer_language::PagePrinter::kEpson;
   for (size_t i = 0; i < whole.size(); ++i) {
     const unsigned char b = static_cast<unsigned char>(whole[i]);
     // Epson's ESC R n, ESC C n, ESC 3 n and ESC - n take a byte of any value.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 std::string Spans(const BoxAxis& axis, int count) {
@@ -68,8 +68,8 @@ TEST(BoxAverageTest, TheAverageIsRoundedInEitherDivision) {
 class Kept final : public GreyRows {
  public:
   explicit Kept(int width, size_t fail_at = 99) : width_(width), fail_at_(fail_at) {}
-  Status GreyRow(const uint8_t* grey) override {
-    if (rows.size() >= fail_at_) return Status::Failure("the printer went away");
+  platform::Status GreyRow(const uint8_t* grey) override {
+    if (rows.size() >= fail_at_) return platform::Status::Failure("the printer went away");
     rows.emplace_back(grey, grey + width_);
     return {};
   }
@@ -130,11 +130,11 @@ TEST(BoxAverageTest, AFailedRowStopsTheRest) {
   box.Begin(BoxAxis::Spread(0, 1, 1), 1, BoxAxis::Spread(0, 1, 3), 3);
   Kept failing(1, 1);
   const uint8_t white[1] = {255};
-  const Status status = box.AddRow(0, white, 1, nullptr, failing);
+  const platform::Status status = box.AddRow(0, white, 1, nullptr, failing);
   EXPECT_FALSE(status.Ok());
   EXPECT_EQ(status.cause, "the printer went away");
   EXPECT_EQ(failing.rows.size(), 1u);
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

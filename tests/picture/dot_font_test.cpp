@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 TEST(DotFontTest, EveryPrintableCharacterHasItsOwnGlyph) {
@@ -39,4 +39,4 @@ TEST(DotFontTest, GlyphsInTheOrderOfTheirCodes) {
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 // The share of dots printed for a page of `grey`, `width` x `height`.
@@ -32,8 +32,8 @@ TEST(HalftoneTest, GreysPrintTheirShareOfDots) {
           << HalftoneName(halftone) << " grey " << grey;
     }
   }
-  EXPECT_EQ(DotShare(Halftone::kThreshold, 127), 1.0);
-  EXPECT_EQ(DotShare(Halftone::kThreshold, 128), 0.0);
+  EXPECT_EQ(DotShare(Halftone::kNone, 127), 1.0);
+  EXPECT_EQ(DotShare(Halftone::kNone, 128), 0.0);
   EXPECT_EQ(DotShare(Halftone::kFloydSteinberg, 255), 0.0) << "white prints nothing";
   EXPECT_EQ(DotShare(Halftone::kOrdered, 255), 0.0);
   EXPECT_EQ(DotShare(Halftone::kFloydSteinberg, 0), 1.0);
@@ -61,7 +61,7 @@ TEST(HalftoneTest, BlackAndWhitePassUnchanged) {
     rows[y].resize(width);
     for (int x = 0; x < width; ++x) rows[y][x] = (x * 7 + y * 3) % 5 < 2 ? 0 : 255;
   }
-  for (Halftone halftone : {Halftone::kFloydSteinberg, Halftone::kOrdered, Halftone::kThreshold}) {
+  for (Halftone halftone : {Halftone::kFloydSteinberg, Halftone::kOrdered, Halftone::kNone}) {
     Halftoner halftoner(halftone, width);
     for (int y = 0; y < 5; ++y) {
       std::vector<uint8_t> dots(width);
@@ -151,14 +151,42 @@ TEST(HalftoneTest, BlackAndWhiteRowsAmongGreyOnesKeepTheirError) {
 }
 
 TEST(HalftoneTest, Names) {
-  for (Halftone halftone : {Halftone::kFloydSteinberg, Halftone::kOrdered, Halftone::kThreshold}) {
-    Halftone parsed;
-    ASSERT_TRUE(ParseHalftone(HalftoneName(halftone), parsed));
-    EXPECT_EQ(parsed, halftone);
+  const struct {
+    Halftone halftone;
+    const char* name;
+  } cases[] = {{Halftone::kAuto, "auto"},
+               {Halftone::kNone, "none"},
+               {Halftone::kFloydSteinberg, "floyd-steinberg"},
+               {Halftone::kOrdered, "ordered"}};
+  for (const auto& c : cases) {
+    EXPECT_STREQ(HalftoneName(c.halftone), c.name);
+    Halftone parsed = Halftone::kAuto;
+    ASSERT_TRUE(ParseHalftone(c.name, parsed)) << c.name;
+    EXPECT_EQ(parsed, c.halftone) << c.name;
   }
-  Halftone parsed;
-  EXPECT_FALSE(ParseHalftone("none", parsed));
+  for (const char* other : {"threshold", "floyd_steinberg", "Ordered", ""}) {
+    Halftone parsed = Halftone::kOrdered;
+    EXPECT_FALSE(ParseHalftone(other, parsed)) << other;
+    EXPECT_EQ(parsed, Halftone::kOrdered) << "left as it was";
+  }
+}
+
+// On a page, auto is Floyd-Steinberg and none the plain threshold, dot for dot.
+TEST(HalftoneTest, APageTakesAutoAsFloydSteinbergAndNoneAsAThreshold) {
+  const int width = 64;
+  std::vector<uint8_t> grey(width);
+  for (int x = 0; x < width; ++x) grey[x] = static_cast<uint8_t>(x * 4);
+  Halftoner automatic(Halftone::kAuto, width), diffused(Halftone::kFloydSteinberg, width),
+      none(Halftone::kNone, width);
+  for (int row = 0; row < 8; ++row) {
+    std::vector<uint8_t> a(width), d(width), n(width);
+    automatic.Row(grey.data(), a.data());
+    diffused.Row(grey.data(), d.data());
+    none.Row(grey.data(), n.data());
+    EXPECT_EQ(a, d) << "row " << row;
+    for (int x = 0; x < width; ++x) EXPECT_EQ(n[x], grey[x] < 128) << "row " << row << ", x " << x;
+  }
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

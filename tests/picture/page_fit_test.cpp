@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 TEST(PageFitTest, Placement) {
@@ -35,11 +35,11 @@ TEST(PageFitTest, Placement) {
 // Keeps the placement and every dot row.
 class Rows final : public PageDotRows {
  public:
-  Status Placed(const PagePlacement& placement) override {
+  platform::Status Placed(const PagePlacement& placement) override {
     placed = placement;
     return {};
   }
-  Status DotRow(const uint8_t* dots) override {
+  platform::Status DotRow(const uint8_t* dots) override {
     rows.emplace_back(dots, dots + placed.width);
     return {};
   }
@@ -50,7 +50,7 @@ class Rows final : public PageDotRows {
 // Feeds a grey picture given as rows of '#' (black) and '.' (white).
 Rows Fitted(const std::vector<std::string>& picture, const PageFrame& frame, Fit fit, size_t rows_given = 99) {
   Rows out;
-  PageFit page(frame, fit, Halftone::kThreshold, false, out);
+  PageFit page(frame, fit, Halftone::kNone, false, out);
   PictureShape shape;
   shape.width = static_cast<uint32_t>(picture[0].size());
   shape.height = static_cast<uint32_t>(picture.size());
@@ -99,4 +99,4 @@ TEST(PageFitTest, ShortPictureEndsInPaperAndShrinkHint) {
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

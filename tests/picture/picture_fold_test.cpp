@@ -12,7 +12,7 @@
 #include "picture/picture_reader.h"
 #include "support/picture_files.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 using testing::Grey;
@@ -76,7 +76,7 @@ TEST_F(PictureFoldTest, IndexTooLargeIsRefusedEvenWhereScalingSkipsIt) {
 }
 
 TEST_F(PictureFoldTest, DitheringMakesHalftonesOfBlackAndWhite) {
-  for (Dither dither : {Dither::kAuto, Dither::kFloydSteinberg, Dither::kOrdered}) {
+  for (Halftone dither : {Halftone::kAuto, Halftone::kFloydSteinberg, Halftone::kOrdered}) {
     load_.dither = dither;
     for (int grey : {128, 64, 200}) {
       // Of another size than the layout, so scaled too.
@@ -87,25 +87,25 @@ TEST_F(PictureFoldTest, DitheringMakesHalftonesOfBlackAndWhite) {
     }
   }
   // Medium resolution's black is colour 15.
-  load_.dither = Dither::kFloydSteinberg;
+  load_.dither = Halftone::kFloydSteinberg;
   ASSERT_TRUE(Load(Grey(384, 240, [](int, int) { return 128; }))) << error_;
   EXPECT_NEAR(Share(*picture_, 15), 0.5, 0.02);
 }
 
 TEST_F(PictureFoldTest, DitheringKeepsTwoLevelPicturesAndAutoKeepsPalettes) {
   auto two = [](int x, int y) { return (x * 3 + y * 7) % 5 < 2 ? 0 : 255; };
-  for (Dither dither : {Dither::kAuto, Dither::kFloydSteinberg, Dither::kOrdered}) {
+  for (Halftone dither : {Halftone::kAuto, Halftone::kFloydSteinberg, Halftone::kOrdered}) {
     load_.dither = dither;
     ASSERT_TRUE(Load(Grey(800, 240, two))) << error_;
     for (int y = 0; y < 240; ++y)
       for (int x = 0; x < 800; ++x) ASSERT_EQ(picture_->colour[y][x], two(x, y) ? 0 : 3);
   }
   auto index = [](int x, int y) { return (x + y) % 4; };
-  load_.dither = Dither::kAuto;
+  load_.dither = Halftone::kAuto;
   ASSERT_TRUE(Load(Indexed(800, 240, 2, 4, index))) << error_;
   EXPECT_EQ(picture_->colour[7][2], 1);
   // Asked to dither, a palette picture goes by its colours: the palette below is black and white.
-  load_.dither = Dither::kFloydSteinberg;
+  load_.dither = Halftone::kFloydSteinberg;
   PngFixture bw = Indexed(800, 240, 2, 4, index);
   bw.palette = {{255, 255, 255}, {0, 0, 0}, {255, 255, 255}, {0, 0, 0}};
   ASSERT_TRUE(Load(bw)) << error_;
@@ -119,10 +119,10 @@ TEST_F(PictureFoldTest, AutoKeepsAPaletteThatFitsAsNoneDoes) {
   for (int width : {800, 1600}) {
     SCOPED_TRACE(width);
     auto index = [](int x, int y) { return (x / 2 + y) % 4; };
-    load_.dither = Dither::kNone;
+    load_.dither = Halftone::kNone;
     ASSERT_TRUE(Load(Indexed(width, 240, 8, 4, index))) << error_;
     auto none = std::make_unique<Picture>(*picture_);
-    load_.dither = Dither::kAuto;
+    load_.dither = Halftone::kAuto;
     ASSERT_TRUE(Load(Indexed(width, 240, 8, 4, index))) << error_;
     for (int y = 0; y < 240; ++y)
       for (int x = 0; x < 800; ++x) ASSERT_EQ(picture_->colour[y][x], none->colour[y][x]) << x << "," << y;
@@ -132,11 +132,11 @@ TEST_F(PictureFoldTest, AutoKeepsAPaletteThatFitsAsNoneDoes) {
   auto stray = [](int x, int y) { return x == 10 && y == 10 ? 200 : x % 2; };
   PngFixture broken = Indexed(800, 240, 8, 4, stray);
   broken.palette = {{255, 255, 255}, {200, 200, 200}, {10, 10, 10}, {90, 90, 90}};
-  load_.dither = Dither::kAuto;
+  load_.dither = Halftone::kAuto;
   ASSERT_TRUE(Load(broken)) << error_;
   EXPECT_EQ(picture_->colour[10][10], 2);
   EXPECT_EQ(picture_->colour[10][11], 1);
-  load_.dither = Dither::kNone;
+  load_.dither = Halftone::kNone;
   EXPECT_FALSE(Load(broken));
   EXPECT_NE(error_.find("colour index 200 is above 3"), std::string::npos) << error_;
 }
@@ -161,7 +161,7 @@ TEST_F(PictureFoldTest, FitFillAndStretchPlaceThePicture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.fit)) + " aspect " + std::to_string(c.aspect));
-    load_ = PictureLoad{c.layout, Dither::kNone, c.fit, c.aspect, c.printed_width};
+    load_ = PictureLoad{c.layout, Halftone::kNone, c.fit, c.aspect, c.printed_width};
     ASSERT_TRUE(Load(Grey(300, 300, top_band))) << error_;
     for (int x = 0; x < picture_->width; ++x)
       ASSERT_EQ(picture_->colour[0][x] != 0, x >= c.first_column && x < c.end_column) << x;
@@ -170,7 +170,7 @@ TEST_F(PictureFoldTest, FitFillAndStretchPlaceThePicture) {
     EXPECT_EQ(rows, c.black_rows);
   }
   // A wide picture fits the whole width, its height cut to keep its proportions.
-  load_ = PictureLoad{Layout::kHigh, Dither::kNone, Fit::kFit, 2.0, 0};
+  load_ = PictureLoad{Layout::kHigh, Halftone::kNone, Fit::kFit, 2.0, 0};
   ASSERT_TRUE(Load(Grey(1000, 100, [](int, int) { return 0; }))) << error_;
   EXPECT_NEAR(Share(*picture_, 3), 40.0 / 240, 1e-9);  // 800 / 10 / 2 = 40 rows
   // The layout's own size is taken pixel for pixel whatever the fit.
@@ -180,4 +180,4 @@ TEST_F(PictureFoldTest, FitFillAndStretchPlaceThePicture) {
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -107,24 +107,24 @@ TEST(GifTest, AnUncoveredScreenIsPaperWhiteInTheLayouts) {
   TempDir dir;
   WriteGif(dir.path() / "f.gif", 20, 15, 3, 4, 12, 9, false);
   struct Case {
-    platform::Layout layout;
-    platform::Dither dither;
+    picture::Layout layout;
+    picture::Halftone dither;
   } const cases[] = {
-      {platform::Layout::kHigh, platform::Dither::kAuto},
-      {platform::Layout::kHigh, platform::Dither::kNone},
-      {platform::Layout::kHigh, platform::Dither::kFloydSteinberg},
-      {platform::Layout::kMedium, platform::Dither::kOrdered},
-      {platform::Layout::kMedium, platform::Dither::kNone},
+      {picture::Layout::kHigh, picture::Halftone::kAuto},
+      {picture::Layout::kHigh, picture::Halftone::kNone},
+      {picture::Layout::kHigh, picture::Halftone::kFloydSteinberg},
+      {picture::Layout::kMedium, picture::Halftone::kOrdered},
+      {picture::Layout::kMedium, picture::Halftone::kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.layout) * 10 + static_cast<int>(c.dither));
-    platform::PictureLoad load;
+    picture::PictureLoad load;
     load.layout = c.layout;
     load.dither = c.dither;
-    load.fit = platform::Fit::kStretch;
-    auto picture = std::make_unique<platform::Picture>();
+    load.fit = picture::Fit::kStretch;
+    auto picture = std::make_unique<picture::Picture>();
     const platform::Status read =
-        platform::ReadPictureFile((dir.path() / "f.gif").string(), load, *picture);
+        picture::ReadPictureFile((dir.path() / "f.gif").string(), load, *picture);
     ASSERT_TRUE(read.Ok()) << read.cause;
     int uncovered = 0, dark = 0;
     for (int y = 0; y < picture->height; ++y)

@@ -13,7 +13,7 @@
 #include "support/picture_files.h"
 #include "support/recording_sink.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 using testing::Grey;
@@ -59,10 +59,10 @@ TEST_F(PngTest, IndexTooLargeForTheLayoutIsRefused) {
 TEST_F(PngTest, TransparentPaletteEntriesArePaperWhiteUnderEveryDither) {
   struct Case {
     int width;
-    Dither dither;
-  } const cases[] = {{800, Dither::kAuto},     {800, Dither::kNone},
-                     {800, Dither::kOrdered},  {800, Dither::kFloydSteinberg},
-                     {1600, Dither::kAuto},    {1600, Dither::kNone}};
+    Halftone dither;
+  } const cases[] = {{800, Halftone::kAuto},     {800, Halftone::kNone},
+                     {800, Halftone::kOrdered},  {800, Halftone::kFloydSteinberg},
+                     {1600, Halftone::kAuto},    {1600, Halftone::kNone}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(static_cast<int>(c.dither)));
     // The left half index 3 (black, alpha 0), the right half index 1 (black, alpha 128).
@@ -77,7 +77,7 @@ TEST_F(PngTest, TransparentPaletteEntriesArePaperWhiteUnderEveryDither) {
     int dots = 0;
     for (int y = 0; y < 240; ++y)
       for (int x = 400; x < 800; ++x) dots += picture_->colour[y][x] != 0;
-    if (c.dither == Dither::kNone)
+    if (c.dither == Halftone::kNone)
       EXPECT_EQ(picture_->colour[100][600], 2);
     else
       EXPECT_NEAR(dots, 400 * 240 / 2, 400 * 240 / 20);
@@ -242,4 +242,4 @@ TEST(PngRowsTest, TheLastRowsDataChunkIsCheckedToItsCrc) {
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

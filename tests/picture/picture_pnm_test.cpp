@@ -10,7 +10,7 @@
 #include "picture/picture_reader.h"
 #include "support/picture_files.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 
@@ -73,4 +73,4 @@ TEST_F(PnmTest, BrokenFilesAreRefusedWithAReason) {
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -12,7 +12,7 @@
 #include "picture/picture.h"
 #include "support/picture_files.h"
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,7 +47,7 @@ TEST_F(PictureReaderTest, UnreadableFilesAreRefusedWithAReason) {
                {"", "Is a directory", EISDIR}};
   for (const Case& c : cases) {
     fs::path path = dir_ / c.name;
-    const Status read = ReadPictureFile(path.string(), load_, *picture_);
+    const platform::Status read = ReadPictureFile(path.string(), load_, *picture_);
     EXPECT_FALSE(read.Ok()) << c.name;
     EXPECT_EQ(read.error, c.error) << c.name;
     EXPECT_NE(read.cause.find(c.reason), std::string::npos) << c.name << ": " << read.cause;
@@ -55,4 +55,4 @@ TEST_F(PictureReaderTest, UnreadableFilesAreRefusedWithAReason) {
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 TEST(BuiltInPictureTest, FramedInRangeAndNotSymmetric) {
@@ -40,4 +40,4 @@ TEST(BuiltInPictureTest, FramedInRangeAndNotSymmetric) {
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pixspool::platform {
+namespace pixspool::picture {
 namespace {
 
 TEST(RowSinkTest, LuminanceOverWhitePaper) {
@@ -21,4 +21,4 @@ TEST(RowSinkTest, LuminanceOverWhitePaper) {
 }
 
 }  // namespace
-}  // namespace pixspool::platform
+}  // namespace pixspool::picture

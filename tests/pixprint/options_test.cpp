@@ -39,7 +39,7 @@ TEST(ParseCommandLineTest, WithoutOptionsTheDefaults) {
   EXPECT_TRUE(line.inputs.empty());
   EXPECT_EQ(line.output, "");
   EXPECT_FALSE(line.paper_given);
-  EXPECT_EQ(line.settings.plan.protocol, Protocol::kSixelLa50);
+  EXPECT_EQ(line.settings.plan.protocol, printer_language::Protocol::kSixelLa50);
   EXPECT_TRUE(line.settings.plan.small_size);
   EXPECT_TRUE(line.settings.plan.high_resolution);
   EXPECT_FALSE(line.settings.plan.negative);
@@ -53,14 +53,14 @@ TEST(ParseCommandLineTest, EveryOptionInBothFormsAndTheLaterOneWins) {
              "--resolution=medium", "-c", "0", "--colours=1aF", "-n", "--paper", "a4", "-o", "first",
              "--output=out.six", "one.png", "two.png"});
   ASSERT_EQ(line.action, CommandLine::Action::kConvert) << line.status.cause;
-  EXPECT_EQ(line.settings.plan.protocol, Protocol::kSixelLa100);
+  EXPECT_EQ(line.settings.plan.protocol, printer_language::Protocol::kSixelLa100);
   EXPECT_TRUE(line.settings.page);
   EXPECT_FALSE(line.settings.plan.small_size);
   EXPECT_FALSE(line.settings.plan.high_resolution);
   EXPECT_EQ(Colours(line.settings.plan.colour_selection), "1AF") << "the later digits replace the earlier";
   EXPECT_TRUE(line.settings.plan.negative);
   EXPECT_TRUE(line.paper_given);
-  EXPECT_EQ(line.settings.paper, Paper::kA4);
+  EXPECT_EQ(line.settings.paper, printer_language::Paper::kA4);
   EXPECT_EQ(line.output, "out.six");
   EXPECT_EQ(line.inputs, (std::vector<std::string>{"one.png", "two.png"}));
   EXPECT_EQ(line.input, "one.png");
@@ -72,14 +72,15 @@ TEST(ParseCommandLineTest, EachReadIsAFreshScan) {
   const CommandLine again = Parse({"-r", "medium", "other.png"});
   EXPECT_EQ(again.action, CommandLine::Action::kConvert) << again.status.cause;
   EXPECT_EQ(again.input, "other.png");
-  EXPECT_EQ(again.settings.plan.protocol, Protocol::kSixelLa50) << "nothing kept from the last read";
+  EXPECT_EQ(again.settings.plan.protocol, printer_language::Protocol::kSixelLa50)
+      << "nothing kept from the last read";
   EXPECT_FALSE(again.settings.plan.high_resolution);
 }
 
 TEST(ParseCommandLineTest, RenderHelpAndVersionAsActions) {
   const CommandLine render = Parse({"--render", "-p", "epson-uncorrected", "-o", "page.png", "-"});
   EXPECT_EQ(render.action, CommandLine::Action::kRender) << render.status.cause;
-  EXPECT_EQ(render.settings.plan.protocol, Protocol::kEpsonUncorrected);
+  EXPECT_EQ(render.settings.plan.protocol, printer_language::Protocol::kEpsonUncorrected);
   EXPECT_EQ(render.input, "-");
   EXPECT_EQ(render.output, "page.png");
   // Help and version win over what would be refused after the options.
@@ -108,7 +109,7 @@ TEST(ParseColoursTest, HexadecimalDigitsOnlyAndNothingChangedByARefusal) {
     SCOPED_TRACE(c.value);
     bool selection[16] = {};
     selection[5] = true;
-    EXPECT_EQ(pixprint::ParseColours(c.value, selection), c.taken);
+    EXPECT_EQ(conversion::ParseColours(c.value, selection), c.taken);
     EXPECT_EQ(Colours(selection), c.colours);
   }
 }

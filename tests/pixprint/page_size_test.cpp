@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/page_geometry.h"
 #include "pixprint_support.h"
+#include "printer_language/page_geometry.h"
 #include "support/page_checks.h"
 
 namespace pixspool::testing {
@@ -43,9 +43,10 @@ class PageSizeTest : public ::testing::Test {
 };
 
 // Where a mark of the picture lands: the picture fitted whole into the printable area, centred.
-MarkInches Expected(const MarkInches& mark, PagePrinter printer, Paper paper) {
-  const PrintableArea area = PrintableAreaOf(printer, paper);
-  const DotGrid grid = PrinterGrid(printer);
+MarkInches Expected(const MarkInches& mark, printer_language::PagePrinter printer,
+                    printer_language::Paper paper) {
+  const printer_language::PrintableArea area = printer_language::PrintableAreaOf(printer, paper);
+  const printer_language::DotGrid grid = printer_language::PrinterGrid(printer);
   const double width = double(area.width) / grid.across, height = double(area.height) / grid.down;
   const double scale = std::min(width / 8.0, height / 10.5);
   const double left = (width - 8.0 * scale) / 2, top = (height - 10.5 * scale) / 2;
@@ -55,15 +56,15 @@ MarkInches Expected(const MarkInches& mark, PagePrinter printer, Paper paper) {
 TEST_F(PageSizeTest, MarksAtTheirPlacesOnEveryPrinterAndPaper) {
   struct Case {
     const char* printer;
-    PagePrinter page_printer;
+    printer_language::PagePrinter page_printer;
     const char* paper;
-    Paper page_paper;
+    printer_language::Paper page_paper;
   } cases[] = {
-      {"la50", PagePrinter::kLa50, "letter", Paper::kLetter},
-      {"la100", PagePrinter::kLa100, "letter", Paper::kLetter},
-      {"epson", PagePrinter::kEpson, "letter", Paper::kLetter},
-      {"la50", PagePrinter::kLa50, "a4", Paper::kA4},
-      {"epson", PagePrinter::kEpson, "legal", Paper::kLegal},
+      {"la50", printer_language::PagePrinter::kLa50, "letter", printer_language::Paper::kLetter},
+      {"la100", printer_language::PagePrinter::kLa100, "letter", printer_language::Paper::kLetter},
+      {"epson", printer_language::PagePrinter::kEpson, "letter", printer_language::Paper::kLetter},
+      {"la50", printer_language::PagePrinter::kLa50, "a4", printer_language::Paper::kA4},
+      {"epson", printer_language::PagePrinter::kEpson, "legal", printer_language::Paper::kLegal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.printer) + " " + c.paper);
@@ -112,7 +113,8 @@ TEST_F(PageSizeTest, TwoPicturesRenderAsTwoPngs) {
   // --render -o NAME.png of a two-page stream writes NAME-1.png and NAME-2.png.
   const fs::path corner = dir_.path() / "corner.png";
   WriteGreyPng(400, 100, [](int x, int y) { return x < 40 && y < 40 ? 0 : 255; }, corner);
-  for (auto [printer, page_printer] : {std::pair{"la100", PagePrinter::kLa100}, std::pair{"epson", PagePrinter::kEpson}}) {
+  for (auto [printer, page_printer] : {std::pair{"la100", printer_language::PagePrinter::kLa100},
+                                       std::pair{"epson", printer_language::PagePrinter::kEpson}}) {
     SCOPED_TRACE(printer);
     const fs::path stream = dir_.path() / "two.stream";
     const ToolRun printed = Print({"-s", "page", "--paper=letter", "-p", printer, "-o", stream.string(), marks_.string(),
@@ -127,7 +129,8 @@ TEST_F(PageSizeTest, TwoPicturesRenderAsTwoPngs) {
     const double ppi = RenderedPixelsPerInch(printer);
     const DotImage first = ReadDarkPixels(ReadFileBytes(dir_.path() / "paper-1.png"));
     ExpectMarkNear(MarkIn(first, ppi, 0, 0, first.width, static_cast<int>(5.5 * ppi)),
-                   Expected(kSquare, page_printer, Paper::kLetter), 1.5 / 72, "page 1's square");
+                   Expected(kSquare, page_printer, printer_language::Paper::kLetter), 1.5 / 72,
+                   "page 1's square");
     const DotImage second = ReadDarkPixels(ReadFileBytes(dir_.path() / "paper-2.png"));
     ExpectMarkNear(MarkIn(second, ppi, 0, 0, second.width, second.height), {0, (10.5 - 2) / 2, 0.8, 0.8}, 1.5 / 72,
                    "page 2's corner mark");
@@ -151,8 +154,14 @@ TEST_F(PageSizeTest, ThePaperTheSystemNames) {
     return RenderedPage(SplitPages(run.out, true).at(0), "la50", scratch_.path()).height;
   };
   // Rendered in whole bands of six rows, each row two pixels.
-  auto height = [](Paper paper) { return (PrintableAreaOf(PagePrinter::kLa50, paper).height + 5) / 6 * 12; };
-  const int letter = height(Paper::kLetter), legal = height(Paper::kLegal), a4 = height(Paper::kA4);
+  auto height = [](printer_language::Paper paper) {
+    return (printer_language::PrintableAreaOf(printer_language::PagePrinter::kLa50, paper).height +
+            5) /
+           6 * 12;
+  };
+  const int letter = height(printer_language::Paper::kLetter),
+            legal = height(printer_language::Paper::kLegal),
+            a4 = height(printer_language::Paper::kA4);
   EXPECT_EQ(rows({{"PAPERCONF", conf.string()}}), legal);
   EXPECT_EQ(rows({{"PAPERCONF", conf.string()}, {"PAPERSIZE", "A4"}}), a4);
   EXPECT_EQ(rows({{"PAPERCONF", (dir_.path() / "none").string()}}), letter);

@@ -81,7 +81,7 @@ inline ToolRun RunTool(const ToolLaunch& launch, const fs::path& scratch) {
 }
 
 /// Writes `picture` as a palette PNG: its indexes and its colour map.
-inline void WritePalettePng(const platform::Picture& picture, const fs::path& path) {
+inline void WritePalettePng(const picture::Picture& picture, const fs::path& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(picture.width);

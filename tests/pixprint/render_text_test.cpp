@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/text_stream.h"
-#include "pixprint/paper.h"
+#include "conversion/paper.h"
 #include "pixprint/pixprint_support.h"
+#include "printer_language/text_stream.h"
 #include "support/memory_limits.h"
 #include "support/tmux_session.h"  // Quote, Run
 
@@ -22,9 +22,10 @@ namespace pixspool::testing {
 namespace {
 
 // Every page of the text stream of `text` under `settings`, decoded by the text render.
-std::vector<pixprint::DotPage> Rendered(const TextSettings& settings, const std::string& text) {
-  MemorySink sink;
-  TextStream stream(sink, settings);
+std::vector<pixprint::DotPage> Rendered(const printer_language::TextSettings& settings,
+                                        const std::string& text) {
+  printer_language::MemorySink sink;
+  printer_language::TextStream stream(sink, settings);
   EXPECT_TRUE(stream.Begin().Ok());
   EXPECT_TRUE(stream.Feed(reinterpret_cast<const uint8_t*>(text.data()), text.size()).Ok());
   EXPECT_TRUE(stream.Finish().Ok());
@@ -60,37 +61,44 @@ std::vector<int> MarkLefts(const pixprint::DotPage& page, int y) {
   return lefts;
 }
 
-constexpr PagePrinter kPrinters[] = {PagePrinter::kLa50, PagePrinter::kLa100, PagePrinter::kEpson};
+constexpr printer_language::PagePrinter kPrinters[] = {printer_language::PagePrinter::kLa50,
+                                                       printer_language::PagePrinter::kLa100,
+                                                       printer_language::PagePrinter::kEpson};
 
 TEST(RenderTextTest, LinesAtThePitchAndSpacingWithTheMarginsOnEachPaper) {
   struct Case {
-    Paper paper;
+    printer_language::Paper paper;
     double height_inches;
     int lpi;
     int lines;  // text lines a page
   } cases[] = {
-      {Paper::kLetter, 11, 6, 62}, {Paper::kLetter, 11, 8, 84}, {Paper::kA4, 11.69, 6, 66},
-      {Paper::kA4, 11.69, 8, 89},  {Paper::kLegal, 14, 6, 80},  {Paper::kLegal, 14, 8, 108},
+      {printer_language::Paper::kLetter, 11, 6, 62}, {printer_language::Paper::kLetter, 11, 8, 84},
+      {printer_language::Paper::kA4, 11.69, 6, 66},  {printer_language::Paper::kA4, 11.69, 8, 89},
+      {printer_language::Paper::kLegal, 14, 6, 80},  {printer_language::Paper::kLegal, 14, 8, 108},
   };
   for (const Case& c : cases) {
-    for (PagePrinter printer : kPrinters) {
-      const TextPitch condensed = printer == PagePrinter::kEpson ? TextPitch::k17 : TextPitch::k16_5;
-      for (TextPitch pitch : {TextPitch::k10, TextPitch::k12, condensed}) {
-        SCOPED_TRACE(::testing::Message() << PaperSizeOf(c.paper).name << " " << c.lpi << " lpi, printer "
-                                          << int(printer) << ", " << PitchTenths(pitch) / 10.0 << " cpi");
-        TextSettings settings;
+    for (printer_language::PagePrinter printer : kPrinters) {
+      const printer_language::TextPitch condensed = printer == printer_language::PagePrinter::kEpson
+                                                        ? printer_language::TextPitch::k17
+                                                        : printer_language::TextPitch::k16_5;
+      for (printer_language::TextPitch pitch :
+           {printer_language::TextPitch::k10, printer_language::TextPitch::k12, condensed}) {
+        SCOPED_TRACE(::testing::Message() << printer_language::PaperSizeOf(c.paper).name << " "
+                                          << c.lpi << " lpi, printer " << int(printer) << ", "
+                                          << printer_language::PitchTenths(pitch) / 10.0 << " cpi");
+        printer_language::TextSettings settings;
         settings.printer = printer;
-        settings.paper = PaperSizeOf(c.paper);
+        settings.paper = printer_language::PaperSizeOf(c.paper);
         settings.pitch = pitch;
         settings.lines_per_inch = c.lpi;
-        const int columns = TextPageOf(settings).columns;
+        const int columns = printer_language::TextPageOf(settings).columns;
         // A page and one line more: each line a bar at every column ('|').
         std::string text;
         for (int line = 0; line <= c.lines; ++line) text += std::string(columns, '|') + "\n";
         const std::vector<pixprint::DotPage> pages = Rendered(settings, text);
         ASSERT_EQ(pages.size(), 2u);
-        const DotGrid grid = PrinterGrid(printer);
-        const double cpi = PitchTenths(pitch) / 10.0;
+        const printer_language::DotGrid grid = printer_language::PrinterGrid(printer);
+        const double cpi = printer_language::PitchTenths(pitch) / 10.0;
         const pixprint::DotPage& page = pages[0];
         // The page: the form's length (the paper's within a line), the printer's line wide.
         EXPECT_NEAR(page.height / 72.0, c.height_inches, 1.0 / c.lpi);
@@ -111,14 +119,14 @@ TEST(RenderTextTest, LinesAtThePitchAndSpacingWithTheMarginsOnEachPaper) {
         // (the first column a 1/4-inch margin in from the paper's left edge).
         EXPECT_EQ(columns, int(8 * cpi + 0.01));
         EXPECT_LE((lefts.back() + grid.across / cpi / 2) / grid.across,
-                  std::min(8.0, (PaperSizeOf(c.paper).width_points - 18) / 72.0));
+                  std::min(8.0, (printer_language::PaperSizeOf(c.paper).width_points - 18) / 72.0));
       }
     }
   }
 }
 
 TEST(RenderTextTest, BoldIsDarkerAndUnderlineARowBelow) {
-  TextSettings settings;
+  printer_language::TextSettings settings;
   const auto ink = [](const pixprint::DotPage& page) {
     long dots = 0;
     for (uint8_t d : page.dots) dots += d;
@@ -143,11 +151,14 @@ TEST(RenderTextTest, TextStreamsAreToldFromGraphics) {
   const uint8_t sixel[] = {0x1B, 'P', 'q', '-'};
   const uint8_t epson_text[] = {0x1B, '@', 0x1B, 'R', 0};
   const uint8_t epson_graphics[] = {0x1B, '@', 0x1B, 'L', 0};
-  EXPECT_TRUE(pixprint::IsTextStream(PagePrinter::kLa50, dec_text, sizeof dec_text));
-  EXPECT_FALSE(pixprint::IsTextStream(PagePrinter::kLa50, sixel, sizeof sixel));
-  EXPECT_TRUE(pixprint::IsTextStream(PagePrinter::kEpson, epson_text, sizeof epson_text));
-  EXPECT_FALSE(pixprint::IsTextStream(PagePrinter::kEpson, epson_graphics, sizeof epson_graphics));
-  EXPECT_FALSE(pixprint::IsTextStream(PagePrinter::kEpson, epson_text, 1));
+  EXPECT_TRUE(
+      pixprint::IsTextStream(printer_language::PagePrinter::kLa50, dec_text, sizeof dec_text));
+  EXPECT_FALSE(pixprint::IsTextStream(printer_language::PagePrinter::kLa50, sixel, sizeof sixel));
+  EXPECT_TRUE(
+      pixprint::IsTextStream(printer_language::PagePrinter::kEpson, epson_text, sizeof epson_text));
+  EXPECT_FALSE(pixprint::IsTextStream(printer_language::PagePrinter::kEpson, epson_graphics,
+                                      sizeof epson_graphics));
+  EXPECT_FALSE(pixprint::IsTextStream(printer_language::PagePrinter::kEpson, epson_text, 1));
 }
 
 using RenderTextRunTest = PixprintRunTest;
@@ -196,7 +207,8 @@ TEST_F(RenderTextRunTest, TheBuiltRenderShowsTheLinesInInches) {
   run = Run({"--render", "-p", "la100", "-o", "three.png", "three.stream"});
   ASSERT_EQ(run.status, 0) << run.err;
   const pixprint::DotPage paper = ReadDarkPixels(ReadFileBytes(dir_.path() / "three.png"));
-  const double ppi = pixprint::PrinterDot(Protocol::kSixelLa100).pixels_per_inch;
+  const double ppi =
+      conversion::PrinterDot(printer_language::Protocol::kSixelLa100).pixels_per_inch;
   EXPECT_NEAR(paper.height / ppi, 14.0, 1.0 / 8);
   EXPECT_NEAR(paper.width / ppi, 8.0, 0.01);
   const std::vector<int> tops = LineTops(paper);

@@ -36,7 +36,7 @@ TEST(TimeScale, TextToScale) {
 }
 
 TEST(LocalClock, AtRealTimeReadsTheLocalTimeOfDay) {
-  LocalClock clock;
+  platform::LocalClock clock;
   const std::time_t now = std::time(nullptr);
   struct tm local;
   localtime_r(&now, &local);
@@ -48,7 +48,7 @@ TEST(LocalClock, AtRealTimeReadsTheLocalTimeOfDay) {
 }
 
 TEST(LocalClock, AScaledClockRunsAsManyTimesAsFast) {
-  LocalClock clock(100);
+  platform::LocalClock clock(100);
   const platform::TimeOfDay before = clock.Now();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   // 50 ms of real time are at least 5 s of the clock's.
@@ -57,7 +57,7 @@ TEST(LocalClock, AScaledClockRunsAsManyTimesAsFast) {
 
 TEST(LocalClock, APauseEndsAtTheNextHundredth) {
   for (double scale : {1.0, 1000.0, platform::kMaxTimeScale}) {
-    LocalClock clock(scale);
+    platform::LocalClock clock(scale);
     const platform::TimeOfDay before = clock.Now();
     clock.PauseUntilNextHundredth();
     const platform::TimeOfDay after = clock.Now();
@@ -66,7 +66,7 @@ TEST(LocalClock, APauseEndsAtTheNextHundredth) {
 }
 
 TEST(LocalClock, AScaleOutOfRangeIsRealTime) {
-  LocalClock clock(0);
+  platform::LocalClock clock(0);
   const platform::TimeOfDay before = clock.Now();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_LT(SecondsBetween(before, clock.Now()), 2.0);

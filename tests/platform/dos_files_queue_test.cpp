@@ -33,7 +33,7 @@ class RawQueueTest : public ::testing::TestWithParam<RawCase> {};
 // the default printer.
 std::string Pixspool(const std::string& args) {
   return "env -u PIXSHADE -u PIXSPOOL_PICTURE -u PIXSPOOL_PRINTER " +
-         std::string(kTimeScaleVariable) + "=" + kUnwatchedTimeScale + " " +
+         std::string(platform::kTimeScaleVariable) + "=" + kUnwatchedTimeScale + " " +
          Quote(PIXSPOOL_BINARY) + " " + args;
 }
 

@@ -41,7 +41,8 @@ TEST(DriverlessQueueTest, ATwoPagePdfPrintsThroughTheApplication) {
   const auto printed = testing::SplitPages(streams[0], true);
   ASSERT_EQ(printed.size(), 2u);
   for (size_t i = 0; i < printed.size(); ++i) {
-    const auto box = testing::RenderedMarks(printed[i], "la50", Protocol::kSixelLa50, app.Dir());
+    const auto box = testing::RenderedMarks(printed[i], "la50",
+                                            printer_language::Protocol::kSixelLa50, app.Dir());
     ASSERT_TRUE(box.has_value()) << "page " << i + 1;
     const Rectangle& want = pages[i][0];
     EXPECT_TRUE(testing::AtItsPlace(*box, want.left, want.top, want.width, want.height, 0.04))

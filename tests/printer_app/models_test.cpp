@@ -9,19 +9,19 @@ namespace {
 TEST(ModelsTest, EachDriverByItsNameWithItsPrintersGrid) {
   struct Case {
     const char* name;
-    PagePrinter printer;
+    printer_language::PagePrinter printer;
     int across;
   } cases[] = {
-      {"la50", PagePrinter::kLa50, 144},
-      {"la100", PagePrinter::kLa100, 180},
-      {"epson", PagePrinter::kEpson, 120},
+      {"la50", printer_language::PagePrinter::kLa50, 144},
+      {"la100", printer_language::PagePrinter::kLa100, 180},
+      {"epson", printer_language::PagePrinter::kEpson, 120},
   };
   for (const Case& c : cases) {
     const PrinterModel* model = FindModel(c.name);
     ASSERT_NE(model, nullptr) << c.name;
     EXPECT_EQ(model->printer, c.printer) << c.name;
-    EXPECT_EQ(PrinterGrid(model->printer).across, c.across) << c.name;
-    EXPECT_EQ(PrinterGrid(model->printer).down, 72) << c.name;
+    EXPECT_EQ(printer_language::PrinterGrid(model->printer).across, c.across) << c.name;
+    EXPECT_EQ(printer_language::PrinterGrid(model->printer).down, 72) << c.name;
   }
 }
 

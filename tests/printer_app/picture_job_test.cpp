@@ -40,7 +40,7 @@ TEST_P(PictureJobTest, AJpegPrintsInProportionAtItsPlace) {
       << output;
   const std::vector<std::string> streams = listener.WaitForConnections(1, 60);
   ASSERT_EQ(streams.size(), 1u) << app.Log();
-  const auto pages = testing::SplitPages(streams[0], IsSixel(printer.protocol));
+  const auto pages = testing::SplitPages(streams[0], printer_language::IsSixel(printer.protocol));
   ASSERT_EQ(pages.size(), 1u);
   const auto box = testing::RenderedMarks(pages[0], printer.render_as, printer.protocol, app.Dir());
   ASSERT_TRUE(box.has_value());
@@ -61,7 +61,7 @@ TEST_P(PictureJobTest, AJobsStreamIsPixprintsPageOfThePictureOnEachPaper) {
   ASSERT_TRUE(app.Ok()) << app.Error();
   const std::string jpeg = testing::Picture(300, 500, 40, 60, 200, 300, true, app.Dir());
   const std::string pixprint_printer =
-      printer.protocol == Protocol::kEpsonUncorrected ? "epson" : printer.driver;
+      printer.protocol == printer_language::Protocol::kEpsonUncorrected ? "epson" : printer.driver;
   for (const auto& [paper, media] : {std::pair{"letter", "na_letter_8.5x11in"},
                                      std::pair{"a4", "iso_a4_210x297mm"},
                                      std::pair{"legal", "na_legal_8.5x14in"}}) {
@@ -102,7 +102,8 @@ TEST(PictureJobGifTest, AGifPrintsInProportionAtItsPlace) {
       << output;
   const std::vector<std::string> streams = listener.WaitForConnections(1, 60);
   ASSERT_EQ(streams.size(), 1u) << app.Log();
-  const auto box = testing::RenderedMarks(streams[0], "la100", Protocol::kSixelLa100, app.Dir());
+  const auto box = testing::RenderedMarks(streams[0], "la100",
+                                          printer_language::Protocol::kSixelLa100, app.Dir());
   ASSERT_TRUE(box.has_value());
   EXPECT_TRUE(testing::AtItsPlace(*box, 2.25, 4.5, 4, 2, 0.03));
 }
@@ -121,7 +122,8 @@ TEST(PictureJobCopiesTest, APngPrintsOncePerCopyAndAPrinterStreamAsItIs) {
   const auto pages = testing::SplitPages(streams[0], true);
   ASSERT_EQ(pages.size(), 2u) << "two copies";
   for (const std::string& page : pages) {
-    const auto box = testing::RenderedMarks(page, "la50", Protocol::kSixelLa50, app.Dir());
+    const auto box =
+        testing::RenderedMarks(page, "la50", printer_language::Protocol::kSixelLa50, app.Dir());
     ASSERT_TRUE(box.has_value());
     // A black square fitted to the printable width: 8 inches, at the top of 10.5 centred.
     EXPECT_TRUE(testing::AtItsPlace(*box, 0.25, 1.5, 8, 8, 0.03));

@@ -51,7 +51,8 @@ TEST_P(RasterJobTest, TwoPagePwgRasterPrintsItsMarksInPlace) {
               printer.driver, static_cast<long long>(took.count()), streams[0].size());
   ::testing::Test::RecordProperty(std::string(printer.driver) + " Print-Job to last byte (ms)",
                                   std::to_string(took.count()));
-  const std::vector<std::string> printed = testing::SplitPages(streams[0], IsSixel(printer.protocol));
+  const std::vector<std::string> printed =
+      testing::SplitPages(streams[0], printer_language::IsSixel(printer.protocol));
   ASSERT_EQ(printed.size(), 2u);
   for (size_t i = 0; i < printed.size(); ++i) {
     const std::optional<MarkBox> box =
@@ -74,7 +75,8 @@ TEST(RasterJobGridTest, RasterAtAnotherResolutionPrintsAtThePrintersGrid) {
   ASSERT_EQ(app.Command("submit -d p " + Quote(pwg), &out), 0) << out;
   const std::vector<std::string> streams = listener.WaitForConnections(1, 60);
   ASSERT_EQ(streams.size(), 1u) << app.Log();
-  const auto box = testing::RenderedMarks(streams[0], "la100", Protocol::kSixelLa100, app.Dir());
+  const auto box = testing::RenderedMarks(streams[0], "la100",
+                                          printer_language::Protocol::kSixelLa100, app.Dir());
   ASSERT_TRUE(box.has_value());
   EXPECT_TRUE(testing::AtItsPlace(*box, 1.5, 2, 3, 0.5));
 }
@@ -102,26 +104,55 @@ TEST(RasterJobTypesTest, EachRasterTypeAtAnyResolutionPrintsItsMarksInPlace) {
     RasterType type;
     int across, down;
     const char* driver;
-    Protocol protocol;
+    printer_language::Protocol protocol;
     const char* format;      // document-format: PWG or Apple raster
     const char* attributes;  // ipptool ATTR lines among the job's
   } cases[] = {
-      {{"black_1", 3, 1}, 300, 300, "la50", Protocol::kSixelLa50, kPwg, ""},
+      {{"black_1", 3, 1}, 300, 300, "la50", printer_language::Protocol::kSixelLa50, kPwg, ""},
       // Draft: PAPPL's page at the grid, 72 rows an inch.
-      {{"black_1", 3, 1}, 300, 300, "la100", Protocol::kSixelLa100, kPwg, " ATTR enum print-quality 3\n"},
-      {{"black_1", 3, 1}, 144, 72, "la50", Protocol::kSixelLa50, kPwg, ""},
-      {{"black_1", 3, 1}, 150, 150, "epson", Protocol::kEpsonUncorrected, kPwg,
+      {{"black_1", 3, 1},
+       300,
+       300,
+       "la100",
+       printer_language::Protocol::kSixelLa100,
+       kPwg,
+       " ATTR enum print-quality 3\n"},
+      {{"black_1", 3, 1}, 144, 72, "la50", printer_language::Protocol::kSixelLa50, kPwg, ""},
+      {{"black_1", 3, 1},
+       150,
+       150,
+       "epson",
+       printer_language::Protocol::kEpsonUncorrected,
+       kPwg,
        " ATTR resolution printer-resolution 150dpi\n"},
-      {{"sgray_8", 18, 8}, 150, 150, "la100", Protocol::kSixelLa100, kPwg, ""},
-      {{"sgray_8", 18, 8}, 300, 300, "la50", Protocol::kSixelLa50, kPwg, " ATTR enum print-quality 3\n"},
-      {{"srgb_8", 19, 8}, 300, 300, "la100", Protocol::kSixelLa100, kPwg, ""},
-      {{"srgb_8", 19, 8}, 150, 150, "epson", Protocol::kEpsonUncorrected, kPwg, ""},
-      {{"black_8", 3, 8}, 150, 150, "la50", Protocol::kSixelLa50, kPwg, ""},
-      {{"sgray_16", 18, 16}, 300, 300, "la50", Protocol::kSixelLa50, kPwg, ""},
-      {{"srgb_16", 19, 16}, 150, 150, "la100", Protocol::kSixelLa100, kPwg, ""},
+      {{"sgray_8", 18, 8}, 150, 150, "la100", printer_language::Protocol::kSixelLa100, kPwg, ""},
+      {{"sgray_8", 18, 8},
+       300,
+       300,
+       "la50",
+       printer_language::Protocol::kSixelLa50,
+       kPwg,
+       " ATTR enum print-quality 3\n"},
+      {{"srgb_8", 19, 8}, 300, 300, "la100", printer_language::Protocol::kSixelLa100, kPwg, ""},
+      {{"srgb_8", 19, 8},
+       150,
+       150,
+       "epson",
+       printer_language::Protocol::kEpsonUncorrected,
+       kPwg,
+       ""},
+      {{"black_8", 3, 8}, 150, 150, "la50", printer_language::Protocol::kSixelLa50, kPwg, ""},
+      {{"sgray_16", 18, 16}, 300, 300, "la50", printer_language::Protocol::kSixelLa50, kPwg, ""},
+      {{"srgb_16", 19, 16}, 150, 150, "la100", printer_language::Protocol::kSixelLa100, kPwg, ""},
       // Apple raster, as phones send it: grey and sRGB at 300 dpi.
-      {{"sgray_8", 18, 8}, 300, 300, "la50", Protocol::kSixelLa50, kUrf, ""},
-      {{"srgb_8", 19, 8}, 300, 300, "epson", Protocol::kEpsonUncorrected, kUrf, ""},
+      {{"sgray_8", 18, 8}, 300, 300, "la50", printer_language::Protocol::kSixelLa50, kUrf, ""},
+      {{"srgb_8", 19, 8},
+       300,
+       300,
+       "epson",
+       printer_language::Protocol::kEpsonUncorrected,
+       kUrf,
+       ""},
   };
   PrinterAppServer app;
   ASSERT_TRUE(app.Ok()) << app.Error();
@@ -146,7 +177,9 @@ TEST(RasterJobTypesTest, EachRasterTypeAtAnyResolutionPrintsItsMarksInPlace) {
         << output;
     const std::vector<std::string> streams = listener.WaitForConnections(1, 60);
     ASSERT_EQ(streams.size(), 1u) << app.Log();
-    const std::string render_as = c.protocol == Protocol::kEpsonUncorrected ? "epson-uncorrected" : c.driver;
+    const std::string render_as = c.protocol == printer_language::Protocol::kEpsonUncorrected
+                                      ? "epson-uncorrected"
+                                      : c.driver;
     const auto box = testing::RenderedMarks(streams[0], render_as, c.protocol, app.Dir());
     ASSERT_TRUE(box.has_value());
     EXPECT_TRUE(testing::AtItsPlace(*box, 1.5, 9, 3, 0.5, 0.04));

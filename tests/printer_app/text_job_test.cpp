@@ -49,7 +49,9 @@ TEST_P(TextJobTest, ATextJobIsPixprintsTextStream) {
   std::ifstream in(app.Dir() / "expected", std::ios::binary);
   expected.assign(std::istreambuf_iterator<char>(in), {});
   EXPECT_EQ(streams[0], expected);
-  EXPECT_EQ(streams[0].find(IsSixel(printer.protocol) ? "\033P" : "\033L"), std::string::npos) << "no graphics";
+  EXPECT_EQ(streams[0].find(printer_language::IsSixel(printer.protocol) ? "\033P" : "\033L"),
+            std::string::npos)
+      << "no graphics";
   // Two copies: the text twice, each from the printer's reset to its reset.
   ASSERT_EQ(app.Command("submit -d p -o copies=2 -o document-format=text/plain -o media=iso_a4_210x297mm " +
                             Quote(text.string()),

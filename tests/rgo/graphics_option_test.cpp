@@ -25,9 +25,11 @@ struct RecordedBus {
 
 // The option's operations and registers over the recording bus, named in the tests as the
 // program names them.
-class GraphicsOptionTest : public ::testing::Test, protected RecordedBus, protected GraphicsOption {
+class GraphicsOptionTest : public ::testing::Test,
+                           protected RecordedBus,
+                           protected rgo::GraphicsOption {
  protected:
-  GraphicsOptionTest() : GraphicsOption(ports_) {}
+  GraphicsOptionTest() : rgo::GraphicsOption(ports_) {}
 };
 
 TEST_F(GraphicsOptionTest, DetectionLooksOnlyAtBit2OfPort08) {
@@ -45,12 +47,12 @@ TEST_F(GraphicsOptionTest, DetectionLooksOnlyAtBit2OfPort08) {
 
 TEST_F(GraphicsOptionTest, BitOperations) {
   uint8_t value = 0xA1;
-  ClearBit(7, value);
+  rgo::ClearBit(7, value);
   EXPECT_EQ(value, 0x21);
   value = 0xA0;
-  SetBit(0, value);
+  rgo::SetBit(0, value);
   EXPECT_EQ(value, 0xA1);
-  for (int b = 0; b < 8; ++b) EXPECT_EQ(BitMask[b] ^ BitClearMask[b], 0xFF);
+  for (int b = 0; b < 8; ++b) EXPECT_EQ(rgo::BitMask[b] ^ rgo::BitClearMask[b], 0xFF);
 }
 
 // The whole log of SetCursor with an idle controller: one status read per phase of the ready
@@ -108,14 +110,22 @@ TEST_F(GraphicsOptionTest, ReadyWaitGivesUpOnAStuckController) {
 TEST_F(GraphicsOptionTest, RegisterValueGoesOutAtTheStartOfVerticalSync) {
   struct Case {
     const char* what;
-    void (GraphicsOption::*write)();
+    void (rgo::GraphicsOption::*write)();
     uint8_t select, value;
     std::vector<uint8_t> statuses;  // what the wait reads, in order, to its last read
   } cases[] = {
-      {"sync on at first", &GraphicsOption::WriteRegisterBF, 0xBF, 0xA1, {0x24, 0x25, 0x04, 0x01, 0x24}},
-      {"sync off at first", &GraphicsOption::WriteRegisterEF, 0xEF, 0x0F, {0x04, 0x06, 0x24}},
-      {"sync on for one read", &GraphicsOption::WriteRegisterEF, 0xEF, 0x0F, {0x26, 0x02, 0x21}},
-      {"sync off for one read", &GraphicsOption::WriteRegisterBF, 0xBF, 0x21, {0x04, 0x20}},
+      {"sync on at first",
+       &rgo::GraphicsOption::WriteRegisterBF,
+       0xBF,
+       0xA1,
+       {0x24, 0x25, 0x04, 0x01, 0x24}},
+      {"sync off at first", &rgo::GraphicsOption::WriteRegisterEF, 0xEF, 0x0F, {0x04, 0x06, 0x24}},
+      {"sync on for one read",
+       &rgo::GraphicsOption::WriteRegisterEF,
+       0xEF,
+       0x0F,
+       {0x26, 0x02, 0x21}},
+      {"sync off for one read", &rgo::GraphicsOption::WriteRegisterBF, 0xBF, 0x21, {0x04, 0x20}},
   };
   for (const Case& c : cases) {
     ports_ = RecordingPorts();  // unscripted: a read too many fails
@@ -199,12 +209,12 @@ TEST_F(GraphicsOptionTest, PlaneReadRegisterValues) {
     uint8_t plane, value;
   } cases[] = {{2, 0, 0x61}, {2, 1, 0x65}, {1, 0, 0x60}, {1, 1, 0x64}, {1, 2, 0x68}, {1, 3, 0x6C}};
   for (const Case& c : cases) {
-    platform::EmulatedGraphicsOption option;
-    platform::Picture* picture = new platform::Picture;
-    platform::BuiltInHighPicture(*picture);
+    board::EmulatedGraphicsOption option;
+    picture::Picture* picture = new picture::Picture;
+    picture::BuiltInHighPicture(*picture);
     option.Load(*picture);
     delete picture;
-    GraphicsOption emulated(option);
+    rgo::GraphicsOption emulated(option);
     std::vector<uint8_t> read(1);
     emulated.ReadPlaneBytes(c.shift, c.plane, 0, 0, 0x02, 0xB0, 1, read);
     EXPECT_EQ(emulated.RegisterBFValue, c.value);
@@ -216,7 +226,7 @@ TEST_F(GraphicsOptionTest, PlaneReadRegisterValues) {
 
 // The byte the program should get for `plane`, word `word` of scan line `y`, low or high half,
 // worked out from the picture's pixels: the half's first pixel is its bit 7.
-uint8_t ExpectedByte(const platform::Picture& p, int plane, int word, int y, bool high_half) {
+uint8_t ExpectedByte(const picture::Picture& p, int plane, int word, int y, bool high_half) {
   uint8_t byte = 0;
   for (int i = 0; i < 8; ++i) {
     int x = word * 16 + (high_half ? 8 : 0) + i;
@@ -237,10 +247,10 @@ class EmulatedReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(EmulatedReadTest, BytesMatchThePicture) {
   const ReadCase& c = GetParam();
-  auto picture = platform::BuiltInPicture(c.high);
-  platform::EmulatedGraphicsOption option;
+  auto picture = picture::BuiltInPicture(c.high);
+  board::EmulatedGraphicsOption option;
   option.Load(*picture);
-  GraphicsOption emulated(option);
+  rgo::GraphicsOption emulated(option);
 
   for (int plane = 0; plane < (c.high ? 2 : 4); ++plane) {
     std::vector<uint8_t> read(c.n);

@@ -111,7 +111,7 @@ bool HalfBlocksEverywhere(const std::vector<std::vector<Cell>>& cells) {
 // The one colour index of the picture's pixels under half `half` (0 top, 1 bottom) of the cell at
 // `row`, `column` (from 0): -1 when they are not all the same. A cell is ten pixels of five lines
 // a half at high resolution.
-int UniformColour(const platform::Picture& picture, int row, int column, int half) {
+int UniformColour(const picture::Picture& picture, int row, int column, int half) {
   int colour = -1;
   for (int y = row * 10 + half * 5; y < row * 10 + half * 5 + 5; ++y)
     for (int x = column * 10; x < column * 10 + 10; ++x) {
@@ -144,8 +144,8 @@ TEST_P(PreviewInTmux, HalfBlocksThenTheScreenAsBefore) {
                                      HalfBlocksEverywhere, 20, 20);
   ASSERT_TRUE(HalfBlocksEverywhere(during)) << session.Pane();
 
-  auto picture = std::make_unique<platform::Picture>();
-  platform::BuiltInHighPicture(*picture);
+  auto picture = std::make_unique<picture::Picture>();
+  picture::BuiltInHighPicture(*picture);
   const int palette_index[4] = {16, 196, 46, 231};  // black, red, green, white in the cube
   int uniform_halves = 0;
   for (int row = 0; row < 24; ++row)
@@ -155,7 +155,7 @@ TEST_P(PreviewInTmux, HalfBlocksThenTheScreenAsBefore) {
         if (colour < 0) continue;
         ++uniform_halves;
         const Cell& cell = during[row][column];
-        const platform::MapColour& m = picture->colour_map[colour];
+        const picture::MapColour& m = picture->colour_map[colour];
         if (true_colour)
           ASSERT_EQ(half == 0 ? cell.foreground : cell.background, (Rgb{m.red, m.green, m.blue}))
               << "row " << row + 1 << " column " << column + 1 << " half " << half;
@@ -254,7 +254,7 @@ TEST(PreviewOnASixelTerminal, ThePictureInItsColoursFillingTheScreen) {
     ASSERT_NE(end, std::string::npos) << c.args;
     auto image = DecodeSixelPicture(run.received.substr(start, end + 2 - start));
     ASSERT_TRUE(image) << c.args;
-    auto picture = platform::BuiltInPicture(c.high);
+    auto picture = picture::BuiltInPicture(c.high);
     EXPECT_TRUE(ShowsPicture(*image, *picture, 720, 360)) << c.args;
     // Then the screen is erased and the text drawn again before the output's panel.
     std::string later = run.received.substr(end);
@@ -277,7 +277,7 @@ TEST(PreviewWithoutATerminal, NothingDrawnThePauseAllTheSame) {
   // At real time: the pause is the point.
   TempDir dir("noterm");
   std::string command = "cd " + Quote(dir.path().string()) + " && env PIXSPOOL_PRINTER=/dev/null " +
-                        std::string(kTimeScaleVariable) + "=" + kRealTimeScale + " " +
+                        std::string(platform::kTimeScaleVariable) + "=" + kRealTimeScale + " " +
                         Quote(PIXSPOOL_BINARY) + " -d1 -g";
   // EXIT (F10) waits on standard input, so the output stops at its first band: the run lasts
   // the pause and the 2.5 seconds of ABORTED!, and no less.

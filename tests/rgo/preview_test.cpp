@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board/emulated_option.h"
-#include "board/monitor.h"
+#include "picture/monitor.h"
 #include "picture/picture.h"
 #include "rgo/graphics_option.h"
 #include "run/run_sequence.h"
@@ -47,11 +47,11 @@ TEST(PreviewTest, PortWritesAtBothResolutions) {
   for (const Case& c : cases) {
     FakeClock clock;
     SyncingPorts ports;
-    GraphicsOption option(ports);
+    rgo::GraphicsOption option(ports);
     ScriptedKeyboard keyboard;
     CapturedStdout out;
-    Terminal terminal(keyboard, clock, out);
-    PreviewPicture(option, terminal, c.shift == 2, 300);
+    terminal::Terminal terminal(keyboard, clock, out);
+    rgo::PreviewPicture(option, terminal, c.shift == 2, 300);
     std::vector<Access> expected = {
         Out(0x57, 0x0D), Out(0x57, 0x0D), Out(0x0A, 0x87), Out(0x54, 0x00), Out(0x55, 0x00),
         Out(0x53, 0xEF), Out(0x51, 0x0F), Out(0x53, 0xBF), Out(0x51, c.on),  Out(0x57, 0x0D),
@@ -67,27 +67,27 @@ TEST(PreviewTest, PortWritesAtBothResolutions) {
 TEST(PreviewTest, PauseComesBetweenBeginAndEnd) {
   FakeClock clock;
   SyncingPorts ports;
-  GraphicsOption option(ports);
-  BeginPreview(option, true);
+  rgo::GraphicsOption option(ports);
+  rgo::BeginPreview(option, true);
   size_t begin_writes = ports.Writes().size();
   EXPECT_EQ(clock.readings, 0);
-  EndPreview(option);
+  rgo::EndPreview(option);
   EXPECT_EQ(begin_writes, 9u);
   EXPECT_EQ(ports.Writes().size(), 15u);
 }
 
 // The preview as the run starts it, through `ports` on `clock`.
-void RunPreview(platform::PortBus& ports, FakeClock& clock, bool high_resolution, int millis) {
-  GraphicsOption option(ports);
+void RunPreview(board::PortBus& ports, FakeClock& clock, bool high_resolution, int millis) {
+  rgo::GraphicsOption option(ports);
   ScriptedKeyboard keyboard;
   CapturedStdout out;
-  Terminal terminal(keyboard, clock, out);
-  PreviewPicture(option, terminal, high_resolution, static_cast<int16_t>(millis));
+  terminal::Terminal terminal(keyboard, clock, out);
+  rgo::PreviewPicture(option, terminal, high_resolution, static_cast<int16_t>(millis));
 }
 
 // A bus whose status reads show the FIFO empty and vertical sync changing on every read. Each
 // write is logged with the number of clock readings taken before it.
-class ClockedPorts : public platform::PortBus {
+class ClockedPorts : public board::PortBus {
  public:
   struct Write {
     uint16_t port;
@@ -137,10 +137,10 @@ TEST(PreviewPauseTest, OnePauseOfThePreviewTimeWhileThePictureIsShown) {
 }
 
 // A monitor that notes what it is told, with the clock readings taken by then.
-class ClockedMonitor : public platform::MonitorView {
+class ClockedMonitor : public picture::MonitorView {
  public:
   explicit ClockedMonitor(const FakeClock& clock) : clock_(clock) {}
-  void ShowPicture(const platform::Picture& shown) override {
+  void ShowPicture(const picture::Picture& shown) override {
     events += "picture at " + std::to_string(clock_.readings) + "; ";
     width = shown.width;
   }
@@ -155,8 +155,8 @@ class ClockedMonitor : public platform::MonitorView {
 TEST(PreviewOnTheEmulatedOption, ThePictureIsOnTheMonitorForThePause) {
   for (bool high : {true, false}) {
     FakeClock clock;
-    auto picture = platform::BuiltInPicture(high);
-    platform::EmulatedGraphicsOption option;
+    auto picture = picture::BuiltInPicture(high);
+    board::EmulatedGraphicsOption option;
     option.Load(*picture);
     ClockedMonitor monitor(clock);
     option.ConnectMonitor(&monitor);
@@ -168,9 +168,9 @@ TEST(PreviewOnTheEmulatedOption, ThePictureIsOnTheMonitorForThePause) {
 }
 
 // A bus in front of the emulated option that logs every access.
-class LoggingBus : public platform::PortBus {
+class LoggingBus : public board::PortBus {
  public:
-  explicit LoggingBus(platform::PortBus& option) : option_(option) {}
+  explicit LoggingBus(board::PortBus& option) : option_(option) {}
   uint8_t In(uint16_t port) override {
     uint8_t value = option_.In(port);
     log.push_back({false, port, value});
@@ -183,7 +183,7 @@ class LoggingBus : public platform::PortBus {
   std::vector<RecordingPorts::Access> log;
 
  private:
-  platform::PortBus& option_;
+  board::PortBus& option_;
 };
 
 // A whole run started at once from the options screen: after the detection, the first writes
@@ -203,14 +203,14 @@ TEST(PreviewInARun, NoPortWrittenForItWhenItIsOff) {
   unsetenv("PIXSHADE");
   for (const Case& c : cases) {
     FakePlatform platform;
-    auto picture = std::make_unique<platform::Picture>();
-    platform::BuiltInHighPicture(*picture);
-    platform::EmulatedGraphicsOption option;
+    auto picture = std::make_unique<picture::Picture>();
+    picture::BuiltInHighPicture(*picture);
+    board::EmulatedGraphicsOption option;
     option.Load(*picture);
     LoggingBus bus(option);
     int status = -1;
     try {
-      RunPixspool(platform.Services(bus), c.tail);
+      run::RunPixspool(platform.Services(bus), c.tail);
     } catch (const ProcessEnded& end) {
       status = end.status;
     }

@@ -14,7 +14,7 @@ namespace {
 
 TEST(WriteHelpTextTest, PlainLinesEachEndedByCrLfWithinTheScreensWidth) {
   CapturedStdout out;
-  WriteHelpText(out);
+  run::WriteHelpText(out);
   const std::string& text = out.text;
   ASSERT_GE(text.size(), 2u);
   EXPECT_EQ(text.rfind("PIXSPOOL [-r [{1|2}]]", 0), 0u) << "from the cursor: nothing before the first line";

@@ -24,10 +24,10 @@ std::vector<std::string> OptionsFor(const GoldenDump& g) {
   std::vector<std::string> options = {"-g", g.high_resolution ? "-r2" : "-r1",
                                       g.small_size ? "-ss" : "-sl", "-fout.bin"};
   switch (g.protocol) {
-    case Protocol::kSixelLa50: break;
-    case Protocol::kSixelLa100: options.push_back("-l"); break;
-    case Protocol::kEpsonCorrected: options.push_back("-e"); break;
-    case Protocol::kEpsonUncorrected: options.push_back("-ei"); break;
+    case printer_language::Protocol::kSixelLa50: break;
+    case printer_language::Protocol::kSixelLa100: options.push_back("-l"); break;
+    case printer_language::Protocol::kEpsonCorrected: options.push_back("-e"); break;
+    case printer_language::Protocol::kEpsonUncorrected: options.push_back("-ei"); break;
   }
   return options;
 }
@@ -47,7 +47,7 @@ pid_t Start(const GoldenDump& g, const fs::path& dir) {
   dup2(null, 1);
   dup2(null, 2);
   unsetenv("PIXSHADE");
-  setenv(kTimeScaleVariable, kUnwatchedTimeScale, 1);
+  setenv(platform::kTimeScaleVariable, kUnwatchedTimeScale, 1);
   if (g.high_picture)
     unsetenv("PIXSPOOL_PICTURE");
   else

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "board/emulated_option.h"
-#include "capture/dump.h"
+#include "dump/dump.h"
 #include "picture/picture.h"
 #include "rgo/graphics_option.h"
 #include "support/capture_fakes.h"
@@ -153,7 +153,8 @@ TEST(Program, EndingSignalsShowTheCursorWhenOnlyTheOutputIsATerminal) {
   const fs::path printer = dir / "printer.out";
   TerminalLaunch launch;
   launch.args = {"-g"};
-  launch.env = {{"PIXSPOOL_PRINTER", printer.string()}, {kTimeScaleVariable, kWatchedTimeScale}};
+  launch.env = {{"PIXSPOOL_PRINTER", printer.string()},
+                {platform::kTimeScaleVariable, kWatchedTimeScale}};
   launch.stdin_from_null = true;
   launch.while_running = [](pid_t pid, int, int, const std::string& shown) {
     if (shown.find("\x1b[?25l") == std::string::npos) return false;  // the cursor is hidden
@@ -221,25 +222,26 @@ TerminalRun RunProgram(const std::filesystem::path& dir, const std::vector<std::
   TerminalLaunch launch;
   launch.args = args;
   launch.dir = dir;
-  launch.env = {{kTimeScaleVariable, time_scale}};
+  launch.env = {{platform::kTimeScaleVariable, time_scale}};
   return RunOnTerminal(launch);
 }
 
 /// The in-process dump of the built-in high-resolution picture with the given settings.
 std::string InProcessDump(bool small, bool sixel) {
   FakePlatform platform;
-  platform::EmulatedGraphicsOption option;
-  auto picture = std::make_unique<platform::Picture>();
-  platform::BuiltInHighPicture(*picture);
+  board::EmulatedGraphicsOption option;
+  auto picture = std::make_unique<picture::Picture>();
+  picture::BuiltInHighPicture(*picture);
   option.Load(*picture);
-  GraphicsOption rgo(option);
-  DumpPlan plan;
+  rgo::GraphicsOption rgo(option);
+  dump::DumpPlan plan;
   plan.small_size = small;
-  plan.protocol = sixel ? Protocol::kSixelLa50 : Protocol::kEpsonCorrected;
-  OptionPlaneSource planes(rgo, true);
-  MemorySink sink;
-  NeverStop observer;
-  EXPECT_EQ(WriteDump(plan, planes, sink, observer).end, DumpEnd::kCompleted);
+  plan.protocol =
+      sixel ? printer_language::Protocol::kSixelLa50 : printer_language::Protocol::kEpsonCorrected;
+  rgo::OptionPlaneSource planes(rgo, true);
+  printer_language::MemorySink sink;
+  dump::NeverStop observer;
+  EXPECT_EQ(dump::WriteDump(plan, planes, sink, observer).end, dump::DumpEnd::kCompleted);
   return std::string(sink.Bytes().begin(), sink.Bytes().end());
 }
 
@@ -295,7 +297,7 @@ TEST(ProgramTest, DumpToAFullDeviceTakesTheDiskFullEnd) {
   EXPECT_EQ(t.find("DONE!"), std::string::npos);
 }
 
-using platform::ScreenModel;
+using terminal::ScreenModel;
 
 // How a run ended whose terminal went away during its dump.
 struct GoneTerminalRun {
@@ -329,7 +331,7 @@ GoneTerminalRun RunUntilTheTerminalGoes(const std::vector<std::string>& args,
   TerminalLaunch launch;
   launch.args = args;
   launch.dir = dir;
-  launch.env = {{kTimeScaleVariable, kWatchedTimeScale}};
+  launch.env = {{platform::kTimeScaleVariable, kWatchedTimeScale}};
   launch.env.insert(launch.env.end(), env.begin(), env.end());
   launch.controlling_terminal = false;
   launch.terminal_goes_when_helped = true;

@@ -16,7 +16,7 @@
 #include "support/private_cupsd.h"
 #include "support/tmux_session.h"
 
-namespace pixspool {
+namespace pixspool::run {
 namespace {
 
 namespace fs = std::filesystem;
@@ -322,4 +322,4 @@ TEST_F(OutputFailureTest, ExitEndsTheWaitForAStalledPrinterToEndAsAnAbort) {
 }
 
 }  // namespace
-}  // namespace pixspool
+}  // namespace pixspool::run

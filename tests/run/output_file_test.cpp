@@ -12,14 +12,14 @@
 namespace pixspool::testing {
 namespace {
 
-platform::Status Write(OutputFile& out, const std::string& bytes) {
+platform::Status Write(run::OutputFile& out, const std::string& bytes) {
   return out.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 TEST(OutputFileTest, CreatesWritesAndClosesTheBoundName) {
   MemoryFiles files;
   files.contents["OUT.SIX"] = "old contents";
-  OutputFile out(files, "OUT.SIX");
+  run::OutputFile out(files, "OUT.SIX");
   EXPECT_EQ(out.Name(), "OUT.SIX");
   EXPECT_TRUE(files.creations.empty()) << "no I/O when bound";
   ASSERT_TRUE(out.Create().Ok());
@@ -33,7 +33,7 @@ TEST(OutputFileTest, CreatesWritesAndClosesTheBoundName) {
 
 TEST(OutputFileTest, WithoutAnOpenStreamWritesAndClosesAreEbadfAndReachNoFile) {
   MemoryFiles files;
-  OutputFile out(files, "PRN");
+  run::OutputFile out(files, "PRN");
   EXPECT_EQ(Write(out, "x"), EBADF);
   EXPECT_EQ(out.Close(), EBADF);
   ASSERT_TRUE(out.Create().Ok());
@@ -46,7 +46,7 @@ TEST(OutputFileTest, WithoutAnOpenStreamWritesAndClosesAreEbadfAndReachNoFile) {
 
 TEST(OutputFileTest, FailuresAreHandedOnWithTheirCause) {
   MemoryFiles files;
-  OutputFile out(files, "A:\\OUT.SIX");
+  run::OutputFile out(files, "A:\\OUT.SIX");
   files.fail_create = platform::Status(ENOENT, "cannot open \"A:/OUT.SIX\": No such file or directory");
   const platform::Status created = out.Create();
   EXPECT_EQ(created, ENOENT);
@@ -70,7 +70,7 @@ TEST(OutputFileTest, FailuresAreHandedOnWithTheirCause) {
 
 TEST(OutputFileTest, ACreationWhileOpenClosesTheOldStreamFirst) {
   MemoryFiles files;
-  OutputFile out(files, "OUT.SIX");
+  run::OutputFile out(files, "OUT.SIX");
   ASSERT_TRUE(out.Create().Ok());
   ASSERT_TRUE(Write(out, "first").Ok());
   files.fail_close = platform::Status(EIO);  // the old stream's result does not count

@@ -18,7 +18,7 @@ class ProgressObserverTest : public ::testing::Test {
  protected:
   FakePlatform fake_;
   std::string warning_line_ = kWarning;
-  ProgressPanelObserver observer_{fake_.firmware, warning_line_};
+  run::ProgressPanelObserver observer_{fake_.firmware, warning_line_};
 };
 
 TEST_F(ProgressObserverTest, ThePanelWithItsWarningThenThePercentage) {
@@ -55,9 +55,9 @@ class DescribedKeyboard : public ScriptedKeyboard {
 TEST(AbortKeyWatchTest, WaitsOnTheKeyboardAndGivesUpAtExitOrCancelWithoutAPause) {
   FakePlatform fake;
   DescribedKeyboard keyboard;
-  AbortKeyWatch none(fake.keyboard, fake.firmware);
+  run::AbortKeyWatch none(fake.keyboard, fake.firmware);
   EXPECT_EQ(none.Descriptor(), -1);
-  AbortKeyWatch watch(keyboard, fake.firmware);
+  run::AbortKeyWatch watch(keyboard, fake.firmware);
   EXPECT_EQ(watch.Descriptor(), 7);
   // GivesUp reads the keys of the firmware's keyboard.
   const long start = fake.clock.Hundredths();

@@ -7,9 +7,9 @@
 #include <vector>
 #include <string>
 
-#include "platform/command_tail.h"
 #include "board/emulated_option.h"
 #include "picture/picture.h"
+#include "platform/command_tail.h"
 #include "rgo/graphics_option.h"
 #include "run/run_sequence.h"
 #include "support/capture_fakes.h"
@@ -20,7 +20,7 @@ namespace {
 /// The fake clock, noting the closing messages the screen shows while the program waits.
 class WatchingClock : public FakeClock {
  public:
-  explicit WatchingClock(platform::TerminalConsole& console) : console_(console) {}
+  explicit WatchingClock(terminal::TerminalConsole& console) : console_(console) {}
   platform::TimeOfDay Now() override {
     // The keys come once the progress panel is up, so nothing before the dump can take them.
     if (!keys.empty() && console_.RowText(24).find("<EXIT>") != std::string::npos) {
@@ -38,24 +38,24 @@ class WatchingClock : public FakeClock {
   ScriptedKeyboard* keyboard = nullptr;
 
  private:
-  platform::TerminalConsole& console_;
+  terminal::TerminalConsole& console_;
 };
 
 class InProcessRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto picture = std::make_unique<platform::Picture>();
-    platform::BuiltInHighPicture(*picture);
+    auto picture = std::make_unique<picture::Picture>();
+    picture::BuiltInHighPicture(*picture);
     option_.Load(*picture);
   }
   int Run(const std::string& tail) { return RunOn(platform_, clock_, tail); }
   // A run on `platform` and `clock`; its exit status.
   int RunOn(FakePlatform& platform, platform::Clock& clock, const std::string& tail) {
-    const RunServices services{platform.environment, clock,  platform.keyboard,
+    const run::RunServices services{platform.environment, clock,  platform.keyboard,
                                platform.files,       platform.console, platform.console,
                                option_,              platform.ctrl_c,  platform.end};
     try {
-      RunPixspool(services, tail);
+      run::RunPixspool(services, tail);
     } catch (const ProcessEnded& end) {
       return end.status;
     }
@@ -70,7 +70,7 @@ class InProcessRunTest : public ::testing::Test {
   std::string Screen() { return ScreenOf(platform_); }
   FakePlatform platform_;
   WatchingClock clock_{platform_.console};
-  platform::EmulatedGraphicsOption option_;
+  board::EmulatedGraphicsOption option_;
 };
 
 TEST_F(InProcessRunTest, ExitDuringTheDumpClosesTheFileAndShowsAborted) {

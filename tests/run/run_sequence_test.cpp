@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "console/firmware.h"
-#include "platform/ctrl_c.h"
 #include "board/emulated_option.h"
+#include "console/firmware.h"
 #include "picture/picture.h"
+#include "platform/ctrl_c.h"
 #include "rgo/graphics_option.h"
 #include "run/settings.h"
 #include "run/size_estimate.h"
@@ -25,12 +25,12 @@ constexpr char kClear[] = "\x1b[H\x1b[2J";
 constexpr char kNormal[] = "\x1b[0m";
 
 /// The firmware console with every cursor switch noted in a shared log.
-class LoggingConsole : public platform::FirmwareConsole {
+class LoggingConsole : public terminal::FirmwareConsole {
  public:
-  LoggingConsole(platform::FirmwareConsole& inner, std::string& log) : inner_(inner), log_(log) {}
+  LoggingConsole(terminal::FirmwareConsole& inner, std::string& log) : inner_(inner), log_(log) {}
   bool KeyWaiting() override { return inner_.KeyWaiting(); }
   bool TakeKey(uint8_t& ch) override { return inner_.TakeKey(ch); }
-  platform::KeyPoll PollKey() override { return inner_.PollKey(); }
+  terminal::KeyPoll PollKey() override { return inner_.PollKey(); }
   void CursorOff() override {
     log_ += "off ";
     inner_.CursorOff();
@@ -45,7 +45,7 @@ class LoggingConsole : public platform::FirmwareConsole {
   }
 
  private:
-  platform::FirmwareConsole& inner_;
+  terminal::FirmwareConsole& inner_;
   std::string& log_;
 };
 
@@ -69,7 +69,7 @@ class LoggingFiles : public MemoryFiles {
 /// The fake clock, noting row 21 at the first reading once the progress panel is up.
 class Row21Clock : public FakeClock {
  public:
-  explicit Row21Clock(platform::TerminalConsole& console) : console_(console) {}
+  explicit Row21Clock(terminal::TerminalConsole& console) : console_(console) {}
   platform::TimeOfDay Now() override {
     if (row21.empty() && console_.RowText(24).find("<EXIT>") != std::string::npos)
       row21 = console_.RowText(21);
@@ -78,7 +78,7 @@ class Row21Clock : public FakeClock {
   std::string row21;
 
  private:
-  platform::TerminalConsole& console_;
+  terminal::TerminalConsole& console_;
 };
 
 /// A Ctrl-C handler put in force before the run, that every end must put back.
@@ -89,8 +89,8 @@ struct Sentinel : platform::CtrlCHandler {
 class RunSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    picture_ = std::make_unique<platform::Picture>();
-    platform::BuiltInHighPicture(*picture_);
+    picture_ = std::make_unique<picture::Picture>();
+    picture::BuiltInHighPicture(*picture_);
     option_.Load(*picture_);
     ports_ = &option_;
     platform_.ctrl_c.SetVector(&SentinelCtrlC);
@@ -102,14 +102,14 @@ class RunSequenceTest : public ::testing::Test {
     ports_ = &absent_;
   }
   /// The fakes as a run takes them: the logging console and files, the captured output.
-  RunServices Services() {
-    return RunServices{platform_.environment, clock_,  platform_.keyboard, files_,       out_,
+  run::RunServices Services() {
+    return run::RunServices{platform_.environment, clock_,  platform_.keyboard, files_,       out_,
                        logging_console_,      *ports_, platform_.ctrl_c,   platform_.end};
   }
   int Run(const std::string& tail) {
     clock_.row21.clear();
     try {
-      RunPixspool(Services(), tail);
+      run::RunPixspool(Services(), tail);
     } catch (const ProcessEnded& end) {
       RegisterBFValue = option_.ModeRegister();  // as the run last wrote it
       // Every end puts back what the run took over.
@@ -121,9 +121,9 @@ class RunSequenceTest : public ::testing::Test {
     return -1;
   }
   [[noreturn]] void FatalWriteError(const std::string& name) {
-    PixspoolRun(Services(), "").FatalWriteError(name);
+    run::PixspoolRun(Services(), "").FatalWriteError(name);
   }
-  void CtrlCHandler() { PixspoolRun(Services(), "").OnCtrlC(); }
+  void CtrlCHandler() { run::PixspoolRun(Services(), "").OnCtrlC(); }
   /// Row 21 as the progress panel showed it when the first band began.
   std::string Row21WhileDumping() const { return clock_.row21; }
   bool EndsWith(const std::string& tail) const {
@@ -136,10 +136,10 @@ class RunSequenceTest : public ::testing::Test {
   LoggingFiles files_{log_};
   Row21Clock clock_{platform_.console};
   CapturedStdout out_;
-  std::unique_ptr<platform::Picture> picture_;
-  platform::EmulatedGraphicsOption option_;
+  std::unique_ptr<picture::Picture> picture_;
+  board::EmulatedGraphicsOption option_;
   RecordingPorts absent_;
-  platform::PortBus* ports_ = nullptr;
+  board::PortBus* ports_ = nullptr;
   uint8_t RegisterBFValue = 0;  // the option's mode register when the run ended
 };
 
@@ -223,7 +223,7 @@ TEST_F(RunSequenceTest, AFileIsCreatedTwiceAroundTheSpaceTest) {
 
 TEST_F(RunSequenceTest, TheWarningOnlyWhenTheSpaceIsShort) {
   ASSERT_EQ(0, Run("-g -fout.six"));
-  const double estimate = ChooseSizeEstimate(DumpSettingsRecord{});
+  const double estimate = run::ChooseSizeEstimate(console::DumpSettingsRecord{});
   ASSERT_GT(estimate, 0);
   const std::string kWarning = "            WARNING: May not be enough disk space          ";
   struct Case {

@@ -15,10 +15,11 @@ namespace {
 struct OptionCase {
   const char* tail;
   // What differs from the defaults.
-  void (*expect)(DumpSettingsRecord&);
+  void (*expect)(console::DumpSettingsRecord&);
 };
 
-void ExpectSame(const DumpSettingsRecord& want, const DumpSettingsRecord& got, const char* tail) {
+void ExpectSame(const console::DumpSettingsRecord& want, const console::DumpSettingsRecord& got,
+                const char* tail) {
   SCOPED_TRACE(std::string("command tail: \"") + tail + "\"");
   EXPECT_EQ(want.ShowHelp, got.ShowHelp);
   EXPECT_EQ(want.HighResolution, got.HighResolution);
@@ -35,72 +36,131 @@ void ExpectSame(const DumpSettingsRecord& want, const DumpSettingsRecord& got, c
 }
 
 const OptionCase kOptionCases[] = {
-    {"", [](DumpSettingsRecord&) {}},
-    {"-d", [](DumpSettingsRecord& s) { s.Preview = true; }},
-    {"-d0", [](DumpSettingsRecord&) {}},
-    {"-d5 -d0", [](DumpSettingsRecord&) {}},
-    {"-d30", [](DumpSettingsRecord& s) { s.Preview = true; s.PreviewMillis = 30000; }},
-    {"-d 1 2", [](DumpSettingsRecord& s) { s.Preview = true; s.PreviewMillis = 12000; }},
+    {"", [](console::DumpSettingsRecord&) {}},
+    {"-d", [](console::DumpSettingsRecord& s) { s.Preview = true; }},
+    {"-d0", [](console::DumpSettingsRecord&) {}},
+    {"-d5 -d0", [](console::DumpSettingsRecord&) {}},
+    {"-d30",
+     [](console::DumpSettingsRecord& s) {
+       s.Preview = true;
+       s.PreviewMillis = 30000;
+     }},
+    {"-d 1 2",
+     [](console::DumpSettingsRecord& s) {
+       s.Preview = true;
+       s.PreviewMillis = 12000;
+     }},
     // The sign '-' opens an option of its own.
-    {"-d-1", [](DumpSettingsRecord& s) { s.Preview = true; }},
-    {"-d+7", [](DumpSettingsRecord& s) { s.Preview = true; s.PreviewMillis = 7000; }},
-    {"-d$1E", [](DumpSettingsRecord& s) { s.Preview = true; s.PreviewMillis = 30000; }},
-    {"-D3", [](DumpSettingsRecord& s) { s.Preview = true; s.PreviewMillis = 3000; }},
+    {"-d-1", [](console::DumpSettingsRecord& s) { s.Preview = true; }},
+    {"-d+7",
+     [](console::DumpSettingsRecord& s) {
+       s.Preview = true;
+       s.PreviewMillis = 7000;
+     }},
+    {"-d$1E",
+     [](console::DumpSettingsRecord& s) {
+       s.Preview = true;
+       s.PreviewMillis = 30000;
+     }},
+    {"-D3",
+     [](console::DumpSettingsRecord& s) {
+       s.Preview = true;
+       s.PreviewMillis = 3000;
+     }},
     // Only ten characters are converted: this reads as 0.
-    {"-d00000000005", [](DumpSettingsRecord&) {}},
-    {"-fout.six", [](DumpSettingsRecord& s) { s.OutputName = "OUT.SIX"; s.ToPrinter = false; }},
+    {"-d00000000005", [](console::DumpSettingsRecord&) {}},
+    {"-fout.six",
+     [](console::DumpSettingsRecord& s) {
+       s.OutputName = "OUT.SIX";
+       s.ToPrinter = false;
+     }},
     {"-f c:\\pics\\my pic.six",
-     [](DumpSettingsRecord& s) { s.OutputName = "C:\\PICS\\MYPIC.SIX"; s.ToPrinter = false; }},
-    {"-fprn", [](DumpSettingsRecord&) {}},
-    {"-fout.six -f", [](DumpSettingsRecord&) {}},
-    {"-fprn.six", [](DumpSettingsRecord& s) { s.OutputName = "PRN.SIX"; s.ToPrinter = false; }},
+     [](console::DumpSettingsRecord& s) {
+       s.OutputName = "C:\\PICS\\MYPIC.SIX";
+       s.ToPrinter = false;
+     }},
+    {"-fprn", [](console::DumpSettingsRecord&) {}},
+    {"-fout.six -f", [](console::DumpSettingsRecord&) {}},
+    {"-fprn.six",
+     [](console::DumpSettingsRecord& s) {
+       s.OutputName = "PRN.SIX";
+       s.ToPrinter = false;
+     }},
     // A '-' in a name cuts it: "x" is an unknown letter.
-    {"-fmy-x.six", [](DumpSettingsRecord& s) { s.OutputName = "MY"; s.ToPrinter = false; }},
-    {"-fä.six", [](DumpSettingsRecord& s) { s.OutputName = "ä.SIX"; s.ToPrinter = false; }},
-    {"-e", [](DumpSettingsRecord& s) { s.SixelProtocol = false; }},
-    {"-ei", [](DumpSettingsRecord& s) { s.SixelProtocol = false; s.EpsonCorrected = false; }},
-    {"-EI", [](DumpSettingsRecord& s) { s.SixelProtocol = false; s.EpsonCorrected = false; }},
-    {"-ei -e", [](DumpSettingsRecord& s) { s.SixelProtocol = false; s.EpsonCorrected = false; }},
-    {"-ei -ex", [](DumpSettingsRecord& s) { s.SixelProtocol = false; }},
-    {"-e -l", [](DumpSettingsRecord& s) { s.La100Aspect = true; }},
-    {"-l -e", [](DumpSettingsRecord& s) { s.La100Aspect = true; s.SixelProtocol = false; }},
-    {"-g", [](DumpSettingsRecord& s) { s.StartImmediately = true; }},
-    {"-gnow", [](DumpSettingsRecord& s) { s.StartImmediately = true; }},
-    {"-h", [](DumpSettingsRecord& s) { s.ShowHelp = true; }},
-    {"-n", [](DumpSettingsRecord& s) { s.Negative = true; }},
-    {"-r1", [](DumpSettingsRecord& s) { s.HighResolution = false; }},
-    {"-r 1", [](DumpSettingsRecord& s) { s.HighResolution = false; }},
-    {"-r12", [](DumpSettingsRecord& s) { s.HighResolution = false; }},
-    {"-r1 -r", [](DumpSettingsRecord&) {}},
-    {"-r2", [](DumpSettingsRecord&) {}},
-    {"-R1", [](DumpSettingsRecord& s) { s.HighResolution = false; }},
-    {"-sl", [](DumpSettingsRecord& s) { s.SmallSize = false; }},
-    {"-sL", [](DumpSettingsRecord& s) { s.SmallSize = false; }},
-    {"-sl -sx", [](DumpSettingsRecord&) {}},
-    {"-sl -s", [](DumpSettingsRecord&) {}},
-    {"xyz -r1", [](DumpSettingsRecord& s) { s.HighResolution = false; }},
-    {"--r1", [](DumpSettingsRecord& s) { s.HighResolution = false; }},
-    {"-n -", [](DumpSettingsRecord& s) { s.Negative = true; }},
-    {"-q -z9 -n", [](DumpSettingsRecord& s) { s.Negative = true; }},
+    {"-fmy-x.six",
+     [](console::DumpSettingsRecord& s) {
+       s.OutputName = "MY";
+       s.ToPrinter = false;
+     }},
+    {"-fä.six",
+     [](console::DumpSettingsRecord& s) {
+       s.OutputName = "ä.SIX";
+       s.ToPrinter = false;
+     }},
+    {"-e", [](console::DumpSettingsRecord& s) { s.SixelProtocol = false; }},
+    {"-ei",
+     [](console::DumpSettingsRecord& s) {
+       s.SixelProtocol = false;
+       s.EpsonCorrected = false;
+     }},
+    {"-EI",
+     [](console::DumpSettingsRecord& s) {
+       s.SixelProtocol = false;
+       s.EpsonCorrected = false;
+     }},
+    {"-ei -e",
+     [](console::DumpSettingsRecord& s) {
+       s.SixelProtocol = false;
+       s.EpsonCorrected = false;
+     }},
+    {"-ei -ex", [](console::DumpSettingsRecord& s) { s.SixelProtocol = false; }},
+    {"-e -l", [](console::DumpSettingsRecord& s) { s.La100Aspect = true; }},
+    {"-l -e",
+     [](console::DumpSettingsRecord& s) {
+       s.La100Aspect = true;
+       s.SixelProtocol = false;
+     }},
+    {"-g", [](console::DumpSettingsRecord& s) { s.StartImmediately = true; }},
+    {"-gnow", [](console::DumpSettingsRecord& s) { s.StartImmediately = true; }},
+    {"-h", [](console::DumpSettingsRecord& s) { s.ShowHelp = true; }},
+    {"-n", [](console::DumpSettingsRecord& s) { s.Negative = true; }},
+    {"-r1", [](console::DumpSettingsRecord& s) { s.HighResolution = false; }},
+    {"-r 1", [](console::DumpSettingsRecord& s) { s.HighResolution = false; }},
+    {"-r12", [](console::DumpSettingsRecord& s) { s.HighResolution = false; }},
+    {"-r1 -r", [](console::DumpSettingsRecord&) {}},
+    {"-r2", [](console::DumpSettingsRecord&) {}},
+    {"-R1", [](console::DumpSettingsRecord& s) { s.HighResolution = false; }},
+    {"-sl", [](console::DumpSettingsRecord& s) { s.SmallSize = false; }},
+    {"-sL", [](console::DumpSettingsRecord& s) { s.SmallSize = false; }},
+    {"-sl -sx", [](console::DumpSettingsRecord&) {}},
+    {"-sl -s", [](console::DumpSettingsRecord&) {}},
+    {"xyz -r1", [](console::DumpSettingsRecord& s) { s.HighResolution = false; }},
+    {"--r1", [](console::DumpSettingsRecord& s) { s.HighResolution = false; }},
+    {"-n -", [](console::DumpSettingsRecord& s) { s.Negative = true; }},
+    {"-q -z9 -n", [](console::DumpSettingsRecord& s) { s.Negative = true; }},
     // A tab is no blank: "\t1" is the argument, its first character is not '1'.
-    {"-r\t1", [](DumpSettingsRecord&) {}},
+    {"-r\t1", [](console::DumpSettingsRecord&) {}},
     // The 80-character cut counts blanks: -n begins after it.
     {"-g                                                                             -n",
-     [](DumpSettingsRecord& s) { s.StartImmediately = true; }},
+     [](console::DumpSettingsRecord& s) { s.StartImmediately = true; }},
     {"-g                                                                            -n",
-     [](DumpSettingsRecord& s) { s.StartImmediately = true; s.Negative = true; }},
+     [](console::DumpSettingsRecord& s) {
+       s.StartImmediately = true;
+       s.Negative = true;
+     }},
     // Options after the 20th are dropped.
-    {"-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-n", [](DumpSettingsRecord&) {}},
-    {"-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-n", [](DumpSettingsRecord& s) { s.Negative = true; }},
+    {"-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-n", [](console::DumpSettingsRecord&) {}},
+    {"-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-q-n",
+     [](console::DumpSettingsRecord& s) { s.Negative = true; }},
 };
 
 TEST(ParseOptions, CommandLinesGiveTheirSettings) {
-  DumpSettingsRecord DumpSettings;
+  console::DumpSettingsRecord DumpSettings;
   for (const OptionCase& c : kOptionCases) {
     // Leftovers of the previous case must not survive.
     DumpSettings.Negative = !DumpSettings.Negative;
-    EXPECT_TRUE(ParseOptions(c.tail, DumpSettings)) << c.tail;
-    DumpSettingsRecord want;
+    EXPECT_TRUE(run::ParseOptions(c.tail, DumpSettings)) << c.tail;
+    console::DumpSettingsRecord want;
     c.expect(want);
     ExpectSame(want, DumpSettings, c.tail);
   }
@@ -111,8 +171,8 @@ TEST(ParseOptions, InvalidPreviewTimesAreRefused) {
   const char* kInvalid[] = {"-d31", "-dx", "-d99999", "-d+-1", "-d$", "-d$1F", "-d1.5",
                             "-h -d31", "-d31 -d5", "-d+", "-d0x1"};
   for (const char* tail : kInvalid) {
-    DumpSettingsRecord settings;
-    EXPECT_FALSE(ParseOptions(tail, settings)) << tail;
+    console::DumpSettingsRecord settings;
+    EXPECT_FALSE(run::ParseOptions(tail, settings)) << tail;
   }
 }
 
@@ -136,7 +196,7 @@ TEST(ConvertPreviewTime, SignsHexadecimalAndTheTenCharacterCut) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     long value = -12345;
-    EXPECT_EQ(c.ok, ConvertPreviewTime(c.text, value));
+    EXPECT_EQ(c.ok, run::ConvertPreviewTime(c.text, value));
     if (c.ok) {
       EXPECT_EQ(c.value, value);
     }
@@ -144,9 +204,9 @@ TEST(ConvertPreviewTime, SignsHexadecimalAndTheTenCharacterCut) {
 }
 
 TEST(SplitCommandLine, OptionsWithoutTheirDashes) {
-  OptionListRecord list;
+  run::OptionListRecord list;
   int count = -1;
-  SplitCommandLine("junk -a b-c--d -", list, count);
+  run::SplitCommandLine("junk -a b-c--d -", list, count);
   ASSERT_EQ(5, count);
   EXPECT_EQ("ab", list.Options[0]);
   EXPECT_EQ("c", list.Options[1]);
@@ -154,7 +214,7 @@ TEST(SplitCommandLine, OptionsWithoutTheirDashes) {
   EXPECT_EQ("d", list.Options[3]);
   EXPECT_EQ("", list.Options[4]);
 
-  SplitCommandLine("no dash here", list, count);
+  run::SplitCommandLine("no dash here", list, count);
   EXPECT_EQ(0, count);
 }
 
@@ -164,7 +224,7 @@ class ColourSelectionTest : public ::testing::Test {
   std::string Selected() {
     bool table[16];
     for (bool& b : table) b = true;
-    ReadColourSelection(environment_, table);
+    run::ReadColourSelection(environment_, table);
     std::string s;
     for (int i = 0; i < 16; ++i)
       if (table[i]) s += "0123456789ABCDEF"[i];

@@ -19,8 +19,8 @@ const std::string kWarning = "            WARNING: May not be enough disk space 
 
 enum class Protocol { La50, La100, EpsonCorrected, EpsonUncorrected };
 
-DumpSettingsRecord Settings(bool small, bool high, Protocol protocol) {
-  DumpSettingsRecord settings;
+console::DumpSettingsRecord Settings(bool small, bool high, Protocol protocol) {
+  console::DumpSettingsRecord settings;
   settings.SmallSize = small;
   settings.HighResolution = high;
   settings.SixelProtocol = protocol == Protocol::La50 || protocol == Protocol::La100;
@@ -56,14 +56,14 @@ TEST_F(SizeEstimateTest, EstimateForEachMode) {
       {false, true, Protocol::EpsonCorrected, 96.563},
   };
   for (const Case& c : kCases) {
-    EXPECT_NEAR(ChooseSizeEstimate(Settings(c.small, c.high, c.protocol)), c.kilobytes, 1e-9)
+    EXPECT_NEAR(run::ChooseSizeEstimate(Settings(c.small, c.high, c.protocol)), c.kilobytes, 1e-9)
         << c.small << c.high << static_cast<int>(c.protocol);
   }
   // The LA100 aspect counts only for Sixel.
-  DumpSettingsRecord settings = Settings(false, true, Protocol::La50);
+  console::DumpSettingsRecord settings = Settings(false, true, Protocol::La50);
   settings.SixelProtocol = false;
   settings.La100Aspect = true;
-  EXPECT_NEAR(ChooseSizeEstimate(settings), 96.563, 1e-9);
+  EXPECT_NEAR(run::ChooseSizeEstimate(settings), 96.563, 1e-9);
 }
 
 TEST_F(SizeEstimateTest, TheDriveMeasured) {
@@ -81,7 +81,7 @@ TEST_F(SizeEstimateTest, TheDriveMeasured) {
   for (const Case& c : kCases) {
     fake_.files.free_queries.clear();
     fake_.files.free_kilobytes = 123.5;
-    EXPECT_DOUBLE_EQ(FreeDiskKilobytes(fake_.files, c.output_name), 123.5);
+    EXPECT_DOUBLE_EQ(run::FreeDiskKilobytes(fake_.files, c.output_name), 123.5);
     ASSERT_EQ(fake_.files.free_queries.size(), 1u) << c.output_name;
     EXPECT_EQ(fake_.files.free_queries[0], c.measured) << c.output_name;
   }
@@ -99,11 +99,11 @@ TEST_F(SizeEstimateTest, WarningExactlyWhenLessIsFree) {
   for (const Case& c : kCases) {
     FakePlatform fake;
     // The attributes of row 21 are not the warning's business.
-    HighlightCells(fake.firmware, 21, 1, 79);
+    console::HighlightCells(fake.firmware, 21, 1, 79);
     std::string WarningLine(69, ' ');
-    const double estimate = ChooseSizeEstimate(Settings(false, true, Protocol::La100));
+    const double estimate = run::ChooseSizeEstimate(Settings(false, true, Protocol::La100));
     fake.files.free_kilobytes = c.free_kilobytes;
-    CheckFreeDiskSpace(fake.files, fake.firmware, "OUT.SIX", estimate, WarningLine);
+    run::CheckFreeDiskSpace(fake.files, fake.firmware, "OUT.SIX", estimate, WarningLine);
     EXPECT_EQ(WarningLine, c.warned ? kWarning : std::string(69, ' ')) << c.free_kilobytes;
     std::string row21 = c.warned ? "    " + kWarning + std::string(17, ' ') : std::string(80, ' ');
     EXPECT_EQ(fake.console.RowText(21), row21) << c.free_kilobytes;
@@ -123,7 +123,7 @@ TEST(FreeDiskKilobytesPosixTest, MeasuresTheFileSystemOfTheOutput) {
   ASSERT_EQ(statvfs(dir.c_str(), &vfs), 0);
   double expected = static_cast<double>(vfs.f_bavail) * vfs.f_frsize / 1024;
   // Other programs write there too: a wide margin.
-  EXPECT_NEAR(FreeDiskKilobytes(posix_files, name), expected, expected * 0.05 + 1024);
+  EXPECT_NEAR(run::FreeDiskKilobytes(posix_files, name), expected, expected * 0.05 + 1024);
 }
 
 }  // namespace

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "capture/byte_sink.h"
-#include "capture/dump.h"
-#include "capture/line_encoder.h"
 #include "board/emulated_option.h"
-#include "pixprint/render.h"
+#include "dump/dump.h"
 #include "picture/picture.h"
+#include "pixprint/stream_decoder.h"
+#include "printer_language/byte_sink.h"
+#include "printer_language/line_encoder.h"
 #include "support/fakes.h"
-#include "support/temp_dir.h"
 #include "support/status_answer.h"
+#include "support/temp_dir.h"
 
 namespace pixspool::testing {
 
@@ -53,13 +53,13 @@ class CaptureTest : public ::testing::Test {
     return std::string(reinterpret_cast<const char*>(&line.LineBuffer[1]), line.LineLength);
   }
   FakePlatform platform;
-  DumpPlan plan;
-  MemorySink sink;
-  PrinterLine line;
+  dump::DumpPlan plan;
+  printer_language::MemorySink sink;
+  printer_language::PrinterLine line;
 };
 
 /// A selection table from a bit set: bit i set means colour i prints black.
-inline void SelectColours(DumpPlan& plan, uint16_t colours) {
+inline void SelectColours(dump::DumpPlan& plan, uint16_t colours) {
   for (int i = 0; i < 16; ++i) plan.colour_selection[i] = (colours >> i) & 1;
 }
 
@@ -114,7 +114,7 @@ inline std::optional<DotImage> DecodeEpson(const std::string& stream, std::strin
 /// The dots the printer lays down for the picture in the option, before any protocol's width
 /// changes: small dot for dot (medium pixels twice as wide), large turned with the picture's
 /// right edge at the top of the page, each pixel four dots wide (and two tall at medium).
-inline DotImage ExpectedPaper(const platform::EmulatedGraphicsOption& option, bool small,
+inline DotImage ExpectedPaper(const board::EmulatedGraphicsOption& option, bool small,
                               bool high, const bool (&selection)[16], bool negative) {
   auto printed = [&](int x, int y) { return selection[option.PixelColour(x, y) & 15] != negative; };
   if (small) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board/emulated_option.h"
-#include "capture/dump.h"
+#include "dump/dump.h"
 #include "picture/picture.h"
 #include "rgo/graphics_option.h"
 #include "run/progress_observer.h"
@@ -22,7 +22,7 @@ inline constexpr uint8_t kReadWords = 0xA0, kReadLow = 0xB0, kReadHigh = 0xB8;
 /// The emulated option behind a tap that notes every read command with the cursor sent before it
 /// and the percentage the progress panel showed at that moment, and that can have the user press
 /// a key after a given number of plane reads.
-class TappedOption : public platform::PortBus {
+class TappedOption : public board::PortBus {
  public:
   struct Read {
     uint8_t command;
@@ -50,7 +50,7 @@ class TappedOption : public platform::PortBus {
     }
   }
 
-  platform::EmulatedGraphicsOption option;
+  board::EmulatedGraphicsOption option;
   std::vector<Read> reads;
   std::vector<std::string> percentages;  // as shown, each once
 
@@ -77,21 +77,21 @@ class DumpTest : public CaptureTest {
   void SetUp() override {
     CaptureTest::SetUp();
   }
-  void Prepare(bool small, bool high, Protocol protocol) {
+  void Prepare(bool small, bool high, printer_language::Protocol protocol) {
     plan.small_size = small;
     plan.high_resolution = high;
     plan.protocol = protocol;
-    auto picture = platform::BuiltInPicture(high);
+    auto picture = picture::BuiltInPicture(high);
     tap_.option.Load(*picture);
   }
   /// The interactive dump, through the option's ports, with the progress panel.
-  DumpEnd Dump() {
-    GraphicsOption rgo(tap_);
-    OptionPlaneSource planes(rgo, plan.high_resolution);
+  dump::DumpEnd Dump() {
+    rgo::GraphicsOption rgo(tap_);
+    rgo::OptionPlaneSource planes(rgo, plan.high_resolution);
     const std::string blank_warning(69, ' ');
-    ProgressPanelObserver observer(platform.firmware, blank_warning);
-    const DumpOutcome outcome = WriteDump(plan, planes, sink, observer);
-    EXPECT_NE(outcome.end, DumpEnd::kWriteFailed);
+    run::ProgressPanelObserver observer(platform.firmware, blank_warning);
+    const dump::DumpOutcome outcome = dump::WriteDump(plan, planes, sink, observer);
+    EXPECT_NE(outcome.end, dump::DumpEnd::kWriteFailed);
     return outcome.end;
   }
   /// The printer lines of a whole dump.

@@ -11,7 +11,6 @@
 
 #include "board/ports.h"
 #include "console/firmware.h"
-#include "console/terminal.h"
 #include "platform/clock.h"
 #include "platform/ctrl_c.h"
 #include "platform/dos_files.h"
@@ -20,6 +19,7 @@
 #include "platform/standard_output.h"
 #include "run/run_sequence.h"
 #include "terminal/keyboard.h"
+#include "terminal/terminal.h"
 #include "terminal/terminal_console.h"
 
 namespace pixspool::testing {
@@ -58,7 +58,7 @@ class FakeClock : public platform::Clock {
 /// Keys typed by the test. Bytes pushed with a delay become visible only after that many
 /// ByteWaiting/WaitForByte/WaitForInput calls, to stand for keys that arrive while the program
 /// polls.
-class ScriptedKeyboard : public platform::Keyboard {
+class ScriptedKeyboard : public terminal::Keyboard {
  public:
   void Push(const std::string& bytes, int after_polls = 0) {
     for (char c : bytes) pending_.push_back({polls_ + after_polls, static_cast<uint8_t>(c)});
@@ -197,7 +197,7 @@ inline void ThrowProcessEnded(int status) { throw ProcessEnded{status}; }
 
 /// A port bus that logs every access. Reads answer from a per-port script, then a per-port
 /// default; a read of a port with neither fails the test.
-class RecordingPorts : public platform::PortBus {
+class RecordingPorts : public board::PortBus {
  public:
   struct Access {
     bool out;
@@ -246,8 +246,9 @@ class FakePlatform {
  public:
   FakePlatform() : console(keyboard, nullptr, false, false) {}
   /// The services of a run over these fakes and `ports`.
-  RunServices Services(platform::PortBus& ports) {
-    return RunServices{environment, clock, keyboard, files, console, console, ports, ctrl_c, end};
+  run::RunServices Services(board::PortBus& ports) {
+    return run::RunServices{environment, clock, keyboard, files, console,
+                            console,     ports, ctrl_c,   end};
   }
 
   FakeEnvironment environment;
@@ -256,9 +257,9 @@ class FakePlatform {
   MemoryFiles files;
   platform::ProcessEnd end{nullptr, &ThrowProcessEnded};
   platform::CtrlC ctrl_c{end};
-  platform::TerminalConsole console;
-  Terminal terminal{keyboard, clock, console};
-  Firmware firmware{console, terminal};
+  terminal::TerminalConsole console;
+  terminal::Terminal terminal{keyboard, clock, console};
+  console::Firmware firmware{console, terminal};
 };
 
 }  // namespace pixspool::testing

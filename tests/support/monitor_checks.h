@@ -53,7 +53,7 @@ inline std::optional<RgbImage> DecodeSixelPicture(const std::string& stream) {
 /// the colour (within 3 of 255 a component, for the percentages Sixel colours are given in) of
 /// one of the picture's pixels around the point it stands for.
 inline ::testing::AssertionResult ShowsPicture(const RgbImage& image,
-                                               const platform::Picture& picture, int width,
+                                               const picture::Picture& picture, int width,
                                                int height) {
   if (image.width != width || image.height != height)
     return ::testing::AssertionFailure() << "size " << image.width << " x " << image.height
@@ -68,7 +68,7 @@ inline ::testing::AssertionResult ShowsPicture(const RgbImage& image,
       for (int px : {static_cast<int>(sx - 0.5), static_cast<int>(sx + 0.5)})
         for (int py : {static_cast<int>(sy - 0.5), static_cast<int>(sy + 0.5)}) {
           if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) continue;
-          const platform::MapColour& m = picture.colour_map[picture.colour[py][px]];
+          const picture::MapColour& m = picture.colour_map[picture.colour[py][px]];
           near = near || (std::abs(got[0] - m.red) <= 3 && std::abs(got[1] - m.green) <= 3 &&
                           std::abs(got[2] - m.blue) <= 3);
         }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pixprint/paper.h"
+#include "conversion/paper.h"
 #include "pixprint/pixprint_support.h"
 #include "support/page_split.h"
 
@@ -33,10 +33,11 @@ struct MarkInches {
 
 /// The rendered pixels per inch of `printer`'s pages.
 inline double RenderedPixelsPerInch(const std::string& printer) {
-  const Protocol protocol = printer == "la50"    ? Protocol::kSixelLa50
-                            : printer == "la100" ? Protocol::kSixelLa100
-                                                 : Protocol::kEpsonUncorrected;
-  return pixprint::PrinterDot(protocol).pixels_per_inch;
+  const printer_language::Protocol protocol =
+      printer == "la50"    ? printer_language::Protocol::kSixelLa50
+      : printer == "la100" ? printer_language::Protocol::kSixelLa100
+                           : printer_language::Protocol::kEpsonUncorrected;
+  return conversion::PrinterDot(protocol).pixels_per_inch;
 }
 
 /// The dark box of `page` inside the rendered pixels' window [x0, x1) x [y0, y1), in inches.

@@ -128,7 +128,7 @@ inline std::string Pnm(char format, int width, int height, int maxval,
 }
 
 // The share of the layout's pixels that are of colour `colour`.
-inline double Share(const platform::Picture& p, int colour) {
+inline double Share(const picture::Picture& p, int colour) {
   int count = 0;
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) count += p.colour[y][x] == colour;
@@ -141,7 +141,7 @@ class PictureFileTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(temp_.path().empty());
     dir_ = temp_.path();
-    picture_ = std::make_unique<platform::Picture>();
+    picture_ = std::make_unique<picture::Picture>();
   }
   bool Load(const PngFixture& fixture, const std::string& name = "p.png") {
     WritePng(dir_ / name, fixture);
@@ -149,17 +149,17 @@ class PictureFileTest : public ::testing::Test {
   }
   // Reads the picture file at `path` into picture_; the cause of a refusal in error_.
   bool ReadFile(const fs::path& path) {
-    const platform::Status read = platform::ReadPictureFile(path.string(), load_, *picture_);
+    const platform::Status read = picture::ReadPictureFile(path.string(), load_, *picture_);
     error_ = read.cause;
     return read.Ok();
   }
   TempDir temp_{"picture"};
   fs::path dir_;
-  std::unique_ptr<platform::Picture> picture_;
+  std::unique_ptr<picture::Picture> picture_;
   std::string error_;
   // Grey levels without dithering, stretched: what most cases look at.
-  platform::PictureLoad load_{platform::Layout::kBySize, platform::Dither::kNone,
-                             platform::Fit::kStretch};
+  picture::PictureLoad load_{picture::Layout::kBySize, picture::Halftone::kNone,
+                             picture::Fit::kStretch};
 };
 
 }  // namespace pixspool::testing

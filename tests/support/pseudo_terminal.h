@@ -122,7 +122,7 @@ inline TerminalRun RunOnTerminal(const TerminalLaunch& launch) {
     unsetenv("PIXSHADE");
     unsetenv("PIXSPOOL_PICTURE");
     setenv("TERM", "vt100", 1);
-    setenv(kTimeScaleVariable, kUnwatchedTimeScale, 1);
+    setenv(platform::kTimeScaleVariable, kUnwatchedTimeScale, 1);
     for (const auto& [name, value] : launch.env) {
       if (value.empty())
         unsetenv(name.c_str());

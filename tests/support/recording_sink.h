@@ -15,7 +15,7 @@
 namespace pixspool::testing {
 
 // Keeps what a reader hands it, and checks the order of the calls.
-class RecordingSink : public platform::PictureRowSink {
+class RecordingSink : public picture::PictureRowSink {
  public:
   explicit RecordingSink(double shrink = 1) : shrink_(shrink) {}
   double Shrink(uint32_t width, uint32_t height) const override {
@@ -23,7 +23,7 @@ class RecordingSink : public platform::PictureRowSink {
     EXPECT_FALSE(begun) << "Shrink after Begin";
     return shrink_;
   }
-  platform::Status Begin(const platform::PictureShape& s) override {
+  platform::Status Begin(const picture::PictureShape& s) override {
     EXPECT_FALSE(begun);
     EXPECT_FALSE(s.passes) << "passes to a sink that does not take them";
     begun = true;
@@ -48,7 +48,7 @@ class RecordingSink : public platform::PictureRowSink {
 
   mutable std::vector<std::pair<uint32_t, uint32_t>> asked;
   bool begun = false, finished = false;
-  platform::PictureShape shape;
+  picture::PictureShape shape;
   std::vector<std::vector<uint8_t>> rows;
 
  private:
@@ -59,7 +59,7 @@ class RecordingSink : public platform::PictureRowSink {
 inline bool ReadRows(const std::filesystem::path& path, RecordingSink& sink, std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   EXPECT_NE(file, nullptr);
-  const platform::Status read = platform::ReadPictureRows(file, sink);
+  const platform::Status read = picture::ReadPictureRows(file, sink);
   std::fclose(file);
   error = read.cause;
   return read.Ok();

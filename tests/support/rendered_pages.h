@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/dump.h"
-#include "pixprint/paper.h"
+#include "conversion/paper.h"
+#include "dump/dump.h"
 #include <gtest/gtest.h>
 
 #include "support/tmux_session.h"  // Quote
@@ -32,15 +32,15 @@ struct MarkBox {
 struct PrinterCase {
   const char* driver;     // the application's driver
   const char* render_as;  // pixprint's name for the printer
-  Protocol protocol;
+  printer_language::Protocol protocol;
   int across, down;  // dots per inch
 };
 inline void PrintTo(const PrinterCase& printer, std::ostream* out) { *out << printer.driver; }
 
 inline constexpr PrinterCase kPagePrinters[] = {
-    {"la50", "la50", Protocol::kSixelLa50, 144, 72},
-    {"la100", "la100", Protocol::kSixelLa100, 180, 72},
-    {"epson", "epson-uncorrected", Protocol::kEpsonUncorrected, 120, 72},
+    {"la50", "la50", printer_language::Protocol::kSixelLa50, 144, 72},
+    {"la100", "la100", printer_language::Protocol::kSixelLa100, 180, 72},
+    {"epson", "epson-uncorrected", printer_language::Protocol::kEpsonUncorrected, 120, 72},
 };
 
 /// The pages of a stream: for Sixel each page ends with ESC \ and FF; for Epson with FF, outside
@@ -67,14 +67,16 @@ inline std::vector<std::string> SplitPages(const std::string& stream, bool sixel
 /// The marks `pixprint --render -p PRINTER` shows for one page of a stream; nullopt when it
 /// cannot render it.
 inline std::optional<MarkBox> RenderedMarks(const std::string& page, const std::string& printer,
-                                            Protocol protocol, const std::filesystem::path& dir) {
+                                            printer_language::Protocol protocol,
+                                            const std::filesystem::path& dir) {
   const auto stream = dir / "page.stream";
   const auto png = dir / "page.png";
   // One page as pixprint writes a single one: no form feed after it, and an Epson page from
   // the printer's reset (the stream resets it once, before its first page).
   std::string one = page;
   if (!one.empty() && one.back() == '\f') one.pop_back();
-  if (!IsSixel(protocol) && one.compare(0, 2, "\033@") != 0) one.insert(0, "\033@");
+  if (!printer_language::IsSixel(protocol) && one.compare(0, 2, "\033@") != 0)
+    one.insert(0, "\033@");
   std::ofstream(stream, std::ios::binary) << one;
   std::filesystem::remove(png);
   const std::string command = Quote(PIXPRINT_BINARY) + " --render -p " + printer + " -o " +
@@ -101,7 +103,7 @@ inline std::optional<MarkBox> RenderedMarks(const std::string& page, const std::
   }
   MarkBox box;
   if (black == 0) return box;
-  const double ppi = pixprint::PrinterDot(protocol).pixels_per_inch;
+  const double ppi = conversion::PrinterDot(protocol).pixels_per_inch;
   box.empty = false;
   box.left = left / ppi;
   box.top = top / ppi;

@@ -58,7 +58,9 @@ class TmuxSession {
            Quote(Printer().string()) + " " + Quote(PIXSPOOL_BINARY) + " " + args;
   }
   /// The setting of the program's time scale for the programs the session runs.
-  std::string TimeScale() const { return std::string(kTimeScaleVariable) + "=" + time_scale_; }
+  std::string TimeScale() const {
+    return std::string(platform::kTimeScaleVariable) + "=" + time_scale_;
+  }
   /// Makes the programs the session runs from now on take `scale` (kWatchedTimeScale at first).
   void SetTimeScale(const char* scale) { time_scale_ = scale; }
   /// Runs `command` in the work directory in a pane of `columns` x `rows`; the pane stays after

@@ -12,7 +12,7 @@
 namespace pixspool::testing {
 namespace {
 
-using platform::KeyPoll;
+using terminal::KeyPoll;
 
 /// Records how long each wait was allowed to take.
 // Notes each wait: its limit in milliseconds, or kNoLimit for a wait for input.
@@ -71,7 +71,7 @@ TEST(KeyDecodingTest, TerminalSequencesToRainbowKeys) {
     ScriptedKeyboard keyboard;
     keyboard.Push(c.bytes);
     for (int code : c.codes) {
-      KeyPoll poll = platform::DecodeKey(keyboard);
+      terminal::KeyPoll poll = terminal::DecodeKey(keyboard);
       if (code < 0) {
         EXPECT_EQ(poll.cl, 1) << c.name;
       } else {
@@ -79,7 +79,7 @@ TEST(KeyDecodingTest, TerminalSequencesToRainbowKeys) {
         EXPECT_EQ(poll.ax & 0xFF, code) << c.name;
       }
     }
-    EXPECT_EQ(platform::DecodeKey(keyboard).cl, 0) << c.name << ": left over";
+    EXPECT_EQ(terminal::DecodeKey(keyboard).cl, 0) << c.name << ": left over";
   }
 }
 
@@ -100,8 +100,8 @@ TEST(KeyDecodingTest, SequencesThatComeTooSlowly) {
     keyboard.Push(c.first);
     keyboard.Push(c.rest, c.after);
     for (int code : c.codes) {
-      KeyPoll poll = platform::DecodeKey(keyboard);
-      while (poll.cl == 0) poll = platform::DecodeKey(keyboard);
+      terminal::KeyPoll poll = terminal::DecodeKey(keyboard);
+      while (poll.cl == 0) poll = terminal::DecodeKey(keyboard);
       if (code < 0) {
         EXPECT_EQ(poll.cl, 1) << c.name;
       } else {
@@ -114,20 +114,20 @@ TEST(KeyDecodingTest, SequencesThatComeTooSlowly) {
 
 TEST(KeyDecodingTest, AnEmptyPollWaitsAndAnEndedInputGivesExit) {
   TimedKeyboard keyboard;
-  KeyPoll poll = platform::DecodeKey(keyboard);
+  terminal::KeyPoll poll = terminal::DecodeKey(keyboard);
   EXPECT_EQ(poll.cl, 0);
   // One wait, for input: no time limit that would wake the process while nobody types.
   ASSERT_EQ(keyboard.waits.size(), 1u);
   EXPECT_EQ(keyboard.waits[0], TimedKeyboard::kNoLimit);
 
   keyboard.SetEnded(true);
-  poll = platform::DecodeKey(keyboard);
+  poll = terminal::DecodeKey(keyboard);
   EXPECT_GE(poll.cl, 2);
   EXPECT_EQ(poll.ax & 0xFF, 11);
   // Keys still waiting come out before the end.
   keyboard.Push("x");
-  EXPECT_EQ(platform::DecodeKey(keyboard).ax & 0xFF, 'x');
-  EXPECT_EQ(platform::DecodeKey(keyboard).ax & 0xFF, 11);
+  EXPECT_EQ(terminal::DecodeKey(keyboard).ax & 0xFF, 'x');
+  EXPECT_EQ(terminal::DecodeKey(keyboard).ax & 0xFF, 11);
 }
 
 }  // namespace

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "platform/ctrl_c.h"
-#include "terminal/keyboard.h"
 #include "platform/standard_output.h"
-#include "terminal/terminal_session.h"
 #include "support/in_child.h"
+#include "terminal/keyboard.h"
+#include "terminal/terminal_session.h"
 
 namespace pixspool::testing {
 namespace {
@@ -42,7 +42,7 @@ struct CountingCtrlC : platform::CtrlCHandler {
 struct ProcessKeyboard {
   platform::ProcessEnd end;
   platform::CtrlC ctrl_c{end};
-  std::unique_ptr<platform::Keyboard> keyboard = platform::MakeProcessKeyboard(ctrl_c);
+  std::unique_ptr<terminal::Keyboard> keyboard = terminal::MakeProcessKeyboard(ctrl_c);
 };
 
 std::string Expect(bool ok, const std::string& what) { return ok ? "" : what + "; "; }
@@ -57,7 +57,7 @@ TEST(PosixKeyboard, APipeThenItsEnd) {
               dup2(fds[0], 0);
               EchoNotes notes;
               ProcessKeyboard process;
-              platform::Keyboard& k = *process.keyboard;
+              terminal::Keyboard& k = *process.keyboard;
               process.ctrl_c.SetVector(&CountCtrlC);
               std::string c;
               c += Expect(k.WaitForByte(1000), "a byte waits");
@@ -88,7 +88,7 @@ TEST(PosixKeyboard, LinesFromAPipe) {
               dup2(fds[0], 0);
               EchoNotes notes;
               ProcessKeyboard process;
-              platform::Keyboard& k = *process.keyboard;
+              terminal::Keyboard& k = *process.keyboard;
               std::string c;
               char line[8];
               size_t n = k.ReadLine(notes, line, sizeof line);
@@ -110,10 +110,10 @@ TEST(PosixKeyboard, AWaitForInputEndsWithAByteAWakeUpOrTheEnd) {
               if (pipe(fds) != 0) return std::string("pipe");
               dup2(fds[0], 0);
               ProcessKeyboard process;
-              platform::Keyboard& k = *process.keyboard;
+              terminal::Keyboard& k = *process.keyboard;
               std::string c;
               // A wake-up before the wait (a signal that came just before it) still ends it.
-              platform::WakeKeyboardWait();
+              terminal::WakeKeyboardWait();
               c += Expect(!k.WaitForInput() && !k.InputEnded(), "a wake-up, nothing waiting");
               std::thread typist([&] {
                 if (write(fds[1], "k", 1) != 1) std::abort();
@@ -132,10 +132,10 @@ TEST(PosixKeyboard, CtrlCOnTheTerminalEmptiesTheQueue) {
               int master, slave;
               if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return std::string("openpty");
               dup2(slave, 0);
-              platform::BeginSession();
+              terminal::BeginSession();
               EchoNotes notes;
               ProcessKeyboard process;
-              platform::Keyboard& k = *process.keyboard;
+              terminal::Keyboard& k = *process.keyboard;
               process.ctrl_c.SetVector(&CountCtrlC);
               std::string c;
               termios raw;
@@ -165,7 +165,7 @@ TEST(PosixKeyboard, CtrlCOnTheTerminalEmptiesTheQueue) {
               tcgetattr(0, &raw);
               c += Expect((raw.c_lflag & (ICANON | ECHO)) == 0, "raw again after the line");
               c += Expect(notes.echoed == "name\r\n", "echo noted");
-              platform::RestoreTerminal();
+              terminal::RestoreTerminal();
               termios back;
               tcgetattr(0, &back);
               c += Expect((back.c_lflag & ICANON) != 0, "the terminal is put back");
@@ -191,7 +191,7 @@ std::string OnTerminal(const std::function<std::string(int master)>& body) {
 }
 
 // Every key waiting now.
-std::string Keys(platform::Keyboard& keyboard) {
+std::string Keys(terminal::Keyboard& keyboard) {
   std::string keys;
   while (keyboard.WaitForByte(50)) keys += static_cast<char>(keyboard.ReadByte());
   return keys;
@@ -221,8 +221,8 @@ TEST(DeviceAttributesAnswer, TakenOutOfTheKeysWheneverItComes) {
     EXPECT_EQ("", OnTerminal([&c](int master) {
                 platform::ProcessEnd end;
                 platform::CtrlC ctrl_c(end);
-                auto process_keyboard = platform::MakeProcessKeyboard(ctrl_c);
-                platform::Keyboard& keyboard = *process_keyboard;
+                auto process_keyboard = terminal::MakeProcessKeyboard(ctrl_c);
+                terminal::Keyboard& keyboard = *process_keyboard;
                 std::string complaint;
                 if (!Send(master, c.before + c.during)) return std::string("write");
                 std::vector<int> parameters;
@@ -242,8 +242,8 @@ TEST(DeviceAttributesAnswer, SplitAcrossReads) {
   EXPECT_EQ("", OnTerminal([](int master) {
               platform::ProcessEnd end;
                 platform::CtrlC ctrl_c(end);
-                auto process_keyboard = platform::MakeProcessKeyboard(ctrl_c);
-                platform::Keyboard& keyboard = *process_keyboard;
+                auto process_keyboard = terminal::MakeProcessKeyboard(ctrl_c);
+                terminal::Keyboard& keyboard = *process_keyboard;
               std::string complaint;
               std::vector<int> parameters;
               if (!Send(master, "k\x1b[?6")) return std::string("write");
@@ -267,7 +267,7 @@ TEST(DeviceAttributesAnswer, NoTerminalNoWait) {
               std::vector<int> parameters;
               platform::ProcessEnd end;
               platform::CtrlC ctrl_c(end);
-              auto keyboard = platform::MakeProcessKeyboard(ctrl_c);
+              auto keyboard = terminal::MakeProcessKeyboard(ctrl_c);
               return std::string(keyboard->AwaitDeviceAttributes(60000, parameters)
                                      ? "answered from a pipe"
                                      : "");

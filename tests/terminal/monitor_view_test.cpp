@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "terminal/keyboard.h"
 #include "picture/picture.h"
 #include "support/fakes.h"
 #include "support/monitor_checks.h"
+#include "terminal/keyboard.h"
 
 namespace pixspool::testing {
 namespace {
 
-using platform::Rendering;
+using terminal::Rendering;
 
 TEST(SixelRendering, DecodesToThePictureInItsColoursFillingTheScreen) {
   if (!SixelDecoderThere()) GTEST_SKIP() << "no sixel2png";
@@ -33,9 +33,9 @@ TEST(SixelRendering, DecodesToThePictureInItsColoursFillingTheScreen) {
       {true, 10, 60, 555, 1000},   // 800 x 1440: the height is the limit
   };
   for (const Case& c : cases) {
-    auto picture = platform::BuiltInPicture(c.high);
-    std::string bytes =
-        platform::RenderPicture(*picture, Rendering::kSixel, c.cell_width, c.cell_height, true);
+    auto picture = picture::BuiltInPicture(c.high);
+    std::string bytes = terminal::RenderPicture(*picture, terminal::Rendering::kSixel, c.cell_width,
+                                                c.cell_height, true);
     size_t start = bytes.find("\x1bP"), end = bytes.find("\x1b\\");
     ASSERT_NE(start, std::string::npos);
     ASSERT_NE(end, std::string::npos);
@@ -74,25 +74,43 @@ CellLook LookAt(const std::string& bytes) {
 TEST(CellRendering, TwoPictureRowsACellInTheMapsColours) {
   struct Case {
     const char* what;
-    Rendering rendering;
+    terminal::Rendering rendering;
     bool utf8;
     uint8_t top, bottom;  // the colours of the upper and lower five lines of every ten
     std::set<std::string> colours;
   } cases[] = {
-      {"24-bit", Rendering::kTrueColourCells, true, 1, 2, {"38;2;255;0;0", "48;2;0;255;0"}},
-      {"256", Rendering::k256ColourCells, true, 1, 2, {"38;5;196", "48;5;46"}},
-      {"256, magenta", Rendering::k256ColourCells, true, 5, 5, {"38;5;201", "48;5;201"}},
-      {"256, dark grey on the grey ramp", Rendering::k256ColourCells, true, 8, 8,
+      {"24-bit",
+       terminal::Rendering::kTrueColourCells,
+       true,
+       1,
+       2,
+       {"38;2;255;0;0", "48;2;0;255;0"}},
+      {"256", terminal::Rendering::k256ColourCells, true, 1, 2, {"38;5;196", "48;5;46"}},
+      {"256, magenta", terminal::Rendering::k256ColourCells, true, 5, 5, {"38;5;201", "48;5;201"}},
+      {"256, dark grey on the grey ramp",
+       terminal::Rendering::k256ColourCells,
+       true,
+       8,
+       8,
        {"38;5;240", "48;5;240"}},
-      {"24-bit, light red", Rendering::kTrueColourCells, true, 9, 9,
+      {"24-bit, light red",
+       terminal::Rendering::kTrueColourCells,
+       true,
+       9,
+       9,
        {"38;2;255;128;128", "48;2;255;128;128"}},
-      {"no UTF-8: one colour a cell", Rendering::kTrueColourCells, false, 4, 4, {"48;2;0;0;255"}},
+      {"no UTF-8: one colour a cell",
+       terminal::Rendering::kTrueColourCells,
+       false,
+       4,
+       4,
+       {"48;2;0;0;255"}},
   };
   for (const Case& c : cases) {
-    auto picture = platform::BuiltInPicture(false);
+    auto picture = picture::BuiltInPicture(false);
     for (int y = 0; y < 240; ++y)
       for (int x = 0; x < 384; ++x) picture->colour[y][x] = (y / 5) % 2 ? c.bottom : c.top;
-    CellLook look = LookAt(platform::RenderPicture(*picture, c.rendering, 10, 20, c.utf8));
+    CellLook look = LookAt(terminal::RenderPicture(*picture, c.rendering, 10, 20, c.utf8));
     EXPECT_EQ(look.colours, c.colours) << c.what;
     EXPECT_EQ(look.half_blocks, c.utf8 ? 80 * 24 : 0) << c.what;
     EXPECT_EQ(look.blanks, c.utf8 ? 0 : 80 * 24) << c.what;
@@ -102,16 +120,16 @@ TEST(CellRendering, TwoPictureRowsACellInTheMapsColours) {
 TEST(CellRendering, ACellIsTheMeanOfThePixelsItCovers) {
   // High resolution: a cell covers ten pixels of five lines for each half. Every second pixel
   // column white, the rest black: mid-grey in 24-bit colour.
-  auto picture = platform::BuiltInPicture(true);
+  auto picture = picture::BuiltInPicture(true);
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 800; ++x) picture->colour[y][x] = x % 2 ? 3 : 0;
-  CellLook look =
-      LookAt(platform::RenderPicture(*picture, Rendering::kTrueColourCells, 10, 20, true));
+  CellLook look = LookAt(
+      terminal::RenderPicture(*picture, terminal::Rendering::kTrueColourCells, 10, 20, true));
   EXPECT_EQ(look.colours, (std::set<std::string>{"38;2;128;128;128", "48;2;128;128;128"}));
 }
 
 /// The terminal as the view sees it: every byte drawn over, every redraw.
-class RecordingScreen : public platform::TerminalScreen {
+class RecordingScreen : public terminal::TerminalScreen {
  public:
   void DrawOver(const char* bytes, size_t count) override { drawn.append(bytes, count); }
   void Redraw() override { ++redraws; }
@@ -130,7 +148,7 @@ class AnsweringKeyboard : public ScriptedKeyboard {
  public:
   bool AwaitDeviceAttributes(int max_millis, std::vector<int>& parameters) override {
     ++questions;
-    EXPECT_EQ(max_millis, platform::TerminalMonitor::kAnswerMillis);
+    EXPECT_EQ(max_millis, terminal::TerminalMonitor::kAnswerMillis);
     parameters = answer;
     return !answer.empty();
   }
@@ -143,27 +161,27 @@ TEST(TerminalMonitorTest, SixelOnlyWhereTheTerminalSaysSo) {
     const char* what;
     bool can_ask, true_colour;
     std::vector<int> answer;
-    Rendering rendering;
+    terminal::Rendering rendering;
   } cases[] = {
-      {"VT340-like", true, false, {63, 1, 2, 4, 6, 9}, Rendering::kSixel},
-      {"Sixel, COLORTERM too", true, true, {62, 4}, Rendering::kSixel},
-      {"no Sixel", true, false, {64, 1, 2, 6, 9, 15}, Rendering::k256ColourCells},
-      {"no Sixel, 24-bit", true, true, {1, 2}, Rendering::kTrueColourCells},
-      {"no answer", true, false, {}, Rendering::k256ColourCells},
-      {"40 is not 4", true, false, {62, 40, 14}, Rendering::k256ColourCells},
+      {"VT340-like", true, false, {63, 1, 2, 4, 6, 9}, terminal::Rendering::kSixel},
+      {"Sixel, COLORTERM too", true, true, {62, 4}, terminal::Rendering::kSixel},
+      {"no Sixel", true, false, {64, 1, 2, 6, 9, 15}, terminal::Rendering::k256ColourCells},
+      {"no Sixel, 24-bit", true, true, {1, 2}, terminal::Rendering::kTrueColourCells},
+      {"no answer", true, false, {}, terminal::Rendering::k256ColourCells},
+      {"40 is not 4", true, false, {62, 40, 14}, terminal::Rendering::k256ColourCells},
       {"not asked: no keyboard on the terminal", false, true, {62, 4},
-       Rendering::kTrueColourCells},
+       terminal::Rendering::kTrueColourCells},
   };
   for (const Case& c : cases) {
     RecordingScreen screen;
     AnsweringKeyboard keyboard;
     keyboard.answer = c.answer;
-    platform::TerminalTraits traits;
+    terminal::TerminalTraits traits;
     traits.drawn = true;
     traits.can_ask = c.can_ask;
     traits.true_colour = c.true_colour;
-    platform::TerminalMonitor monitor(screen, keyboard, traits);
-    auto picture = platform::BuiltInPicture(true);
+    terminal::TerminalMonitor monitor(screen, keyboard, traits);
+    auto picture = picture::BuiltInPicture(true);
     monitor.ShowPicture(*picture);
     monitor.ShowText();
     monitor.ShowPicture(*picture);
@@ -174,7 +192,8 @@ TEST(TerminalMonitorTest, SixelOnlyWhereTheTerminalSaysSo) {
          at = screen.drawn.find("\x1b[c", at + 1))
       ++queries;
     EXPECT_EQ(queries, c.can_ask ? 1u : 0u) << c.what;
-    EXPECT_EQ(screen.drawn.find("\x1bPq") != std::string::npos, c.rendering == Rendering::kSixel)
+    EXPECT_EQ(screen.drawn.find("\x1bPq") != std::string::npos,
+              c.rendering == terminal::Rendering::kSixel)
         << c.what;
     EXPECT_EQ(screen.redraws, 1) << c.what;
   }
@@ -183,12 +202,12 @@ TEST(TerminalMonitorTest, SixelOnlyWhereTheTerminalSaysSo) {
 TEST(TerminalMonitorTest, TheTextScreenComesBackOnlyAfterAPicture) {
   RecordingScreen screen;
   AnsweringKeyboard keyboard;
-  platform::TerminalTraits traits;
+  terminal::TerminalTraits traits;
   traits.drawn = true;
-  platform::TerminalMonitor monitor(screen, keyboard, traits);
+  terminal::TerminalMonitor monitor(screen, keyboard, traits);
   monitor.ShowText();
   EXPECT_EQ(screen.redraws, 0);
-  auto picture = platform::BuiltInPicture(false);
+  auto picture = picture::BuiltInPicture(false);
   monitor.ShowPicture(*picture);
   EXPECT_EQ(screen.redraws, 0);
   monitor.ShowText();
@@ -200,10 +219,10 @@ TEST(TerminalMonitorTest, NoTerminalNothingDrawnNothingAsked) {
   RecordingScreen screen;
   AnsweringKeyboard keyboard;
   keyboard.answer = {62, 4};
-  platform::TerminalTraits traits;  // not drawn
+  terminal::TerminalTraits traits;  // not drawn
   traits.can_ask = true;
-  platform::TerminalMonitor monitor(screen, keyboard, traits);
-  auto picture = platform::BuiltInPicture(true);
+  terminal::TerminalMonitor monitor(screen, keyboard, traits);
+  auto picture = picture::BuiltInPicture(true);
   monitor.ShowPicture(*picture);
   monitor.ShowText();
   EXPECT_EQ(screen.drawn, "");
@@ -217,10 +236,10 @@ TEST(TerminalMonitorTest, ATerminalThatDoesNotTellItsCellsGetsADefaultSize) {
   screen.tells_cells = false;
   AnsweringKeyboard keyboard;
   keyboard.answer = {62, 4};
-  platform::TerminalTraits traits;
+  terminal::TerminalTraits traits;
   traits.drawn = traits.can_ask = true;
-  platform::TerminalMonitor monitor(screen, keyboard, traits);
-  auto picture = platform::BuiltInPicture(true);
+  terminal::TerminalMonitor monitor(screen, keyboard, traits);
+  auto picture = picture::BuiltInPicture(true);
   monitor.ShowPicture(*picture);
   size_t start = screen.drawn.find("\x1bP"), end = screen.drawn.find("\x1b\\");
   ASSERT_NE(end, std::string::npos);

@@ -13,7 +13,7 @@
 namespace pixspool::testing {
 namespace {
 
-using platform::TerminalConsole;
+using terminal::TerminalConsole;
 
 struct StreamCase {
   const char* name;
@@ -53,7 +53,7 @@ TEST(ScreenModelTest, FollowsTheStream) {
   };
   for (const StreamCase& c : kCases) {
     ScriptedKeyboard keyboard;
-    TerminalConsole console(keyboard, nullptr, false, false);
+    terminal::TerminalConsole console(keyboard, nullptr, false, false);
     for (const std::string& w : c.writes) console.Write(w.data(), w.size());
     std::string expected = c.text;
     expected.resize(80, ' ');
@@ -64,16 +64,16 @@ TEST(ScreenModelTest, FollowsTheStream) {
 }
 
 TEST(ScreenModelTest, LineSizesAndCursorVisibility) {
-  platform::ScreenModel screen;
+  terminal::ScreenModel screen;
   auto feed = [&](const std::string& s) { screen.Feed(s.data(), s.size()); };
   feed("\x1b[1;1H\x1b#3\x1b[2;1H\x1b#4");
-  EXPECT_EQ(screen.SizeOf(1), platform::LineSize::DoubleTop);
-  EXPECT_EQ(screen.SizeOf(2), platform::LineSize::DoubleBottom);
-  EXPECT_EQ(screen.SizeOf(3), platform::LineSize::Single);
+  EXPECT_EQ(screen.SizeOf(1), terminal::LineSize::DoubleTop);
+  EXPECT_EQ(screen.SizeOf(2), terminal::LineSize::DoubleBottom);
+  EXPECT_EQ(screen.SizeOf(3), terminal::LineSize::Single);
   feed("\x1b[24;1H\n");  // a scroll takes the sizes with the lines
-  EXPECT_EQ(screen.SizeOf(1), platform::LineSize::DoubleBottom);
+  EXPECT_EQ(screen.SizeOf(1), terminal::LineSize::DoubleBottom);
   feed("\x1b[2J");
-  EXPECT_EQ(screen.SizeOf(1), platform::LineSize::Single);
+  EXPECT_EQ(screen.SizeOf(1), terminal::LineSize::Single);
   EXPECT_TRUE(screen.CursorVisible());
   feed("\x1b[?25l");
   EXPECT_FALSE(screen.CursorVisible());

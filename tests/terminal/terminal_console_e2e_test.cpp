@@ -10,7 +10,7 @@
 
 #include "support/tmux_session.h"
 
-namespace pixspool {
+namespace pixspool::terminal {
 namespace {
 
 using testing::ReadFile;
@@ -193,4 +193,4 @@ TEST_F(TerminalConsoleE2eTest, ANonAsciiNameShowsAsTheCharactersItSpells) {
 }
 
 }  // namespace
-}  // namespace pixspool
+}  // namespace pixspool::terminal

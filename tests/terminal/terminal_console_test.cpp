@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "terminal/screen_model.h"
 #include "support/fakes.h"
+#include "terminal/screen_model.h"
 
 namespace pixspool::testing {
 namespace {
 
-using platform::TerminalConsole;
+using terminal::TerminalConsole;
 
-void Cells(TerminalConsole& console, uint16_t mode, int row, int column, const std::string& chars,
-           const std::string& attrs) {
+void Cells(terminal::TerminalConsole& console, uint16_t mode, int row, int column,
+           const std::string& chars, const std::string& attrs) {
   size_t count = std::max(chars.size(), attrs.size());
   std::string c = chars, a = attrs;
   c.resize(count, ' ');
@@ -30,7 +30,7 @@ void Cells(TerminalConsole& console, uint16_t mode, int row, int column, const s
 
 TEST(ConsoleCellsTest, ClearBlanksEveryCellWithTheNormalAttribute) {
   ScriptedKeyboard keyboard;
-  TerminalConsole console(keyboard, nullptr, false, false);
+  terminal::TerminalConsole console(keyboard, nullptr, false, false);
   for (int row = 1; row <= 24; ++row)
     Cells(console, 0, row, 1, std::string(80, '#'), std::string(80, 13));
   console.Write("\x1b[12;40H", 8);
@@ -46,7 +46,7 @@ TEST(ConsoleCellsTest, ClearBlanksEveryCellWithTheNormalAttribute) {
 TEST(ConsoleCellsTest, CellWritesAndEchoDrawNothingWithoutATerminal) {
   ScriptedKeyboard keyboard;
   CapturedStdout terminal;
-  TerminalConsole console(keyboard, &terminal, false, false);
+  terminal::TerminalConsole console(keyboard, &terminal, false, false);
   console.Write("\x1b[3;3Hab", 8);
   EXPECT_EQ(terminal.text, "\x1b[3;3Hab");  // the stream itself is handed on
   Cells(console, 0, 5, 5, "xy", "\x0d\x0d");
@@ -61,7 +61,7 @@ TEST(ConsoleCellsTest, CellWritesAndEchoDrawNothingWithoutATerminal) {
 
 TEST(ConsoleCellsTest, WritesOutsideTheScreenAreDropped) {
   ScriptedKeyboard keyboard;
-  TerminalConsole console(keyboard, nullptr, false, false);
+  terminal::TerminalConsole console(keyboard, nullptr, false, false);
   Cells(console, 0, 0, 1, "a", "\x0d");
   Cells(console, 0, 25, 1, "a", "\x0d");
   Cells(console, 0, 3, 0, "a", "\x0d");
@@ -122,7 +122,7 @@ TEST(TerminalDrawingTest, ChangedCellsOnlyAndTheStreamPutBack) {
   for (const DrawCase& c : kCases) {
     ScriptedKeyboard keyboard;
     CapturedStdout terminal;
-    TerminalConsole console(keyboard, &terminal, true, c.utf8);
+    terminal::TerminalConsole console(keyboard, &terminal, true, c.utf8);
     console.Write(c.before.data(), c.before.size());
     terminal.text.clear();
     Cells(console, c.mode, c.row, c.column, c.chars, c.attrs);
@@ -132,7 +132,7 @@ TEST(TerminalDrawingTest, ChangedCellsOnlyAndTheStreamPutBack) {
 
 TEST(TerminalDrawingTest, AUtf8NameTakesOneCellACharacterAndKeepsItsAttributes) {
   ScriptedKeyboard keyboard;
-  TerminalConsole console(keyboard, nullptr, false, true);
+  terminal::TerminalConsole console(keyboard, nullptr, false, true);
   Cells(console, 0, 8, 35, "x\xC3\xA9y ", "\x0c\x0d\x0d\x0e\x0f");
   EXPECT_EQ(console.RowText(8).substr(34, 5), "x\xE9y  ");
   const uint8_t kAttrs[] = {12, 13, 14, 15, 15};
@@ -151,7 +151,7 @@ TEST(TerminalDrawingTest, AUtf8NameTakesOneCellACharacterAndKeepsItsAttributes) 
 TEST(TerminalDrawingTest, SkipsOrRewritesUnchangedCellsWhicheverIsShorter) {
   ScriptedKeyboard keyboard;
   CapturedStdout terminal;
-  TerminalConsole console(keyboard, &terminal, true, true);
+  terminal::TerminalConsole console(keyboard, &terminal, true, true);
   Cells(console, 0, 10, 1, std::string(40, 'a'), std::string(40, 14));
   terminal.text.clear();
   std::string row = std::string(40, 'a');
@@ -167,7 +167,7 @@ TEST(TerminalDrawingTest, WhatIsDrawnRebuildsTheScreenInATerminalModel) {
   // same cells and cursor.
   ScriptedKeyboard keyboard;
   CapturedStdout terminal;
-  TerminalConsole console(keyboard, &terminal, true, false);
+  terminal::TerminalConsole console(keyboard, &terminal, true, false);
   const std::string clear = "\x1b[H\x1b[2J\x1b[3;1Htitle";
   console.Write(clear.data(), clear.size());
   Cells(console, 0, 6, 1, std::string(79, 18), std::string(79, 14));
@@ -178,7 +178,7 @@ TEST(TerminalDrawingTest, WhatIsDrawnRebuildsTheScreenInATerminalModel) {
   Cells(console, 2, 22, 7, std::string(20, ' ') + "Percent done =", "");
   Cells(console, 2, 22, 45, " 97.5", "");
   console.Write("more", 4);
-  platform::ScreenModel seen;
+  terminal::ScreenModel seen;
   seen.Feed(terminal.text.data(), terminal.text.size());
   for (int r = 1; r <= 24; ++r)
     for (int col = 1; col <= 80; ++col)
@@ -192,7 +192,7 @@ TEST(TerminalDrawingTest, CursorSwitchesReachTheTerminalOnlyWhenDrawing) {
   for (bool draw : {false, true}) {
     ScriptedKeyboard keyboard;
     CapturedStdout terminal;
-    TerminalConsole console(keyboard, &terminal, draw, false);
+    terminal::TerminalConsole console(keyboard, &terminal, draw, false);
     console.CursorOff();
     EXPECT_FALSE(console.CursorVisible());
     console.CursorOn();
@@ -205,7 +205,7 @@ TEST(TerminalDrawingTest, CursorSwitchesReachTheTerminalOnlyWhenDrawing) {
 
 TEST(KeyDecodingTest, TheRawQueueIsTheOneTheKeysComeFrom) {
   ScriptedKeyboard keyboard;
-  TerminalConsole console(keyboard, nullptr, false, false);
+  terminal::TerminalConsole console(keyboard, nullptr, false, false);
   uint8_t ch = 0;
   EXPECT_FALSE(console.KeyWaiting());
   EXPECT_FALSE(console.TakeKey(ch));

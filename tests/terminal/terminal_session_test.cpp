@@ -36,21 +36,21 @@ TEST(TerminalSessionTest, RunInputThenLineInputThenTheSettingsAsTheyWere) {
               std::string c;
               c += Expect((before.c_lflag & ICANON) && (before.c_lflag & ECHO) && (before.c_iflag & ICRNL),
                           "a new terminal starts in line mode");
-              platform::BeginSession();
+              terminal::BeginSession();
               termios run = ModeOf(STDIN_FILENO);
               c += Expect((run.c_lflag & (ICANON | ECHO | ISIG)) == 0, "unbuffered, no echo, no signals");
               c += Expect((run.c_iflag & (ICRNL | INLCR | IGNCR)) == 0, "RETURN stays CR");
               c += Expect(run.c_cc[VMIN] == 0 && run.c_cc[VTIME] == 0, "reads do not wait");
               c += Expect(run.c_oflag == before.c_oflag, "output processing left as it was");
-              platform::SetLineInputMode(true);
+              terminal::SetLineInputMode(true);
               const termios line = ModeOf(STDIN_FILENO);
               c += Expect((line.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO), "line input echoes");
               c += Expect((line.c_lflag & ISIG) == 0, "Ctrl-C stays a key in line input");
               c += Expect((line.c_iflag & ICRNL) != 0 && line.c_cc[VMIN] == 1, "a line ends at RETURN");
-              platform::SetLineInputMode(false);
+              terminal::SetLineInputMode(false);
               run = ModeOf(STDIN_FILENO);
               c += Expect((run.c_lflag & (ICANON | ECHO | ISIG)) == 0, "back to the run's input");
-              platform::RestoreTerminal();
+              terminal::RestoreTerminal();
               const termios after = ModeOf(STDIN_FILENO);
               c += Expect(after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
                               after.c_cc[VMIN] == before.c_cc[VMIN],
@@ -69,7 +69,7 @@ TEST(TerminalSessionTest, AnEndingSignalPutsTheTerminalBackAndEndsWith128PlusIts
     if (pid == 0) {
       dup2(slave, STDIN_FILENO);
       dup2(slave, STDOUT_FILENO);
-      platform::BeginSession();
+      terminal::BeginSession();
       raise(sig);
       _exit(0);  // not reached
     }
@@ -95,9 +95,9 @@ TEST(TerminalSessionTest, WithoutATerminalNothingIsTakenAndAClosedPipeIsNoSignal
               int fds[2];
               if (pipe(fds) != 0) return std::string("pipe");
               dup2(fds[0], STDIN_FILENO);
-              platform::BeginSession();
-              platform::SetLineInputMode(true);  // no terminal: nothing happens
-              platform::RestoreTerminal();
+              terminal::BeginSession();
+              terminal::SetLineInputMode(true);  // no terminal: nothing happens
+              terminal::RestoreTerminal();
               int out[2];
               if (pipe(out) != 0) return std::string("pipe");
               close(out[0]);
