@@ -136,6 +136,8 @@ class PrinterAppServer {
     // Under the sanitizers: what PAPPL and libcups leave unfreed at exit is theirs.
     env_.push_back("LSAN_OPTIONS=suppressions=" + std::string(PIXSPOOL_SOURCE_DIR) +
                    "/tests/support/pappl_leaks.supp:print_suppressions=0");
+    env_.push_back("ASAN_OPTIONS=suppressions=" + std::string(PIXSPOOL_SOURCE_DIR) +
+                   "/tests/support/pappl_asan.supp");
     for (const std::string& setting : environment) env_.push_back(setting);
     Start();
   }
