@@ -307,7 +307,10 @@ TEST(RasterJobIppEverywhereTest, IppEverywhereTestFilePrintsItsRasterPages) {
     failed += fail;
     if (pass || skip || fail) in_failure = fail;
     if (in_failure && (fail || line.find("EXPECTED:") != std::string::npos)) failures += line + "\n";
-    if (line.find("dpi, ") != std::string::npos && line.rfind("    Print ", 0) == 0 && !skip) {
+    // A test repeated (the printer busy with the one before) shows its count, "[0001]", on a line
+    // of its own before its result.
+    if (line.find("dpi, ") != std::string::npos && line.rfind("    Print ", 0) == 0 &&
+        (pass || fail)) {
       EXPECT_TRUE(pass) << line;
       raster_printed += pass;
     }
