@@ -88,8 +88,8 @@ printer_language::PrintableArea AreaOf(const pappl_pr_options_t& options,
 }
 
 int PaperLengthPoints(const pappl_pr_options_t& options) {
-  // media-size is in hundredths of a millimetre; 2540 of them an inch.
-  return static_cast<int>((int64_t{options.media.size_length} * 72 + 1270) / 2540);
+  return printer_language::PaperSizeOfMedia(options.media.size_width, options.media.size_length)
+      .height_points;
 }
 
 bool FilterRaster(pappl_job_t* job, pappl_device_t* device, void* data) {

@@ -4,6 +4,7 @@
 #include <pappl/pappl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <optional>
@@ -123,6 +124,15 @@ class DeviceSink final : public printer_language::ByteSink {
 /// while it streams: that thread ends (true) once the job's turn is over, untouched. Raster from
 /// a file is refused (false).
 bool FilterRaster(pappl_job_t* job, pappl_device_t* device, void* data);
+
+/// Deletes a job's print options (for std::unique_ptr).
+struct OptionsDeleter {
+  void operator()(pappl_pr_options_t* options) const { papplJobDeletePrintOptions(options); }
+};
+/// Closes a job's document file (for std::unique_ptr).
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
 /// A job callback made safe for PAPPL, which is C: an exception the callback throws (running out
 /// of memory above all) is logged on the job and the callback fails, instead of unwinding

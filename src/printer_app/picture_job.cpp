@@ -17,17 +17,6 @@
 #include "printer_language/page_stream.h"
 
 namespace pixspool::printer_app {
-namespace {
-
-struct OptionsDeleter {
-  void operator()(pappl_pr_options_t* options) const { papplJobDeletePrintOptions(options); }
-};
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
-
 bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
   (void)data;
   const PrinterModel* model = nullptr;

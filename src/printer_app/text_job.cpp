@@ -11,23 +11,6 @@
 #include "printer_language/text_stream.h"
 
 namespace pixspool::printer_app {
-namespace {
-
-struct OptionsDeleter {
-  void operator()(pappl_pr_options_t* options) const { papplJobDeletePrintOptions(options); }
-};
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The job's paper in points, from its media size in hundredths of a millimetre.
-printer_language::PaperSize JobPaper(const pappl_media_col_t& media) {
-  auto points = [](int hundredths_mm) { return static_cast<int>((hundredths_mm * 72L + 1270) / 2540); };
-  return {"job", points(media.size_width), points(media.size_length)};
-}
-
-}  // namespace
-
 bool PrintText(pappl_job_t* job, pappl_device_t* device, void* data) {
   (void)data;
   const PrinterModel* model = nullptr;
@@ -43,7 +26,11 @@ bool PrintText(pappl_job_t* job, pappl_device_t* device, void* data) {
   printer_language::TextSettings text_settings;
   text_settings.printer = model->printer;
   if (options->media.size_width > 0 && options->media.size_length > 0)
-    text_settings.paper = JobPaper(options->media);
+  {
+    text_settings.paper =
+        printer_language::PaperSizeOfMedia(options->media.size_width, options->media.size_length);
+    text_settings.paper.name = "job";
+  }
   DeviceTurn turn(job, *settings);
   if (turn.Second()) return true;
   if (ServerStops()) return EndedByStop(job);
