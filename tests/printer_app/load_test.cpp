@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -98,6 +101,59 @@ struct PollRecord {
   }
 };
 
+/// The order the server's jobs start in, read from its log as it grows: PAPPL moves the log
+/// aside at 1 MB, over what it moved before, and a busy run at log-level debug does so more than
+/// once, so the log read only at the end would have lost its first starts.
+class StartWatch {
+ public:
+  explicit StartWatch(const PrinterAppServer& app) : dir_(app.Dir()), thread_([this] {
+    while (!stop_) {
+      Read();
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+  }) {}
+  ~StartWatch() {
+    stop_ = true;
+    thread_.join();
+  }
+  /// The jobs in the order they first started.
+  std::vector<int> Started() {
+    Read();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return started_;
+  }
+
+ private:
+  /// The log moved aside and the log, read while PAPPL moved nothing.
+  std::string WholeLog() const {
+    const auto moved = dir_ / "server.log.O";
+    for (;;) {
+      struct stat before{}, after{};
+      stat(moved.c_str(), &before);
+      std::string log = testing::ReadFile(moved) + testing::ReadFile(dir_ / "server.log");
+      stat(moved.c_str(), &after);
+      if (before.st_ino == after.st_ino) return log;
+    }
+  }
+  /// Each read overlaps the one before (the log moves aside at most once between two), so the
+  /// starts not seen before follow those seen, in the log's order.
+  void Read() {
+    const std::string log = WholeLog();
+    const std::regex start(R"(\[Job (\d+)\] Starting print job\.)");
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::sregex_iterator it(log.begin(), log.end(), start), end; it != end; ++it) {
+      const int id = std::stoi((*it)[1]);
+      if (std::find(started_.begin(), started_.end(), id) == started_.end()) started_.push_back(id);
+    }
+  }
+
+  std::filesystem::path dir_;
+  std::mutex mutex_;
+  std::vector<int> started_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 TEST(LoadTest, SixteenClientsAtOnceWithPollersEachJobPrintedOnceWholeAndApart) {
   PrinterAppServer app({"PIXSPOOL_PRINTER_TIMEOUT=5"});
   ASSERT_TRUE(app.Ok()) << app.Error();
@@ -139,6 +195,7 @@ TEST(LoadTest, SixteenClientsAtOnceWithPollersEachJobPrintedOnceWholeAndApart) {
     }
   });
 
+  StartWatch starts(app);
   // Each client's job numbers, in the order it sent them; and what went wrong.
   std::mutex mutex;
   std::vector<std::vector<int>> client_jobs(kClients);
@@ -204,10 +261,8 @@ TEST(LoadTest, SixteenClientsAtOnceWithPollersEachJobPrintedOnceWholeAndApart) {
               kClients, second_starts);
 
   // One client's jobs in the order it sent them.
-  std::vector<int> started_order;
-  const std::regex start(R"(\[Job (\d+)\] Starting print job\.)");
-  for (std::sregex_iterator it(log.begin(), log.end(), start), end; it != end; ++it)
-    started_order.push_back(std::stoi((*it)[1]));
+  const std::vector<int> started_order = starts.Started();
+  ASSERT_EQ(started_order.size(), jobs) << "each job started";
   int out_of_order = 0;
   for (const std::vector<int>& sent : client_jobs)
     for (size_t i = 1; i < sent.size(); ++i) {
@@ -217,10 +272,12 @@ TEST(LoadTest, SixteenClientsAtOnceWithPollersEachJobPrintedOnceWholeAndApart) {
     }
   std::printf("a client's jobs started out of the order sent: %d of %d\n", out_of_order,
               kClients * (kJobsEach - 1));
-  // A job that comes in the moment between one job's end and the next one's start can still go
-  // first (PAPPL starts the newest pending job, and no public call closes that moment), and how
-  // often depends on the machine's cores: the figure is shown, not held to a bound here
-  // (tests/printer_app/job_order_test.cpp holds the order strictly for jobs queued behind one).
+  // Each job comes after the client's one before it has come, so it starts after it.
+  EXPECT_EQ(out_of_order, 0) << "the start order:" << [&] {
+    std::string order;
+    for (int id : started_order) order += " " + std::to_string(id);
+    return order;
+  }();
 }
 
 TEST(LoadTest, KillNineAtAnyMomentKeepsThePrintersAndTheirSettings) {
