@@ -1,11 +1,14 @@
 // The built server's jobs started in the order they came: thirteen jobs sent while the first
-// waits at a printer that takes no data, then every one started oldest first, each once.
+// waits at a printer that takes no data, then every one started oldest first, each once; a job a
+// user held, one cancelled while it waits and one that ends before it prints hold up none of
+// those after it; the server stops at once with jobs waiting.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +21,8 @@ namespace {
 
 using testing::PrinterAppServer;
 using testing::Quote;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
 
 /// Waits (at most `seconds`) until `done` holds.
 template <typename Done>
@@ -83,6 +88,122 @@ TEST(JobOrderTest, JobsSentWhileOnePrintsStartInTheOrderTheyCame) {
   std::string order;
   for (int id : started) order += " " + std::to_string(id);
   std::printf("jobs started in the order:%s\n", order.c_str());
+}
+
+/// A server with one printer that takes no data, its first job waiting there (job 1, more than
+/// the printer's window and the connection's buffers hold), and jobs sent behind it.
+class JobLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(app_.Ok()) << app_.Error();
+    ASSERT_EQ(app_.AddPrinter("p", "la50", printer_.DeviceUri()), "");
+    small_ = testing::Picture(120, 60, 30, 15, 60, 30, true, app_.Dir());
+    printer_.SetReading(false);
+    std::string out;
+    ASSERT_EQ(app_.Command("submit -d p " + Quote(GreyPage(app_.Dir())), &out), 0) << out;
+    ASSERT_TRUE(WaitUntil([&] { return StartedJobs(app_.Log()).size() == 1; }, 10)) << app_.Log();
+  }
+
+  /// Runs one IPP operation on job `job_id` (and the document `file`, if not empty) with the
+  /// operation's attributes `attributes` and the job's `job_attributes` (ipptool's ATTR lines);
+  /// true when it succeeds and its `expect` lines hold.
+  bool Ipp(const std::string& operation, int job_id, const std::string& attributes = "",
+           const std::string& file = "", const std::string& job_attributes = "",
+           const std::string& expect = "") {
+    const auto test = app_.Dir() / "operation.test";
+    std::ofstream(test) << "{\n OPERATION " << operation << "\n GROUP operation-attributes-tag\n"
+                        << " ATTR charset attributes-charset utf-8\n"
+                        << " ATTR naturalLanguage attributes-natural-language en\n"
+                        << " ATTR uri printer-uri $uri\n ATTR name requesting-user-name $user\n"
+                        << (job_id > 0 ? " ATTR integer job-id " + std::to_string(job_id) + "\n" : "")
+                        << attributes
+                        << (job_attributes.empty() ? "" : " GROUP job-attributes-tag\n" + job_attributes)
+                        << (file.empty() ? "" : " FILE " + file + "\n")
+                        << " STATUS successful-ok\n" << expect << "}\n";
+    std::string out;
+    return app_.Ipptool("p", Quote(test.string()), &out) == 0;
+  }
+  /// Sends a small picture; with `hold`, held by its sender (job-hold-until indefinite).
+  bool Send(bool hold = false) {
+    return Ipp("Print-Job", 0, " ATTR mimeMediaType document-format image/jpeg\n", small_,
+               hold ? " ATTR keyword job-hold-until indefinite\n" : "");
+  }
+  /// True when job `job_id` is in IPP job state `state` (3 pending ... 9 completed).
+  bool InState(int job_id, int state) {
+    return Ipp("Get-Job-Attributes", job_id, "", "", "",
+               " EXPECT job-state WITH-VALUE " + std::to_string(state) + "\n");
+  }
+  /// The printer's jobs and their states, as the jobs sub-command lists them.
+  std::string Jobs() {
+    std::string out;
+    app_.Command("jobs -d p", &out);
+    return out;
+  }
+  /// True when none of the printer's jobs is pending or printing (held ones may be left).
+  bool NoneInLine() {
+    std::istringstream lines(Jobs());
+    for (std::string id, state, rest; lines >> id >> state && std::getline(lines, rest);)
+      if (state == "pending" || state == "processing") return false;
+    return true;
+  }
+
+  PrinterAppServer app_{{"PIXSPOOL_PRINTER_TIMEOUT=2"}};
+  testing::StallingListener printer_;
+  std::string small_;
+};
+
+constexpr int kHeld = 4, kCanceled = 7, kCompleted = 9;
+
+TEST_F(JobLineTest, AJobAUserHeldAndOneCancelledWhileItWaitsHoldUpNoneAfterThem) {
+  ASSERT_TRUE(Send());                                            // job 2
+  ASSERT_TRUE(Send(/*hold=*/true));                               // job 3
+  ASSERT_TRUE(Send());                                            // job 4
+  ASSERT_TRUE(Send());                                            // job 5
+  ASSERT_TRUE(Ipp("Cancel-Job", 4));
+  printer_.SetReading(true);
+  ASSERT_TRUE(WaitUntil([&] { return InState(5, kCompleted) && NoneInLine(); }, 60)) << Jobs();
+  EXPECT_EQ(StartedJobs(app_.Log()), (std::vector<int>{1, 2, 5}));
+  EXPECT_TRUE(InState(4, kCanceled));
+  // The user's hold outlasts the jobs after it, and a job sent now goes by it.
+  EXPECT_TRUE(InState(3, kHeld));
+  ASSERT_TRUE(Send());                                            // job 6
+  ASSERT_TRUE(WaitUntil([&] { return InState(6, kCompleted); }, 30)) << app_.Log();
+  EXPECT_TRUE(InState(3, kHeld));
+  ASSERT_TRUE(Ipp("Release-Job", 3));
+  ASSERT_TRUE(WaitUntil([&] { return InState(3, kCompleted); }, 30)) << app_.Log();
+  EXPECT_EQ(StartedJobs(app_.Log()), (std::vector<int>{1, 2, 5, 6, 3}));
+}
+
+TEST_F(JobLineTest, AJobThatEndsBeforeItPrintsHoldsUpNoneAfterIt) {
+  // PAPPL takes a PDF document and ends its job aborted when it starts, before the job's turn
+  // at the device, so nothing of the job's own lets the next one go.
+  const auto pdf = app_.Dir() / "refused.pdf";
+  std::ofstream(pdf) << "%PDF-1.4\n%%EOF\n";
+  ASSERT_TRUE(Ipp("Print-Job", 0, " ATTR mimeMediaType document-format application/pdf\n",
+                  pdf.string()));                                 // job 2
+  ASSERT_TRUE(Send());                                            // job 3
+  ASSERT_TRUE(Send());                                            // job 4
+  printer_.SetReading(true);
+  ASSERT_TRUE(WaitUntil([&] { return InState(4, kCompleted) && NoneInLine(); }, 30)) << app_.Log();
+  EXPECT_EQ(StartedJobs(app_.Log()), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_TRUE(InState(3, kCompleted));
+}
+
+TEST_F(JobLineTest, TheServerStopsAtOnceWithJobsWaiting) {
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(Send());
+  // Shown offline once the printer's time limit has passed: by then the server's timer has run,
+  // which is where it starts watching for the stop signal.
+  ASSERT_TRUE(WaitUntil([&] {
+    std::string out;
+    app_.Command("status -d p", &out);
+    return out.find("offline") != std::string::npos;
+  }, 10));
+  const auto start = steady_clock::now();
+  app_.Stop();
+  const auto stop_ms = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count();
+  std::printf("SIGTERM with four jobs waiting behind one at a printer that takes no data: stopped "
+              "in %lld ms\n", static_cast<long long>(stop_ms));
+  EXPECT_LT(stop_ms, 10000);
 }
 
 }  // namespace
