@@ -139,7 +139,7 @@ void SpoolRasterDocument(pappl_client_t* client, pappl_job_t* job) {
     DropJob(client, job, filename, "The document was not received whole.");
     return;
   }
-  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Received %zu bytes of document data.", total);
+  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Received %lu bytes of document data.", static_cast<unsigned long>(total));
   if (papplJobGetState(job) != IPP_JSTATE_HELD) {  // cancelled while it came
     unlink(filename);
     RespondWithJob(client, job, IPP_STATUS_OK, nullptr);
@@ -161,10 +161,15 @@ extern "C" bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
   ipp_t* request = papplClientGetRequest(client);
   const char* format = pixspool::printer_app::RequestFormat(request);
   if (pixspool::printer_app::PrintsFormat(format)) return true;
-  papplClientRespondIPP(client, IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED,
-                        "The printer does not print documents of type \"%s\".", format);
-  if (ipp_attribute_t* named = ippFindAttribute(request, "document-format", IPP_TAG_MIMETYPE))
-    papplClientRespondIPPUnsupported(client, named);
+  ipp_t* response =
+      papplClientRespondIPP(client, IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED,
+                            "The printer does not print documents of type \"%s\".", format);
+  // The attribute in the unsupported group, as papplClientRespondIPPUnsupported would put it
+  // (which would also raise the status to client-error-attributes-or-values-not-supported).
+  if (ipp_attribute_t* named = ippFindAttribute(request, "document-format", IPP_TAG_MIMETYPE)) {
+    ipp_attribute_t* copy = ippCopyAttribute(response, named, 0);
+    ippSetGroupTag(response, &copy, IPP_TAG_UNSUPPORTED_GROUP);
+  }
   return false;
 }
 
