@@ -1,7 +1,7 @@
 // The built server's jobs started in the order they came: thirteen jobs sent while the first
 // waits at a printer that takes no data, then every one started oldest first, each once; a job a
-// user held, one cancelled while it waits and one that ends before it prints hold up none of
-// those after it; the server stops at once with jobs waiting.
+// user held, one cancelled while it waits and one cancelled while its printer is off hold up
+// none of those after it; the server stops at once with jobs waiting.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback_port.h"
 #include "support/printer_app_server.h"
 #include "support/test_documents.h"
 
@@ -88,6 +89,33 @@ TEST(JobOrderTest, JobsSentWhileOnePrintsStartInTheOrderTheyCame) {
   std::string order;
   for (int id : started) order += " " + std::to_string(id);
   std::printf("jobs started in the order:%s\n", order.c_str());
+}
+
+TEST(JobOrderTest, AJobCancelledBeforeItsDeviceOpenedHoldsUpNoneAfterIt) {
+  // A printer that is off: PAPPL tries to open its device every five seconds while the job
+  // waits, and a job cancelled meanwhile ends without its turn at the device, so nothing of the
+  // job's own lets the next one go.
+  PrinterAppServer app;
+  ASSERT_TRUE(app.Ok()) << app.Error();
+  const int off = testing::FreeLoopbackPort();
+  ASSERT_NE(off, 0);
+  ASSERT_EQ(app.AddPrinter("off", "la50", "socket://127.0.0.1:" + std::to_string(off)), "");
+  const std::string small = testing::Picture(120, 60, 30, 15, 60, 30, true, app.Dir());
+  std::string out;
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(app.Command("submit -d off " + Quote(small), &out), 0) << out;
+  ASSERT_TRUE(WaitUntil([&] { return StartedJobs(app.Log()).size() == 1; }, 10)) << app.Log();
+  ASSERT_EQ(app.Command("cancel -d off -j 1", &out), 0) << out;
+  ASSERT_TRUE(WaitUntil([&] { return StartedJobs(app.Log()).size() == 2; }, 15)) << app.Log();
+  EXPECT_EQ(StartedJobs(app.Log()), (std::vector<int>{1, 2}));
+  // PAPPL's stop waits for a job still trying to open its device: both ended first.
+  for (const char* job : {"3", "2"})
+    ASSERT_EQ(app.Command(std::string("cancel -d off -j ") + job, &out), 0) << out;
+  EXPECT_TRUE(WaitUntil([&] {
+    app.Command("jobs -d off", &out);
+    return out.find("canceled") != std::string::npos && out.find("pending") == std::string::npos &&
+           out.find("processing") == std::string::npos;
+  }, 10)) << out;
 }
 
 /// A server with one printer that takes no data, its first job waiting there (job 1, more than
@@ -172,21 +200,6 @@ TEST_F(JobLineTest, AJobAUserHeldAndOneCancelledWhileItWaitsHoldUpNoneAfterThem)
   ASSERT_TRUE(Ipp("Release-Job", 3));
   ASSERT_TRUE(WaitUntil([&] { return InState(3, kCompleted); }, 30)) << app_.Log();
   EXPECT_EQ(StartedJobs(app_.Log()), (std::vector<int>{1, 2, 5, 6, 3}));
-}
-
-TEST_F(JobLineTest, AJobThatEndsBeforeItPrintsHoldsUpNoneAfterIt) {
-  // PAPPL takes a PDF document and ends its job aborted when it starts, before the job's turn
-  // at the device, so nothing of the job's own lets the next one go.
-  const auto pdf = app_.Dir() / "refused.pdf";
-  std::ofstream(pdf) << "%PDF-1.4\n%%EOF\n";
-  ASSERT_TRUE(Ipp("Print-Job", 0, " ATTR mimeMediaType document-format application/pdf\n",
-                  pdf.string()));                                 // job 2
-  ASSERT_TRUE(Send());                                            // job 3
-  ASSERT_TRUE(Send());                                            // job 4
-  printer_.SetReading(true);
-  ASSERT_TRUE(WaitUntil([&] { return InState(4, kCompleted) && NoneInLine(); }, 30)) << app_.Log();
-  EXPECT_EQ(StartedJobs(app_.Log()), (std::vector<int>{1, 2, 3, 4}));
-  EXPECT_TRUE(InState(3, kCompleted));
 }
 
 TEST_F(JobLineTest, TheServerStopsAtOnceWithJobsWaiting) {
