@@ -1,9 +1,9 @@
 // The application under load and faults: sixteen clients at once sending JPEG pictures and PWG
 // raster of each type, and PDF through a private cupsd's driverless queue, with pollers of the
 // printer's attributes and web pages beside them: every request answered in time, every job ended
-// and printed once, whole and apart from the others; kill -9 at any moment keeps the printers; a
-// printer that takes no data, one that resets the connection mid-job, and a raster document cut
-// short, each with its job's end.
+// and printed once, whole and apart from the others, each client's jobs started in its order;
+// kill -9 at any moment keeps the printers; a printer that takes no data, one that resets the
+// connection mid-job, and a raster document cut short, each with its job's end.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
