@@ -34,6 +34,7 @@ size_t DeviceBytesWritten(pappl_device_t* device) {
 /// The printer's state while a write waits: offline, as for a printer that cannot be reached.
 void ReportStall(pappl_job_t* job, bool stalled, std::chrono::seconds limit) {
   pappl_printer_t* printer = papplJobGetPrinter(job);
+  NoteStall(job, stalled, limit);
   if (stalled) {
     papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
     papplJobSetMessage(job, "The printer is taking no data.");
