@@ -13,6 +13,7 @@
 #include "printer_app/app_places.h"
 #include "printer_app/client_watch.h"
 #include "printer_app/picture_job.h"
+#include "printer_app/raster_job.h"
 #include "printer_app/state_file.h"
 #include "printer_app/stop_signal.h"
 #include "printer_app/text_job.h"
@@ -208,8 +209,9 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
   for (const char* format : kPictureFormats)
     papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, JobCallback<PrintPicture>::Run,
                              nullptr);
-  for (const char* format : {"image/pwg-raster", "image/urf"})
-    papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, FilterRaster, nullptr);
+  for (const char* format : kRasterFormats)
+    papplSystemAddMIMEFilter(system, format, kPrinterStreamFormat, JobCallback<PrintRaster>::Run,
+                             nullptr);
   // Text in the printer's own characters.
   papplSystemAddMIMEFilter(system, kTextFormat, kPrinterStreamFormat, JobCallback<PrintText>::Run,
                            nullptr);

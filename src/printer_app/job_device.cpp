@@ -93,21 +93,6 @@ int PaperLengthPoints(const pappl_pr_options_t& options) {
       .height_points;
 }
 
-bool FilterRaster(pappl_job_t* job, pappl_device_t* device, void* data) {
-  (void)device;
-  (void)data;
-  if (papplJobGetFilename(job) == nullptr) {
-    papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The job was started a second time while it streamed.");
-    const RasterSettings* settings = nullptr;
-    const PrinterModel* model = nullptr;
-    if (JobPrinter(job, model, settings))
-      settings->turns->AwaitTurnOver(papplPrinterGetID(papplJobGetPrinter(job)), papplJobGetID(job));
-    return true;
-  }
-  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Raster is printed only as it is sent, not from a file.");
-  return false;
-}
-
 DeviceTurn::DeviceTurn(pappl_job_t* job, const RasterSettings& settings)
     : turns_(*settings.turns),
       order_(settings.order),

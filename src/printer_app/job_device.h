@@ -122,12 +122,6 @@ class DeviceSink final : public printer_language::ByteSink {
   StallWatch watch_;
 };
 
-/// PAPPL's filter for raster documents. Raster prints as it streams in, through the raster
-/// callbacks, so a raster job that reaches a filter with no file has been started a second time
-/// while it streams: that thread ends (true) once the job's turn is over, untouched. Raster from
-/// a file is refused (false).
-bool FilterRaster(pappl_job_t* job, pappl_device_t* device, void* data);
-
 /// Deletes a job's print options (for std::unique_ptr).
 struct OptionsDeleter {
   void operator()(pappl_pr_options_t* options) const { papplJobDeletePrintOptions(options); }

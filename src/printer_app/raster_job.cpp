@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -13,7 +14,7 @@
 #include "picture/box_average.h"
 #include "picture/row_sink.h"
 #include "printer_app/job_device.h"
-#include "printer_app/raster_header.h"
+#include "printer_app/raster_file.h"
 #include "printer_language/page_stream.h"
 
 namespace pixspool::printer_app {
@@ -190,12 +191,19 @@ bool Failed(pappl_job_t* job, JobStream& stream, const platform::Status& failure
 
 }  // namespace
 
-bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+namespace {
+
+/// StartJob's work; `second` (when given) set for the second start of a job started twice.
+bool StartStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
+                 bool* second) {
   const PrinterModel* model = nullptr;
   const RasterSettings* settings = nullptr;
   if (!JobPrinter(job, model, settings)) return false;
   auto stream = std::make_unique<JobStream>(job, device, *model, options->print_quality, *settings);
-  if (stream->turn.Second()) return false;
+  if (stream->turn.Second()) {
+    if (second != nullptr) *second = true;
+    return false;
+  }
   if (ServerStops()) return EndedByStop(job);
   if (platform::Status error = stream->writer.BeginStream(); !error.Ok()) {
     Failed(job, *stream, error);
@@ -205,17 +213,19 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
   return true;
 }
 
+}  // namespace
+
+bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  return StartStream(job, options, device, nullptr);
+}
+
 bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                unsigned page) {
   (void)device;
   JobStream* stream = StreamOf(job);
   if (stream == nullptr || stream->failed) return false;
   if (ServerStops()) return EndedByStop(job);
-  // A 1- or 16-bit page comes to PAPPL as 8-bit rows of its bytes: read it by its own header, the
-  // one read last on this thread.
-  const cups_page_header2_t* read = LastPageHeaderRead();
-  const cups_page_header2_t& header =
-      read != nullptr && read->cupsBitsPerColor != 8 ? *read : options->header;
+  const cups_page_header2_t& header = options->header;
   RasterDots dots;
   if (const char* why = RasterDotsOf(header, dots); why != nullptr) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to print page %u: %s.", page, why);
@@ -284,6 +294,71 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* devic
     if (platform::Status error = stream->sink.Finish(); !error.Ok()) return Failed(job, *stream, error);
   }
   return !stream->failed;
+}
+
+namespace {
+
+/// The job aborted for its document, cut short or unreadable: the log and the job's message say
+/// why, its reason document-format-error; false, for the filter to return.
+bool DocumentFault(pappl_job_t* job, const char* why) {
+  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to read the raster document: %s.", why);
+  papplJobSetMessage(job, "The document's raster cannot be read whole.");
+  papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+  return false;
+}
+
+/// The rows of the page `header` describes, from `document` to the callbacks; false when the job
+/// is to end (a write failed, the document ended, the page was cut short).
+bool PrintRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
+                     RasterDocument& document, unsigned char* row, unsigned page) {
+  if (!StartPage(job, options, device, page)) return false;
+  const cups_page_header2_t& header = options->header;
+  bool rows_ok = true;
+  for (unsigned y = 0; y < header.cupsHeight && !papplJobIsCanceled(job); ++y) {
+    if (!document.ReadRow(row, header.cupsBytesPerLine)) break;
+    if (!WriteLine(job, options, device, y, row)) {
+      rows_ok = false;
+      break;
+    }
+  }
+  // The page is ended well even when its rows stopped: band, graphics left, form feed.
+  const bool page_ok = EndPage(job, options, device, page);
+  return rows_ok && page_ok && !papplJobIsCanceled(job);
+}
+
+}  // namespace
+
+bool PrintRaster(pappl_job_t* job, pappl_device_t* device, void* data) {
+  (void)data;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(papplJobGetFilename(job), "rb"));
+  if (file == nullptr) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job's raster: %s", std::strerror(errno));
+    return false;
+  }
+  RasterDocument document(fileno(file.get()));
+  std::unique_ptr<pappl_pr_options_t, OptionsDeleter> options(
+      papplJobCreatePrintOptions(job, static_cast<unsigned>(std::max(0, papplJobGetImpressions(job))),
+                                 /*color=*/false));
+  if (options == nullptr) return false;
+  cups_page_header2_t header;
+  if (!document.NextPage(header)) return DocumentFault(job, document.Why());
+  if (const unsigned pages = header.cupsInteger[CUPS_RASTER_PWG_TotalPageCount]; pages > 0)
+    papplJobSetImpressions(job, static_cast<int>(pages));
+  // The second start of a job started twice ends once the first has printed it.
+  if (bool second = false; !StartStream(job, options.get(), device, &second)) return second;
+  auto row = std::make_unique<unsigned char[]>(kMaxRasterRowBytes);
+  bool ok = true;
+  unsigned page = 0;
+  do {
+    options->header = header;
+    ++page;
+    ok = PrintRasterPage(job, options.get(), device, document, row.get(), page);
+    if (ok) papplJobSetImpressionsCompleted(job, 1);
+  } while (ok && !ServerStops() && document.NextPage(header));
+  const bool ended = EndJob(job, options.get(), device);
+  if (papplJobIsCanceled(job)) return true;
+  if (ok && document.Why() != nullptr) return DocumentFault(job, document.Why());
+  return ok && ended;
 }
 
 void Identify(pappl_printer_t* printer, pappl_identify_actions_t actions, const char* message) {

@@ -1,7 +1,10 @@
 // A driverless CUPS queue (lpadmin -m everywhere) on a private cupsd, printing a two-page PDF
-// through the application to a stand-in printer: the pages rendered back with their marks. CUPS
-// sends Apple raster, whose resolutions are square (144 x 144 for the LA50's 144 x 72 grid).
+// through the application to a stand-in printer: the pages rendered back with their marks; and a
+// job of two documents printing both. CUPS sends Apple raster, whose resolutions are square
+// (144 x 144 for the LA50's 144 x 72 grid).
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "support/printer_app_server.h"
 #include "support/private_cupsd.h"
@@ -48,6 +51,36 @@ TEST(DriverlessQueueTest, ATwoPagePdfPrintsThroughTheApplication) {
     EXPECT_TRUE(testing::AtItsPlace(*box, want.left, want.top, want.width, want.height, 0.04))
         << "page " << i + 1;
   }
+}
+
+TEST(DriverlessQueueTest, EveryDocumentOfAJobOfSeveralPrints) {
+  PrinterAppServer app;
+  ASSERT_TRUE(app.Ok()) << app.Error();
+  PrinterListener listener;
+  ASSERT_EQ(app.AddPrinter("epson", "epson", listener.DeviceUri()), "");
+  PrivateCupsd cupsd({}, /*system_filters=*/true);
+  ASSERT_TRUE(cupsd.Ok()) << cupsd.Error();
+  std::string output;
+  ASSERT_EQ(cupsd.Client("lpadmin -p Q -E -v " + Quote(app.PrinterUri("epson")) + " -m everywhere",
+                         &output),
+            0)
+      << output;
+  // Two documents, of two pages and one: CUPS sends the printer one raster stream after another.
+  const auto first = app.Dir() / "first.pdf";
+  std::filesystem::rename(
+      testing::Pdf(testing::LetterDocument({{{1, 1, 2, 1}}, {{4, 5, 1, 3}}}), app.Dir()), first);
+  const std::string second = testing::Pdf(testing::LetterDocument({{{2, 2, 3, 3}}}), app.Dir());
+  ASSERT_EQ(cupsd.Client("lp -d Q -o media=na_letter_8.5x11in " + Quote(first.string()) + " " +
+                             Quote(second),
+                         &output),
+            0)
+      << output;
+  const std::vector<testing::CupsJob> jobs = cupsd.WaitForJobsToEnd(1, 120);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_COMPLETED) << cupsd.ErrorLog();
+  const std::vector<std::string> streams = listener.WaitForConnections(1, 60);
+  ASSERT_EQ(streams.size(), 1u) << app.Log();
+  EXPECT_EQ(testing::SplitPages(streams[0], false).size(), 3u) << "every page of both documents";
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
-// The application under load and faults: sixteen clients at once sending JPEG pictures, with
-// pollers of the printer's attributes and web pages beside them: every request answered in time,
-// every job ended and printed once, whole and apart from the others; kill -9 at any moment keeps
-// the printers; a printer that takes no data, one that resets the connection mid-job, and a
-// raster document cut short, each with its job's end. Raster clients (PWG, and CUPS's driverless
-// queues) are left out of the load: PAPPL 1.3 refuses raster as busy while another job prints,
-// and that refusal holds the printer's lock while it takes the system's, which Get-Printer-
-// Attributes and the web pages take the other way round: PAPPL deadlocks by itself, now and then
-// (bench/printer-app-load.sh measures how often).
+// The application under load and faults: sixteen clients at once sending JPEG pictures and PWG
+// raster of each type, and PDF through a private cupsd's driverless queue, with pollers of the
+// printer's attributes and web pages beside them: every request answered in time, every job ended
+// and printed once, whole and apart from the others; kill -9 at any moment keeps the printers; a
+// printer that takes no data, one that resets the connection mid-job, and a raster document cut
+// short, each with its job's end.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -108,6 +105,28 @@ TEST(LoadTest, SixteenClientsAtOnceWithPollersEachJobPrintedOnceWholeAndApart) {
   // Large enough that jobs wait for one another at the printer.
   const std::string jpeg = testing::Picture(1200, 600, 300, 150, 600, 300, true, app.Dir());
   const std::string print = PrintJobTest(app.Dir());
+  // One page of each PWG raster type, as phones and Ghostscript send them, beside the JPEG.
+  struct Document {
+    std::string path, format;
+  };
+  std::vector<Document> documents = {{jpeg, "image/jpeg"}};
+  for (const auto& [name, options] :
+       {std::pair<const char*, const char*>{"black_1", "-r300 -dcupsColorSpace=3 -dcupsBitsPerColor=1"},
+        {"sgray_8", "-r144x72 -dcupsColorSpace=18 -dcupsBitsPerColor=8"},
+        {"srgb_8", "-r150 -dcupsColorSpace=19 -dcupsBitsPerColor=8"}})
+    documents.push_back({testing::Ghostscript(testing::LetterDocument({{{1, 1, 3, 2}}}), "pwgraster",
+                                              options, app.Dir(), std::string(name) + ".pwg"),
+                         "image/pwg-raster"});
+  // PDF through CUPS's driverless queue, whose jobs come as Apple raster.
+  testing::PrivateCupsd cupsd({}, /*system_filters=*/true);
+  ASSERT_TRUE(cupsd.Ok()) << cupsd.Error();
+  std::string queue_output;
+  ASSERT_EQ(cupsd.Client("lpadmin -p Q -E -v " + Quote(app.PrinterUri("lp")) + " -m everywhere",
+                         &queue_output),
+            0)
+      << queue_output;
+  const std::string pdf = testing::Pdf(testing::LetterDocument({{{2, 2, 1, 1}}}), app.Dir());
+  constexpr int kPdfJobs = 4;
 
   constexpr int kClients = 16, kJobsEach = 4;
   std::atomic<bool> stop_polling{false};
@@ -145,12 +164,23 @@ TEST(LoadTest, SixteenClientsAtOnceWithPollersEachJobPrintedOnceWholeAndApart) {
   std::vector<std::vector<int>> client_jobs(kClients);
   std::vector<std::string> failures;
   std::vector<std::thread> clients;
+  clients.emplace_back([&] {
+    for (int j = 0; j < kPdfJobs; ++j) {
+      std::string out;
+      if (cupsd.Client("lp -d Q -o media=na_letter_8.5x11in " + Quote(pdf), &out) != 0) {
+        std::lock_guard<std::mutex> lock(mutex);
+        failures.push_back("lp: " + out);
+      }
+    }
+  });
   for (int c = 0; c < kClients; ++c) {
     clients.emplace_back([&, c] {
       for (int j = 0; j < kJobsEach; ++j) {
+        const Document& document = documents[static_cast<size_t>(c + j) % documents.size()];
         std::string out;
-        const int status =
-            app.Ipptool("lp", "-d filetype=image/jpeg -f " + Quote(jpeg) + " " + Quote(print), &out);
+        const int status = app.Ipptool(
+            "lp", "-d filetype=" + document.format + " -f " + Quote(document.path) + " " + Quote(print),
+            &out);
         std::smatch id;
         std::lock_guard<std::mutex> lock(mutex);
         if (status == 0 && std::regex_search(out, id, std::regex(R"(job-id\s*\n-+\s*\n\s*(\d+))")))
@@ -161,6 +191,9 @@ TEST(LoadTest, SixteenClientsAtOnceWithPollersEachJobPrintedOnceWholeAndApart) {
     });
   }
   for (std::thread& client : clients) client.join();
+  const std::vector<testing::CupsJob> queued = cupsd.WaitForJobsToEnd(kPdfJobs, 120);
+  for (const testing::CupsJob& job : queued)
+    EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED) << "CUPS job " << job.id << cupsd.ErrorLog();
   std::string output;
   const bool all_ended = WaitUntil([&] {
     return app.Ipptool("lp", Quote(NoJobLeftTest(app.Dir())), &output) == 0;
@@ -177,7 +210,7 @@ TEST(LoadTest, SixteenClientsAtOnceWithPollersEachJobPrintedOnceWholeAndApart) {
               polls.slowest_ms);
 
   // At the printer: one page a job, each begun and ended before the next begins.
-  const size_t jobs = kClients * kJobsEach;
+  const size_t jobs = kClients * kJobsEach + kPdfJobs;
   ASSERT_TRUE(WaitUntil([&] { return listener.Accepted() == listener.Connections().size(); }, 30));
   size_t pages = 0;
   for (const std::string& stream : listener.Connections()) {

@@ -372,7 +372,7 @@ TEST(RasterJobStallTest, AStalledPrinterIsOfflineAndACancelledJobEndsItsStreamWe
                          testing::kPagePrinters[0].across, testing::kPagePrinters[0].down, app.Dir());
   std::string out;
   listener.SetReading(false);  // from the start: the first page does not fit in the sockets
-  // PAPPL prints raster as it comes, so the document's upload waits while the printer does.
+  // The submit sub-command waits for the job; the document itself is received whole at once.
   struct Submit {
     std::thread thread;
     testing::StallingListener& listener;

@@ -40,6 +40,17 @@
 
 namespace pixspool::testing {
 
+/// Waits (at most `seconds`, asking every 50 ms) until `done` holds; whether it does.
+template <typename Done>
+bool WaitFor(Done done, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
 /// A stand-in network printer that takes one connection at a time and can stop reading it, as a
 /// printer out of paper stops taking data; it keeps every byte of each connection.
 class StallingListener {
