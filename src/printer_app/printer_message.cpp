@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,9 @@ namespace {
 constexpr const char* kOfflineReason = "offline";
 constexpr const char* kPausedReason = "paused";
 constexpr const char* kNoReason = "none";
+
+/// PAPPL 1.3.1's printer-state-message for each printer state, idle, processing and stopped.
+constexpr const char* kPapplStateMessages[] = {"Idle.", "Printing.", "Stopped."};
 
 /// The notes of one of the application's printers, reached through its driver data; nullptr for
 /// a printer of another driver or one made before the notes were given.
@@ -89,6 +93,13 @@ ShownState StateShown(const PrinterNotes::Note& note, ipp_pstate_t state,
   return {};
 }
 
+bool SaysMoreThanTheState(const std::string& message) {
+  if (message.empty()) return false;
+  for (const char* fixed : kPapplStateMessages)
+    if (message == fixed) return false;
+  return true;
+}
+
 ipp_attribute_t* LastAttribute(ipp_t* ipp) {
   ipp_attribute_t* last = nullptr;
   for (ipp_attribute_t* attribute = ippFirstAttribute(ipp); attribute != nullptr;
@@ -141,8 +152,17 @@ void NoteStall(pappl_job_t* job, bool stalled, std::chrono::seconds limit) {
 
 }  // namespace pixspool::printer_app
 
+// PAPPL's own for its sub-commands: the connection to the server or a printer's URI, and the
+// printer-uri of a printer by name with its resource.
+extern "C" http_t* _papplMainloopConnect(const char* base_name, bool auto_start);
+extern "C" http_t* _papplMainloopConnectURI(const char* base_name, const char* printer_uri,
+                                            char* resource, size_t resource_size);
+extern "C" void _papplMainloopAddPrinterURI(ipp_t* request, const char* printer_name,
+                                            char* resource, size_t resource_size);
+
 namespace {
 
+using ShowStatus = int (*)(const char*, int, cups_option_t*);
 using CopyState = void (*)(pappl_printer_t*, ipp_tag_t, ipp_t*, pappl_client_t*, cups_array_t*);
 using PrinterCall = void (*)(pappl_printer_t*);
 
@@ -174,6 +194,54 @@ extern "C" void _papplPrinterCopyStateNoLock(pappl_printer_t* printer, ipp_tag_t
                                     std::chrono::steady_clock::now()));
   } catch (...) {
   }
+}
+
+namespace {
+
+/// printer-state-message of the printer `status` is asked about (`-d NAME` or a printer's URI),
+/// as the server answers it; empty for the system's status or when there is no answer.
+std::string AskedPrinterMessage(const char* base_name, int num_options, cups_option_t* options) {
+  const char* printer_uri = cupsGetOption("printer-uri", num_options, options);
+  const char* printer_name = cupsGetOption("printer-name", num_options, options);
+  if (printer_uri == nullptr && printer_name == nullptr) return "";
+  char resource[1024] = "/";
+  http_t* http = printer_uri != nullptr
+                     ? _papplMainloopConnectURI(base_name, printer_uri, resource, sizeof resource)
+                     : _papplMainloopConnect(base_name, false);
+  if (http == nullptr) return "";
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  if (printer_uri != nullptr)
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri);
+  else
+    _papplMainloopAddPrinterURI(request, printer_name, resource, sizeof resource);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "printer-state-message");
+  ipp_t* response = cupsDoRequest(http, request, resource);
+  const char* text =
+      ippGetString(ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT), 0, nullptr);
+  std::string message = text != nullptr ? text : "";
+  ippDelete(response);
+  httpClose(http);
+  return message;
+}
+
+}  // namespace
+
+/// The `status` sub-command: PAPPL's line, then what a printer's state message says beyond it.
+extern "C" int _papplMainloopShowStatus(const char* base_name, int num_options,
+                                        cups_option_t* options) {
+  static const auto library = Library<ShowStatus>("_papplMainloopShowStatus");
+  if (library == nullptr) return 1;
+  const int shown = library(base_name, num_options, options);
+  if (shown != 0) return shown;
+  try {
+    const std::string message = AskedPrinterMessage(base_name, num_options, options);
+    if (pixspool::printer_app::SaysMoreThanTheState(message)) std::printf("%s\n", message.c_str());
+  } catch (...) {
+  }
+  return shown;
 }
 
 /// An operator's pause, noted before PAPPL stops the printer, so that no answer in between shows

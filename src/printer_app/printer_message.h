@@ -5,7 +5,8 @@
 // answers with a printer's state (Get-Printer-Attributes, Get-Printers, Get-System-Attributes,
 // event notifications). The program stands in for the library's own exported functions (the
 // dynamic linker binds the library's calls here, and each goes on to the library's):
-// _papplPrinterCopyStateNoLock, papplPrinterPause, papplPrinterResume.
+// _papplPrinterCopyStateNoLock, papplPrinterPause, papplPrinterResume; and, for the `status`
+// sub-command, _papplMainloopShowStatus, which then shows such a message on a line of its own.
 #include <pappl/pappl.h>
 
 #include <chrono>
@@ -56,6 +57,10 @@ struct ShownState {
 /// nothing beyond PAPPL's.
 ShownState StateShown(const PrinterNotes::Note& note, ipp_pstate_t state,
                       const std::string& device_uri, std::chrono::steady_clock::time_point now);
+
+/// True when `message`, a printer-state-message, says more than PAPPL's fixed text for the
+/// printer's state ("Idle.", "Printing.", "Stopped.").
+bool SaysMoreThanTheState(const std::string& message);
 
 /// The last attribute of `ipp`; nullptr when it has none.
 ipp_attribute_t* LastAttribute(ipp_t* ipp);

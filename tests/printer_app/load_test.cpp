@@ -640,9 +640,10 @@ TEST(FaultTest, SlowRefusingClosingAndVanishingPrintersEachEndTheirJobAsTheyMust
   EXPECT_TRUE(Has(Said(app, "jobs", "refusing"), "processing")) << Said(app, "jobs", "refusing");
   EXPECT_TRUE(Has(Said(app, "status", "refusing"), "offline")) << Said(app, "status", "refusing");
   EXPECT_FALSE(Has(Said(app, "status", "refusing"), "paused")) << Said(app, "status", "refusing");
-  EXPECT_EQ(StateMessage(app, "refusing"), "The printer cannot be reached at socket://127.0.0.1:" +
-                                               std::to_string(refusing_port) +
-                                               "; trying again every 5 seconds.");
+  const std::string unreachable = "The printer cannot be reached at socket://127.0.0.1:" +
+                                  std::to_string(refusing_port) + "; trying again every 5 seconds.";
+  EXPECT_EQ(StateMessage(app, "refusing"), unreachable);
+  EXPECT_TRUE(Has(Said(app, "status", "refusing"), unreachable)) << Said(app, "status", "refusing");
   ASSERT_EQ(app.Command("cancel -d refusing", &out), 0) << out;
   EXPECT_TRUE(WaitUntil([&] { return Has(Said(app, "jobs", "refusing"), "canceled"); }, 10))
       << Said(app, "jobs", "refusing");

@@ -1,7 +1,7 @@
 // The printers' state messages: the message and reasons shown for each note, the answer's
-// attributes amended after their mark only; against the built server, ipptool and `status`: a
-// printer that takes no data and one that refuses the connection, each said and gone again, and
-// an operator's pause left as PAPPL shows it.
+// attributes amended after their mark only; against the built server, ipptool and `status` (the
+// message on a line of its own): a printer that takes no data and one that refuses the
+// connection, each said and gone again, and an operator's pause left as PAPPL shows it.
 #include "printer_app/printer_message.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +56,13 @@ TEST(StateShownTest, EachNoteAndStateShowsItsMessage) {
     EXPECT_EQ(shown.message, c.message) << c.what;
     EXPECT_EQ(shown.offline, c.offline) << c.what;
   }
+}
+
+TEST(StateShownTest, OnlyAMessageBeyondPapplsFixedTextsIsShownByStatus) {
+  for (const char* fixed : {"", "Idle.", "Printing.", "Stopped."})
+    EXPECT_FALSE(SaysMoreThanTheState(fixed)) << fixed;
+  EXPECT_TRUE(SaysMoreThanTheState("The printer has taken no data for 3 seconds."));
+  EXPECT_TRUE(SaysMoreThanTheState("Stopped. Out of paper."));
 }
 
 TEST(PrinterNotesTest, EachPrinterKeepsItsOwnNotes) {
@@ -237,7 +244,9 @@ TEST(PrinterMessageServerTest, APrinterThatTakesNoDataSaysSoUntilItTakesDataAgai
   EXPECT_TRUE(shown.passed) << shown.output;
   EXPECT_EQ(shown.state, "processing");
   EXPECT_EQ(shown.reasons, "offline");
-  EXPECT_TRUE(Has(Said(app, "status", "p"), "offline")) << Said(app, "status", "p");
+  out = Said(app, "status", "p");
+  EXPECT_TRUE(Has(out, "offline")) << out;
+  EXPECT_TRUE(std::regex_search(out, stalled)) << "the message on a line of its own: " << out;
   // The seconds count on while it takes nothing.
   ASSERT_TRUE(WaitUntil([&] {
     const IppState later = StateOf(app, "p");
@@ -252,7 +261,9 @@ TEST(PrinterMessageServerTest, APrinterThatTakesNoDataSaysSoUntilItTakesDataAgai
   EXPECT_TRUE(shown.passed) << shown.output;
   EXPECT_EQ(shown.message, "Idle.");
   EXPECT_EQ(shown.reasons, "none");
-  EXPECT_FALSE(Has(Said(app, "status", "p"), "offline")) << Said(app, "status", "p");
+  out = Said(app, "status", "p");
+  EXPECT_FALSE(Has(out, "offline")) << out;
+  EXPECT_FALSE(Has(out, "taken no data")) << out;
 }
 
 TEST(PrinterMessageServerTest, APrinterThatRefusesTheConnectionIsOfflineUntilItAnswers) {
@@ -271,6 +282,7 @@ TEST(PrinterMessageServerTest, APrinterThatRefusesTheConnectionIsOfflineUntilItA
   EXPECT_EQ(shown.state, "stopped");
   EXPECT_EQ(shown.message, "Stopped.");
   EXPECT_EQ(shown.reasons, "paused");
+  EXPECT_FALSE(Has(Said(app, "status", "p"), "reached")) << Said(app, "status", "p");
   ASSERT_EQ(app.Ipptool("p", Quote(PrinterOperationTest(app.Dir(), "Resume-Printer")), &out), 0)
       << out;
   EXPECT_EQ(StateOf(app, "p").message, "Idle.");
@@ -285,7 +297,9 @@ TEST(PrinterMessageServerTest, APrinterThatRefusesTheConnectionIsOfflineUntilItA
   }, seconds(10))) << shown.output;
   EXPECT_TRUE(shown.passed) << shown.output;
   EXPECT_EQ(shown.reasons, "offline");
-  EXPECT_TRUE(Has(Said(app, "status", "p"), "offline")) << Said(app, "status", "p");
+  out = Said(app, "status", "p");
+  EXPECT_TRUE(Has(out, "offline")) << out;
+  EXPECT_TRUE(Has(out, "\n" + unreachable + "\n")) << "the message on a line of its own: " << out;
   EXPECT_TRUE(Has(Said(app, "jobs", "p"), "processing")) << Said(app, "jobs", "p");
 
   // The printer answers: the kernel takes the connection and the job's few kilobytes without an
@@ -298,6 +312,7 @@ TEST(PrinterMessageServerTest, APrinterThatRefusesTheConnectionIsOfflineUntilItA
   shown = StateOf(app, "p");
   EXPECT_EQ(shown.message, "Idle.");
   EXPECT_EQ(shown.reasons, "none");
+  EXPECT_FALSE(Has(Said(app, "status", "p"), "reached")) << Said(app, "status", "p");
   close(listener);
 }
 
