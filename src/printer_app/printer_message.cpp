@@ -258,12 +258,21 @@ extern "C" void papplPrinterPause(pappl_printer_t* printer) {
   library(printer);
 }
 
-/// The resume, its pause forgotten once PAPPL has started the printer again.
+/// The resume, its pause forgotten once PAPPL has started the printer again. A printer stopped
+/// with no pause is PAPPL's wait for a device that does not open: there is no pause to resume,
+/// and PAPPL would show the printer idle while its job still waits, so it is left as it is.
 extern "C" void papplPrinterResume(pappl_printer_t* printer) {
   static const auto library = Library<PrinterCall>("papplPrinterResume");
   if (library == nullptr) return;
+  pixspool::printer_app::PrinterNotes* notes = pixspool::printer_app::NotesOf(printer);
+  try {
+    if (notes != nullptr && papplPrinterGetState(printer) == IPP_PSTATE_STOPPED &&
+        !notes->Of(papplPrinterGetID(printer)).paused)
+      return;
+  } catch (...) {
+  }
   library(printer);
-  if (pixspool::printer_app::PrinterNotes* notes = pixspool::printer_app::NotesOf(printer)) {
+  if (notes != nullptr) {
     try {
       notes->SetPaused(papplPrinterGetID(printer), false);
     } catch (...) {

@@ -301,6 +301,12 @@ TEST(PrinterMessageServerTest, APrinterThatRefusesTheConnectionIsOfflineUntilItA
   EXPECT_TRUE(Has(out, "offline")) << out;
   EXPECT_TRUE(Has(out, "\n" + unreachable + "\n")) << "the message on a line of its own: " << out;
   EXPECT_TRUE(Has(Said(app, "jobs", "p"), "processing")) << Said(app, "jobs", "p");
+  // Nobody paused it: a resume leaves it as it is (PAPPL would show it idle while it waits).
+  ASSERT_EQ(app.Ipptool("p", Quote(PrinterOperationTest(app.Dir(), "Resume-Printer")), &out), 0)
+      << out;
+  shown = StateOf(app, "p");
+  EXPECT_EQ(shown.state, "stopped");
+  EXPECT_EQ(shown.message, unreachable);
 
   // The printer answers: the kernel takes the connection and the job's few kilobytes without an
   // accept, and PAPPL's next try opens the device.
