@@ -28,7 +28,8 @@ constexpr const char* kPapplStateMessages[] = {"Idle.", "Printing.", "Stopped."}
 /// The notes of one of the application's printers, reached through its driver data; nullptr for
 /// a printer of another driver or one made before the notes were given.
 PrinterNotes* NotesOf(pappl_printer_t* printer) {
-  if (printer == nullptr || FindModel(papplPrinterGetDriverName(printer)) == nullptr) return nullptr;
+  if (printer == nullptr || FindModel(papplPrinterGetDriverName(printer)) == nullptr)
+    return nullptr;
   pappl_pr_driver_data_t driver;
   papplPrinterGetDriverData(printer, &driver);
   const auto* settings = static_cast<const RasterSettings*>(driver.extension);
@@ -62,7 +63,8 @@ void PrinterNotes::StallBegins(int printer_id, std::chrono::steady_clock::time_p
 
 void PrinterNotes::StallEnds(int printer_id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (const auto note = notes_.find(printer_id); note != notes_.end()) note->second.stalled_since.reset();
+  if (const auto note = notes_.find(printer_id); note != notes_.end())
+    note->second.stalled_since.reset();
 }
 
 void PrinterNotes::SetPaused(int printer_id, bool paused) {

@@ -628,8 +628,9 @@ TEST(FaultTest, SlowRefusingClosingAndVanishingPrintersEachEndTheirJobAsTheyMust
   ASSERT_TRUE(WaitUntil([&] { return Has(Said(app, "status", "vanishing"), "offline"); }, 10))
       << Said(app, "status", "vanishing");
   EXPECT_TRUE(Has(Said(app, "jobs", "vanishing"), "processing")) << Said(app, "jobs", "vanishing");
-  EXPECT_TRUE(WaitUntil([&] { return Has(StateMessage(app, "vanishing"), "The printer has taken no data for"); }, 5))
-      << StateMessage(app, "vanishing");
+  EXPECT_TRUE(WaitUntil([&] {
+    return Has(StateMessage(app, "vanishing"), "The printer has taken no data for");
+  }, 5)) << StateMessage(app, "vanishing");
   vanishing.reset();
   EXPECT_TRUE(WaitUntil([&] { return Has(Said(app, "jobs", "vanishing"), "aborted"); }, 15))
       << Said(app, "jobs", "vanishing") << JobLines(app.Log());
