@@ -3,6 +3,18 @@
 
 namespace pixspool::printer_app {
 
+bool DeviceTurns::FirstStart(int printer_id, int job_id) {
+  const std::pair<int, int> key{printer_id, job_id};
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!started_.insert(key).second) return false;
+  start_order_.push_back(key);
+  if (start_order_.size() > kRemembered) {
+    started_.erase(start_order_.front());
+    start_order_.pop_front();
+  }
+  return true;
+}
+
 bool DeviceTurns::Take(int printer_id, int job_id) {
   const std::pair<int, int> key{printer_id, job_id};
   std::unique_lock<std::mutex> lock(mutex_);

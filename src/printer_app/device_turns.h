@@ -14,6 +14,9 @@ namespace pixspool::printer_app {
 
 class DeviceTurns {
  public:
+  /// True the first time job `job_id` of printer `printer_id` is started; false for a second
+  /// start of it (PAPPL can start a job on two threads at once).
+  bool FirstStart(int printer_id, int job_id);
   /// Waits until no other job holds the device of the printer numbered `printer_id`, then
   /// holds it for job `job_id`; the jobs that wait are let in by job number, lowest first.
   /// False when that job has its turn on another thread already (PAPPL started it twice):
@@ -41,6 +44,8 @@ class DeviceTurns {
   std::set<std::pair<int, int>> had_turns_;      // (printer, job)
   std::deque<std::pair<int, int>> turn_order_;   // had_turns_, oldest first
   std::chrono::steady_clock::time_point last_given_{};
+  std::set<std::pair<int, int>> started_;        // (printer, job)
+  std::deque<std::pair<int, int>> start_order_;  // started_, oldest first
 };
 
 }  // namespace pixspool::printer_app

@@ -94,7 +94,7 @@ void DropJob(pappl_client_t* client, pappl_job_t* job, const std::string& filena
   if (!filename.empty()) unlink(filename.c_str());
   _papplClientFlushDocumentData(client);
   papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", why);
-  papplJobSetMessage(job, why);
+  papplJobSetMessage(job, "%s", why);
   papplJobCancel(job);
   papplClientRespondIPP(client, IPP_STATUS_ERROR_INTERNAL, "%s", why);
 }

@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <dlfcn.h>
+
 #include <cerrno>
 
 #include "printer_app/device_socket.h"
@@ -34,6 +36,7 @@ size_t DeviceBytesWritten(pappl_device_t* device) {
 /// The printer's state while a write waits: offline, as for a printer that cannot be reached.
 void ReportStall(pappl_job_t* job, bool stalled, std::chrono::seconds limit) {
   pappl_printer_t* printer = papplJobGetPrinter(job);
+  NoteStall(job, stalled, limit);
   if (stalled) {
     papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
     papplJobSetMessage(job, "The printer is taking no data.");
@@ -206,3 +209,21 @@ bool DeviceSink::StopWaitOver(int fd) {
 }
 
 }  // namespace pixspool::printer_app
+
+/// PAPPL's job thread, which 1.3.1 can start twice for one job (its check for a job to start
+/// reads the printer's current job without the printer's lock, and the job is marked processing
+/// only on its thread): a second start ends at once, before the library's job processing, so that
+/// the job is printed, completed and counted once. The library takes the thread's entry from its
+/// exported symbol, which the program defines.
+extern "C" void* _papplJobProcess(pappl_job_t* job) {
+  using Process = void* (*)(pappl_job_t*);
+  static const auto library_process = reinterpret_cast<Process>(dlsym(RTLD_NEXT, "_papplJobProcess"));
+  const pixspool::printer_app::PrinterModel* model = nullptr;
+  const pixspool::printer_app::RasterSettings* settings = nullptr;
+  if (pixspool::printer_app::JobPrinter(job, model, settings) && settings->turns != nullptr &&
+      !settings->turns->FirstStart(papplPrinterGetID(papplJobGetPrinter(job)), papplJobGetID(job))) {
+    papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The job was started a second time; it runs once.");
+    return nullptr;
+  }
+  return library_process != nullptr ? library_process(job) : nullptr;
+}

@@ -13,6 +13,7 @@
 #include "printer_app/device_turns.h"
 #include "printer_app/job_order.h"
 #include "printer_app/models.h"
+#include "printer_app/printer_message.h"
 #include "printer_app/stall_watch.h"
 #include "printer_language/byte_sink.h"
 #include "printer_language/page_geometry.h"
@@ -28,6 +29,8 @@ struct RasterSettings {
   DeviceTurns* turns = nullptr;
   /// The order the printers' waiting jobs start in.
   JobOrder* order = nullptr;
+  /// What the printers' state messages are made from.
+  PrinterNotes* notes = nullptr;
 };
 
 /// The job's printer's model and the settings; false (after a log line) when the printer is not

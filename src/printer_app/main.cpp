@@ -24,6 +24,8 @@ int Run(int argc, char* argv[]) {
                                   printer_app::ClientTimeout(environment)};
   context.raster.turns = &context.turns;
   context.raster.order = &context.order;
+  printer_app::PrinterNotes notes;
+  context.raster.notes = &notes;
   context.raster.printer_timeout =
       std::chrono::seconds(platform::PrinterTimeoutSeconds(environment));
   // A footer is needed: PAPPL 1.3 looks a missing one up as a string and crashes on each page.

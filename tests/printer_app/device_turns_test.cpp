@@ -98,5 +98,16 @@ TEST(DeviceTurnsTest, IdleOnlyWhenNoJobHoldsTheDeviceAndNoneHasForAWhile) {
   EXPECT_TRUE(turns.Idle(steady_clock::now() + quiet, quiet));
 }
 
+TEST(DeviceTurnsTest, EachJobStartsOnceOnItsPrinter) {
+  DeviceTurns turns;
+  EXPECT_TRUE(turns.FirstStart(1, 7));
+  EXPECT_FALSE(turns.FirstStart(1, 7)) << "PAPPL's second start of the job";
+  EXPECT_TRUE(turns.FirstStart(1, 8));
+  EXPECT_TRUE(turns.FirstStart(2, 7)) << "another printer's job 7";
+  // Many starts later the first is forgotten; a second start comes within moments.
+  for (int job = 100; job < 100 + 5000; ++job) ASSERT_TRUE(turns.FirstStart(3, job));
+  EXPECT_FALSE(turns.FirstStart(3, 5099));
+}
+
 }  // namespace
 }  // namespace pixspool::printer_app

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/ipptool_files.h"
 #include "support/loopback_port.h"
 #include "support/printer_app_server.h"
 #include "support/private_cupsd.h"  // PrinterListener
@@ -643,6 +644,16 @@ std::string Said(const PrinterAppServer& app, const std::string& command, const 
   return out;
 }
 
+/// printer-state-message of printer `name`, as ipptool shows it.
+std::string StateMessage(const PrinterAppServer& app, const std::string& name) {
+  std::string out;
+  app.Ipptool(name, "-tv " + std::string(testing::kIpptoolTests) + "/get-printer-attributes.test",
+              &out);
+  static const std::regex kMessage("printer-state-message \\([a-zA-Z]+\\) = ([^\n]*)");
+  std::smatch match;
+  return std::regex_search(out, match, kMessage) ? match[1].str() : "";
+}
+
 TEST(FaultTest, SlowRefusingClosingAndVanishingPrintersEachEndTheirJobAsTheyMust) {
   PrinterAppServer app({"PIXSPOOL_PRINTER_TIMEOUT=1"});
   ASSERT_TRUE(app.Ok()) << app.Error();
@@ -674,17 +685,29 @@ TEST(FaultTest, SlowRefusingClosingAndVanishingPrintersEachEndTheirJobAsTheyMust
   ASSERT_TRUE(WaitUntil([&] { return Has(Said(app, "status", "vanishing"), "offline"); }, 10))
       << Said(app, "status", "vanishing");
   EXPECT_TRUE(Has(Said(app, "jobs", "vanishing"), "processing")) << Said(app, "jobs", "vanishing");
+  EXPECT_TRUE(WaitUntil([&] {
+    return Has(StateMessage(app, "vanishing"), "The printer has taken no data for");
+  }, 5)) << StateMessage(app, "vanishing");
   vanishing.reset();
   EXPECT_TRUE(WaitUntil([&] { return Has(Said(app, "jobs", "vanishing"), "aborted"); }, 15))
       << Said(app, "jobs", "vanishing") << JobLines(app.Log());
   EXPECT_TRUE(Has(Said(app, "status", "vanishing"), "offline")) << Said(app, "status", "vanishing");
   // Refusing: PAPPL stops the printer and tries again every five seconds, the job processing;
-  // a cancel ends it.
+  // the printer shown offline (nobody paused it) and why; a cancel ends it, and the printer is
+  // idle again.
   EXPECT_TRUE(Has(Said(app, "jobs", "refusing"), "processing")) << Said(app, "jobs", "refusing");
-  EXPECT_TRUE(Has(Said(app, "status", "refusing"), "stopped")) << Said(app, "status", "refusing");
+  EXPECT_TRUE(Has(Said(app, "status", "refusing"), "offline")) << Said(app, "status", "refusing");
+  EXPECT_FALSE(Has(Said(app, "status", "refusing"), "paused")) << Said(app, "status", "refusing");
+  const std::string unreachable = "The printer cannot be reached at socket://127.0.0.1:" +
+                                  std::to_string(refusing_port) + "; trying again every 5 seconds.";
+  EXPECT_EQ(StateMessage(app, "refusing"), unreachable);
+  EXPECT_TRUE(Has(Said(app, "status", "refusing"), unreachable)) << Said(app, "status", "refusing");
   ASSERT_EQ(app.Command("cancel -d refusing", &out), 0) << out;
   EXPECT_TRUE(WaitUntil([&] { return Has(Said(app, "jobs", "refusing"), "canceled"); }, 10))
       << Said(app, "jobs", "refusing");
+  EXPECT_TRUE(WaitUntil([&] { return !Has(Said(app, "status", "refusing"), "offline"); }, 10))
+      << Said(app, "status", "refusing");
+  EXPECT_EQ(StateMessage(app, "refusing"), "Idle.");
   std::printf("slow: %s\nrefusing: %s\nclosing: %s\nvanishing: %s\n",
               Said(app, "status", "slow").c_str(), Said(app, "status", "refusing").c_str(),
               Said(app, "status", "closing").c_str(), Said(app, "status", "vanishing").c_str());
