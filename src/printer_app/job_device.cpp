@@ -214,7 +214,8 @@ bool DeviceSink::StopWaitOver(int fd) {
 /// reads the printer's current job without the printer's lock, and the job is marked processing
 /// only on its thread): a second start ends at once, before the library's job processing, so that
 /// the job is printed, completed and counted once. The library takes the thread's entry from its
-/// exported symbol, which the program defines.
+/// exported symbol, which the program defines. Once the job has ended (none of PAPPL's locks
+/// held), its printer's next job is let go if none has been.
 extern "C" void* _papplJobProcess(pappl_job_t* job) {
   using Process = void* (*)(pappl_job_t*);
   static const auto library_process = reinterpret_cast<Process>(dlsym(RTLD_NEXT, "_papplJobProcess"));
@@ -225,5 +226,12 @@ extern "C" void* _papplJobProcess(pappl_job_t* job) {
     papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The job was started a second time; it runs once.");
     return nullptr;
   }
-  return library_process != nullptr ? library_process(job) : nullptr;
+  if (library_process == nullptr) return nullptr;
+  pappl_printer_t* printer = papplJobGetPrinter(job);
+  void* result = library_process(job);
+  // A job that ended before it reached the device (cancelled, refused as it started) let none
+  // after it go: the oldest waiting is released now rather than at the timer's next tick.
+  if (settings != nullptr && settings->order != nullptr)
+    settings->order->ReleaseStranded(papplPrinterGetSystem(printer));
+  return result;
 }
