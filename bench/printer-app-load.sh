@@ -1,8 +1,8 @@
 #!/bin/bash
 # A larger load on a PAPPL printer application than the test suite's: CLIENTS clients at once,
 # each sending JOBS jobs (JPEG pictures and one-page PWG raster in turn, a job sent again while
-# the printer refuses it, "busy" for raster while another job prints, as CUPS does), with pollers of Get-Printer-Attributes and the web
-# home page beside them, to one printer on a stand-in socket printer. It prints, in Markdown:
+# the server refuses it, as CUPS does: PAPPL 1.3 on its own answers raster "busy" while another
+# job prints), with pollers of Get-Printer-Attributes and the web home page beside them, to one printer on a stand-in socket printer. It prints, in Markdown:
 # jobs sent and accepted, clients, deadlocks (the server answering no poller for 10 s), crashes
 # (the server gone), lost jobs (accepted and never ended), pages at the printer against jobs
 # (more: a job printed twice), second starts in the log, and a client's jobs started out of the
@@ -144,7 +144,7 @@ client() {
     else file=$work/page.pwg type=image/pwg-raster; fi
     for tries in $(seq 200); do
       [ "$(date +%s)" -lt "$deadline" ] || return
-      # Refused (busy, for raster while another job prints): sent again.
+      # Refused (PAPPL on its own: busy, for raster while another job prints): sent again.
       out=$(ipptool -T 30 -d filetype=$type -f "$file" "$uri" "$work/print.test" 2>&1) || { sleep 0.1; continue; }
       id=$(printf '%s\n' "$out" | awk 'prev ~ /^-+$/ && $1 ~ /^[0-9]+$/ {print $1; exit} {prev=$0}')
       if [ -n "$id" ]; then echo "$c $id" >> "$work/accepted"; break; fi
