@@ -23,6 +23,10 @@ constexpr std::chrono::seconds kCancelGrace{2};
 constexpr std::chrono::seconds kStopIdleGrace{1};
 constexpr std::chrono::seconds kStopGrace{8};
 
+/// What a printer that a job lost says, until a job reaches it again.
+constexpr char kConnectionFailed[] = "The connection to the printer failed during the last job.";
+constexpr char kClosedEarly[] = "The printer closed the connection before it took the job.";
+
 /// How often the end of a job looks at what the printer has still to take.
 constexpr int kDrainPollMs = 50;
 
@@ -31,6 +35,13 @@ size_t DeviceBytesWritten(pappl_device_t* device) {
   pappl_devmetrics_t metrics{};
   papplDeviceGetMetrics(device, &metrics);
   return metrics.write_bytes;
+}
+
+/// The job has lost its printer, for `why` (a sentence): offline, saying why, until a job
+/// reaches it again.
+void ReportLost(pappl_job_t* job, const char* why) {
+  papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
+  NoteLost(job, why);
 }
 
 /// The printer's state while a write waits: offline, as for a printer that cannot be reached.
@@ -123,6 +134,7 @@ DeviceSink::DeviceSink(pappl_job_t* job, pappl_device_t* device, const RasterSet
           [this](bool stalled) { CutLooseIfCanceled(stalled); }) {
   // A new job: the printer is taken to be there until a write says otherwise.
   papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
+  NoteLost(job, "");
 }
 
 platform::Status DeviceSink::Write(const uint8_t* bytes, size_t count) {
@@ -133,7 +145,7 @@ platform::Status DeviceSink::Write(const uint8_t* bytes, size_t count) {
   if (written >= 0 && static_cast<size_t>(written) == count) return {};
   // The watch is stopped first, so that no report of a stall's end comes after this one.
   watch_.Stop();
-  papplPrinterSetReasons(papplJobGetPrinter(job_), PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
+  ReportLost(job_, kConnectionFailed);
   return platform::Status::FromErrno(EIO);
 }
 
@@ -150,7 +162,7 @@ platform::Status DeviceSink::Finish() {
   if (written < bytes_) {
     papplLogJob(job_, PAPPL_LOGLEVEL_ERROR, "The printer took %zu of the job's %zu bytes.", written,
                 bytes_);
-    papplPrinterSetReasons(papplJobGetPrinter(job_), PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
+    ReportLost(job_, kConnectionFailed);
     return platform::Status::FromErrno(EIO);
   }
   const int fd = FindPrinterSocket(papplPrinterGetDeviceURI(papplJobGetPrinter(job_)));
@@ -166,10 +178,10 @@ platform::Status DeviceSink::Finish() {
   }
   watch_.WriteEnds();
   if (SocketError(fd) == 0 && !(unsent > 0 && PrinterHungUp(fd))) return {};
-  papplLogJob(job_, PAPPL_LOGLEVEL_ERROR, "The printer closed the connection before it took the job.");
+  papplLogJob(job_, PAPPL_LOGLEVEL_ERROR, "%s", kClosedEarly);
   // As after a failed write: the printer is gone until a job reaches it again.
   watch_.Stop();
-  papplPrinterSetReasons(papplJobGetPrinter(job_), PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
+  ReportLost(job_, kClosedEarly);
   return platform::Status::FromErrno(EIO);
 }
 

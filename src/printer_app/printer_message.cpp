@@ -67,6 +67,11 @@ void PrinterNotes::StallEnds(int printer_id) {
     note->second.stalled_since.reset();
 }
 
+void PrinterNotes::SetLost(int printer_id, const std::string& why) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  notes_[printer_id].lost = why;
+}
+
 void PrinterNotes::SetPaused(int printer_id, bool paused) {
   std::lock_guard<std::mutex> lock(mutex_);
   notes_[printer_id].paused = paused;
@@ -92,6 +97,7 @@ ShownState StateShown(const PrinterNotes::Note& note, ipp_pstate_t state,
     return {"The printer cannot be reached at " + device_uri + "; trying again every " +
                 std::to_string(kDeviceRetrySeconds) + " seconds.",
             true};
+  if (!note.lost.empty()) return {note.lost, false};
   return {};
 }
 
@@ -150,6 +156,11 @@ void NoteStall(pappl_job_t* job, bool stalled, std::chrono::seconds limit) {
     notes->StallBegins(papplPrinterGetID(printer), std::chrono::steady_clock::now() - limit);
   else
     notes->StallEnds(papplPrinterGetID(printer));
+}
+
+void NoteLost(pappl_job_t* job, const std::string& why) {
+  pappl_printer_t* printer = papplJobGetPrinter(job);
+  if (PrinterNotes* notes = NotesOf(printer)) notes->SetLost(papplPrinterGetID(printer), why);
 }
 
 }  // namespace pixspool::printer_app

@@ -25,12 +25,15 @@ class PrinterNotes {
   struct Note {
     std::optional<std::chrono::steady_clock::time_point> stalled_since;  // the last data taken
     bool paused = false;  // Pause-Printer (or its web button) since the last resume
+    std::string lost;     // why the last job lost the printer (a sentence); empty: it did not
   };
 
   /// Printer `printer_id` has taken no data since `since`.
   void StallBegins(int printer_id, std::chrono::steady_clock::time_point since);
   /// Printer `printer_id` takes data again (or its job has ended).
   void StallEnds(int printer_id);
+  /// The last job lost printer `printer_id`, for `why` (a sentence); empty: a job reaches it.
+  void SetLost(int printer_id, const std::string& why);
   /// An operator has paused printer `printer_id` (true) or resumed it (false).
   void SetPaused(int printer_id, bool paused);
   /// What is noted of printer `printer_id`; nothing noted for one never seen.
@@ -53,8 +56,8 @@ struct ShownState {
 /// The state shown for a printer with `note`, PAPPL's `state` and `device_uri` at `now`: while
 /// it takes no data, "The printer has taken no data for N seconds."; stopped with no operator's
 /// pause (PAPPL 1.3.1 stops a printer only when asked to or when its device did not open),
-/// offline and "The printer cannot be reached at URI; trying again every 5 seconds."; otherwise
-/// nothing beyond PAPPL's.
+/// offline and "The printer cannot be reached at URI; trying again every 5 seconds."; once a job
+/// has lost it, why; otherwise nothing beyond PAPPL's.
 ShownState StateShown(const PrinterNotes::Note& note, ipp_pstate_t state,
                       const std::string& device_uri, std::chrono::steady_clock::time_point now);
 
@@ -74,5 +77,8 @@ void AmendStateAttributes(ipp_t* ipp, ipp_attribute_t* mark, ipp_tag_t group_tag
 /// The stall watch's report for `job` (no PAPPL lock held): its printer has taken no data for
 /// `limit` (`stalled`), or takes data again.
 void NoteStall(pappl_job_t* job, bool stalled, std::chrono::seconds limit);
+/// `job` (no PAPPL lock held) has lost its printer, for `why` (a sentence), or (empty) begins
+/// to write to it.
+void NoteLost(pappl_job_t* job, const std::string& why);
 
 }  // namespace pixspool::printer_app

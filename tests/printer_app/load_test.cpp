@@ -681,6 +681,7 @@ TEST(FaultTest, SlowRefusingClosingAndVanishingPrintersEachEndTheirJobAsTheyMust
   EXPECT_TRUE(WaitUntil([&] { return Has(Said(app, "jobs", "closing"), "aborted"); }, 15))
       << Said(app, "jobs", "closing") << JobLines(app.Log());
   EXPECT_TRUE(Has(Said(app, "status", "closing"), "offline")) << Said(app, "status", "closing");
+  EXPECT_TRUE(Has(Said(app, "status", "closing"), "connection")) << "saying why";
   // Vanishing: offline while it takes nothing, the job processing; once it is gone, aborted.
   ASSERT_TRUE(WaitUntil([&] { return Has(Said(app, "status", "vanishing"), "offline"); }, 10))
       << Said(app, "status", "vanishing");

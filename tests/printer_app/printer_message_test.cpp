@@ -41,15 +41,19 @@ TEST(StateShownTest, EachNoteAndStateShowsItsMessage) {
   const Case cases[] = {
       {"nothing noted, idle", {}, IPP_PSTATE_IDLE, "", false},
       {"nothing noted, printing", {}, IPP_PSTATE_PROCESSING, "", false},
-      {"stalled 30 s", {now - seconds(30), false}, IPP_PSTATE_PROCESSING,
+      {"stalled 30 s", {now - seconds(30), false, ""}, IPP_PSTATE_PROCESSING,
        "The printer has taken no data for 30 seconds.", false},
-      {"stalled under 2 s", {now - std::chrono::milliseconds(1500), false}, IPP_PSTATE_PROCESSING,
+      {"stalled under 2 s", {now - std::chrono::milliseconds(1500), false, ""}, IPP_PSTATE_PROCESSING,
        "The printer has taken no data for 1 second.", false},
       {"stopped by PAPPL: its device did not open", {}, IPP_PSTATE_STOPPED,
        "The printer cannot be reached at socket://192.0.2.9:9100; trying again every 5 seconds.",
        true},
-      {"stopped by an operator", {std::nullopt, true}, IPP_PSTATE_STOPPED, "", false},
-      {"paused, then printing", {std::nullopt, true}, IPP_PSTATE_PROCESSING, "", false},
+      {"stopped by an operator", {std::nullopt, true, ""}, IPP_PSTATE_STOPPED, "", false},
+      {"paused, then printing", {std::nullopt, true, ""}, IPP_PSTATE_PROCESSING, "", false},
+      {"lost by its last job", {std::nullopt, false, "The printer closed the connection."},
+       IPP_PSTATE_IDLE, "The printer closed the connection.", false},
+      {"lost, then taking no data", {now - seconds(3), false, "The printer closed the connection."},
+       IPP_PSTATE_PROCESSING, "The printer has taken no data for 3 seconds.", false},
   };
   for (const Case& c : cases) {
     const ShownState shown = StateShown(c.note, c.state, kUri, now);
