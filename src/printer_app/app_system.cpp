@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "printer_app/app_places.h"
 #include "printer_app/client_watch.h"
@@ -222,7 +223,9 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, void* data
   context.state_file = places.state_file;
   context.server_port = papplSystemGetHostPort(system);
   papplSystemLoadState(system, context.state_file.c_str());
-  papplSystemAddTimerCallback(system, 0, /*interval=*/1, SaveLater, data);
+  // Started now, not a second from now (PAPPL's default): its first tick, in the run loop's
+  // first turn, notes the stop signals for the jobs as soon as PAPPL has set its handlers.
+  papplSystemAddTimerCallback(system, time(nullptr), /*interval=*/1, SaveLater, data);
   papplSystemSetSaveCallback(system, SaveState, data);
   return system;
 }
