@@ -1,8 +1,9 @@
-// The CUPS filters' shared job handling: the PPD read within a limit, copies, ERROR: lines.
+// The CUPS filters' shared job handling: the process set up, the PPD read within a limit, copies, ERROR: lines.
 #include "cups/filter_job.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,12 +18,29 @@
 namespace pixspool::cups {
 namespace {
 
+// Set by SIGTERM, the scheduler's cancel: the one thing the signal handler reaches.
+volatile sig_atomic_t cancelled = 0;
+
+void NoteCancel(int) { cancelled = 1; }
+
 // The longest value quoted inside a message, so that a line names both it and its cause.
 constexpr size_t kShownValueLimit = 60;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
+
+void SetUpFilterProcess(bool note_cancel) {
+  setbuf(stderr, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  if (!note_cancel) return;
+  struct sigaction cancel {};
+  cancel.sa_handler = NoteCancel;
+  sigemptyset(&cancel.sa_mask);
+  sigaction(SIGTERM, &cancel, nullptr);
+}
+
+bool CancelAsked() { return cancelled != 0; }
 
 platform::Status ReadJobPpd(std::string& text) {
   text.clear();

@@ -1,6 +1,7 @@
 #pragma once
-// What every PIXSPOOL CUPS filter does alike: the PPD read within a size limit, the copies
-// argument, and ERROR: lines kept short and free of control characters.
+// What every PIXSPOOL CUPS filter does alike: its process set up for the scheduler, the PPD read
+// within a size limit, the copies argument, and ERROR: lines kept short and free of control
+// characters.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,6 +17,14 @@ inline constexpr size_t kPpdLimit = 1 << 20;
 inline constexpr long kMaxCopies = 9999;
 /// The longest ERROR: line a filter writes, in bytes, its newline not counted.
 inline constexpr size_t kErrorLineLimit = 300;
+
+/// Sets the filter's process up, first thing in main: standard error unbuffered (the scheduler
+/// reads its lines as they come), a closed output a failed write rather than SIGPIPE, and, when
+/// `note_cancel`, the scheduler's cancel (SIGTERM) noted for CancelAsked() with no SA_RESTART,
+/// so that a read waiting for input returns.
+void SetUpFilterProcess(bool note_cancel);
+/// True once the scheduler has cancelled the job (after SetUpFilterProcess(true)).
+bool CancelAsked();
 
 /// The PPD named by the environment's PPD variable into `text` (unset or empty: `text` empty).
 /// A failure ("cannot read the PPD file NAME: CAUSE", with the system's error number where there

@@ -6,7 +6,6 @@
 // The picture is the file, or standard input; the stream goes to standard output, once for each
 // copy; ERROR:, INFO: and PAGE: lines go to standard error for the scheduler. Status 0 when the
 // whole stream was written, 1 otherwise.
-#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,8 +78,7 @@ int Filter(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setbuf(stderr, nullptr);
-  signal(SIGPIPE, SIG_IGN);  // a closed stream is a failed write, reported as such
+  pixspool::cups::SetUpFilterProcess(/*note_cancel=*/false);
   pixspool::platform::EndOutOfMemoryOnTerminate("ERROR: ", 1);
   try {
     return Filter(argc, argv);

@@ -9,7 +9,6 @@
 // at a band boundary with the stream ended. ERROR:, INFO: and PAGE: lines go to standard error.
 // Status 0 when the whole stream was written (or the job was cancelled), 1 otherwise.
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,16 +29,11 @@ namespace {
 using namespace pixspool;
 using pixspool::cups::ReportError;
 
-// Set by SIGTERM, the scheduler's cancel: the one thing the signal handler reaches.
-volatile sig_atomic_t cancelled = 0;
-
-void Cancel(int) { cancelled = 1; }
-
 // A page is counted once it is sent; a page that cannot be sent stops the job.
 class JobObserver final : public cups::RasterObserver {
  public:
   explicit JobObserver(printer_language::DescriptorSink& out) : out_(out) {}
-  bool StopRequested() override { return cancelled != 0 || !write_failure_.Ok(); }
+  bool StopRequested() override { return cups::CancelAsked() || !write_failure_.Ok(); }
   void PageDone(int) override {
     write_failure_ = out_.Flush();
     if (write_failure_.Ok()) std::fprintf(stderr, "PAGE: %d 1\n", ++pages_);
@@ -105,7 +99,7 @@ int Filter(int argc, char** argv) {
   if (failed.Ok()) failed = pages.EndStream();
   if (failed.Ok()) failed = out.Flush();
   if (!failed.Ok()) return ReportError("cannot write the printer stream: " + failed.cause);
-  if (cancelled != 0) {
+  if (cups::CancelAsked()) {
     std::fprintf(stderr, "INFO: Cancelled; the stream ended after the last band\n");
     return 0;
   }
@@ -116,12 +110,7 @@ int Filter(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setbuf(stderr, nullptr);
-  signal(SIGPIPE, SIG_IGN);  // a closed stream is a failed write, reported as such
-  struct sigaction cancel {};
-  cancel.sa_handler = Cancel;
-  sigemptyset(&cancel.sa_mask);
-  sigaction(SIGTERM, &cancel, nullptr);  // no SA_RESTART: a read waiting for the raster returns
+  cups::SetUpFilterProcess(/*note_cancel=*/true);
   pixspool::platform::EndOutOfMemoryOnTerminate("ERROR: ", 1);
   try {
     return Filter(argc, argv);

@@ -7,7 +7,6 @@
 // once for each copy of a file (from standard input the filters before it have made the copies).
 // A job cancelled (SIGTERM) ends the text it has read with the printer reset. ERROR:, INFO: and
 // PAGE: lines go to standard error. Status 0 when the whole stream was written.
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,11 +27,6 @@ namespace {
 
 using namespace pixspool;
 using pixspool::cups::ReportError;
-
-// Set by SIGTERM, the scheduler's cancel: the one thing the signal handler reaches.
-volatile sig_atomic_t cancelled = 0;
-
-void Cancel(int) { cancelled = 1; }
 
 // The text read a piece at a time, so that a cancel ends the stream soon after.
 constexpr size_t kPiece = 4096;
@@ -55,18 +49,18 @@ int Filter(int argc, char** argv) {
   int pages = 0;
   long replaced = 0;
   std::fprintf(stderr, "INFO: Printing the text\n");
-  for (long copy = 0; copy < copies && cancelled == 0; ++copy) {
+  for (long copy = 0; copy < copies && !cups::CancelAsked(); ++copy) {
     std::FILE* in = argc == 7 ? std::fopen(argv[6], "rb") : stdin;
     if (in == nullptr) return ReportError(std::string("text ") + argv[6] + ": " + std::strerror(errno));
     printer_language::TextStream text(out, settings);
     platform::Status written = text.Begin();
-    while (written.Ok() && cancelled == 0) {
+    while (written.Ok() && !cups::CancelAsked()) {
       const size_t got = std::fread(piece.data(), 1, piece.size(), in);
       if (got > 0) written = text.Feed(piece.data(), got);
       if (got < piece.size()) break;
     }
     // A read the cancel interrupted is no failure.
-    const bool read_failed = written.Ok() && std::ferror(in) && cancelled == 0;
+    const bool read_failed = written.Ok() && std::ferror(in) && !cups::CancelAsked();
     const int read_error = errno;
     if (in != stdin) std::fclose(in);
     // A text cut short by a read error still ends with the printer reset.
@@ -77,7 +71,7 @@ int Filter(int argc, char** argv) {
     for (int page = 0; page < text.Pages(); ++page) std::fprintf(stderr, "PAGE: %d 1\n", ++pages);
     replaced = text.Replaced();
   }
-  if (cancelled != 0) std::fprintf(stderr, "INFO: Cancelled; the text ended with the printer reset\n");
+  if (cups::CancelAsked()) std::fprintf(stderr, "INFO: Cancelled; the text ended with the printer reset\n");
   if (replaced > 0)
     std::fprintf(stderr, "INFO: %ld characters the printer does not have printed as stand-ins or '?'\n",
                  replaced);
@@ -87,12 +81,7 @@ int Filter(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setbuf(stderr, nullptr);
-  signal(SIGPIPE, SIG_IGN);  // a closed stream is a failed write, reported as such
-  struct sigaction cancel {};
-  cancel.sa_handler = Cancel;
-  sigemptyset(&cancel.sa_mask);
-  sigaction(SIGTERM, &cancel, nullptr);  // no SA_RESTART: a read waiting for the text returns
+  cups::SetUpFilterProcess(/*note_cancel=*/true);
   platform::EndOutOfMemoryOnTerminate("ERROR: ", 1);
   try {
     return Filter(argc, argv);

@@ -1,7 +1,6 @@
 // PAPPL's document intake stood in for: formats refused at the request, raster spooled.
 #include "printer_app/document_intake.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <exception>
 #include <string>
 
+#include "printer_app/library_definition.h"
 #include "printer_app/picture_job.h"
 #include "printer_app/raster_job.h"
 #include "printer_app/text_job.h"
@@ -24,12 +24,6 @@ const char* _papplJobReasonString(pappl_jreason_t reason);
 
 namespace pixspool::printer_app {
 namespace {
-
-/// The library's own definition of the internal call `name`, which the program stands in for.
-template <typename Function>
-Function LibraryCall(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
 
 bool IsRaster(const char* format) {
   for (const char* raster : kRasterFormats)
@@ -155,7 +149,7 @@ void SpoolRasterDocument(pappl_client_t* client, pappl_job_t* job) {
 /// not print is refused (PAPPL 1.3.1 takes any, and aborts the job when it starts).
 extern "C" bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
   using Validate = bool (*)(pappl_client_t*);
-  static const auto library_validate = pixspool::printer_app::LibraryCall<Validate>(
+  static const auto library_validate = pixspool::printer_app::LibraryDefinition<Validate>(
       "_papplJobValidateDocumentAttributes");
   if (library_validate == nullptr || !library_validate(client)) return false;
   ipp_t* request = papplClientGetRequest(client);
@@ -177,7 +171,7 @@ extern "C" bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
 extern "C" void _papplJobCopyDocumentData(pappl_client_t* client, pappl_job_t* job) {
   using Copy = void (*)(pappl_client_t*, pappl_job_t*);
   static const auto library_copy =
-      pixspool::printer_app::LibraryCall<Copy>("_papplJobCopyDocumentData");
+      pixspool::printer_app::LibraryDefinition<Copy>("_papplJobCopyDocumentData");
   const char* format = papplJobGetFormat(job);
   if (format == nullptr || !pixspool::printer_app::IsRaster(format)) {
     if (library_copy != nullptr) library_copy(client, job);

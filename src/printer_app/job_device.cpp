@@ -5,11 +5,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <dlfcn.h>
-
 #include <cerrno>
+#include <cstring>
 
 #include "printer_app/device_socket.h"
+#include "printer_app/library_definition.h"
 #include "printer_app/stop_signal.h"
 
 namespace pixspool::printer_app {
@@ -79,6 +79,15 @@ bool JobPrinter(pappl_job_t* job, const PrinterModel*& model, const RasterSettin
   settings = static_cast<const RasterSettings*>(driver.extension);
   if (model != nullptr && settings != nullptr) return true;
   papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer has no driver of this application.");
+  return false;
+}
+
+bool OpenJobInputs(pappl_job_t* job, unsigned pages, const char* what, JobInputs& inputs) {
+  if (!JobPrinter(job, inputs.model, inputs.settings)) return false;
+  inputs.options.reset(papplJobCreatePrintOptions(job, pages, /*color=*/false));
+  inputs.file.reset(std::fopen(papplJobGetFilename(job), "rb"));
+  if (inputs.options != nullptr && inputs.file != nullptr) return true;
+  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job's %s: %s", what, std::strerror(errno));
   return false;
 }
 
@@ -230,7 +239,8 @@ bool DeviceSink::StopWaitOver(int fd) {
 /// held), its printer's next job is let go if none has been.
 extern "C" void* _papplJobProcess(pappl_job_t* job) {
   using Process = void* (*)(pappl_job_t*);
-  static const auto library_process = reinterpret_cast<Process>(dlsym(RTLD_NEXT, "_papplJobProcess"));
+  static const auto library_process =
+      pixspool::printer_app::LibraryDefinition<Process>("_papplJobProcess");
   const pixspool::printer_app::PrinterModel* model = nullptr;
   const pixspool::printer_app::RasterSettings* settings = nullptr;
   if (pixspool::printer_app::JobPrinter(job, model, settings) && settings->turns != nullptr &&

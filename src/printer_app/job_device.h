@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -130,6 +131,19 @@ struct OptionsDeleter {
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+/// What a job's filter starts from: its printer's model and the settings, its print options
+/// and its document file.
+struct JobInputs {
+  const PrinterModel* model = nullptr;
+  const RasterSettings* settings = nullptr;
+  std::unique_ptr<pappl_pr_options_t, OptionsDeleter> options;
+  std::unique_ptr<std::FILE, FileCloser> file;
+};
+/// `job`'s inputs, its options made for `pages` pages; false (after a log line naming the
+/// document as `what`) when its printer is not the application's or the options or the file
+/// cannot be had.
+bool OpenJobInputs(pappl_job_t* job, unsigned pages, const char* what, JobInputs& inputs);
 
 /// A job callback made safe for PAPPL, which is C: an exception the callback throws (running out
 /// of memory above all) is logged on the job and the callback fails, instead of unwinding

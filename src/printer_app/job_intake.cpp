@@ -7,11 +7,12 @@
 #include <exception>
 
 #include "printer_app/job_device.h"
+#include "printer_app/library_definition.h"
 
 extern "C" void _papplJobSubmitFile(pappl_job_t* job, const char* filename) {
   using pixspool::printer_app::JobOrder;
   static const auto pappl_submit =
-      reinterpret_cast<JobOrder::PapplSubmit>(dlsym(RTLD_NEXT, "_papplJobSubmitFile"));
+      pixspool::printer_app::LibraryDefinition<JobOrder::PapplSubmit>("_papplJobSubmitFile");
   if (pappl_submit == nullptr) {
     papplLogJob(job, PAPPL_LOGLEVEL_FATAL, "PAPPL's job submission is not found: %s", dlerror());
     return;

@@ -19,17 +19,12 @@
 namespace pixspool::printer_app {
 bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
   (void)data;
-  const PrinterModel* model = nullptr;
-  const RasterSettings* settings = nullptr;
-  if (!JobPrinter(job, model, settings)) return false;
-  std::unique_ptr<pappl_pr_options_t, OptionsDeleter> options(
-      papplJobCreatePrintOptions(job, 1, /*color=*/false));
-  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(papplJobGetFilename(job), "rb"));
-  if (options == nullptr || in == nullptr) {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job's picture: %s",
-                std::strerror(errno));
-    return false;
-  }
+  JobInputs inputs;
+  if (!OpenJobInputs(job, 1, "picture", inputs)) return false;
+  const PrinterModel* model = inputs.model;
+  const RasterSettings* settings = inputs.settings;
+  pappl_pr_options_t* options = inputs.options.get();
+  std::FILE* in = inputs.file.get();
   const printer_language::PrintableArea area = AreaOf(*options, model->printer);
   const printer_language::DotGrid grid = printer_language::PrinterGrid(model->printer);
   const picture::PageFrame frame{area.width, area.height, double(grid.across) / grid.down};
@@ -44,12 +39,12 @@ bool PrintPicture(pappl_job_t* job, pappl_device_t* device, void* data) {
   bool ok = pages.BeginStream().Ok();
   for (int copy = 0; ok && copy < options->copies && !papplJobIsCanceled(job) && !ServerStops();
        ++copy) {
-    std::rewind(in.get());
+    std::rewind(in);
     conversion::PageRowsToStream rows(pages, PaperLengthPoints(*options),
                                       [job] { return papplJobIsCanceled(job) || ServerStops(); });
     auto fitter = std::make_unique<picture::PageFit>(
         frame, fit, HalftoneFor(options->print_quality), /*negative=*/false, rows);
-    const platform::Status read = picture::ReadPictureRows(in.get(), *fitter);
+    const platform::Status read = picture::ReadPictureRows(in, *fitter);
     if (pages.PageOpen() && !rows.write_failed()) ok = pages.EndPage().Ok();
     if (!read.Ok() && !rows.canceled()) {
       papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to print the picture: %s", read.cause.c_str());

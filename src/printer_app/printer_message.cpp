@@ -4,13 +4,12 @@
 // printer only through its lock-free getters, and take only the notes' own lock.
 #include "printer_app/printer_message.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "printer_app/job_device.h"
+#include "printer_app/library_definition.h"
 #include "printer_app/models.h"
 
 namespace pixspool::printer_app {
@@ -179,12 +178,6 @@ using ShowStatus = int (*)(const char*, int, cups_option_t*);
 using CopyState = void (*)(pappl_printer_t*, ipp_tag_t, ipp_t*, pappl_client_t*, cups_array_t*);
 using PrinterCall = void (*)(pappl_printer_t*);
 
-/// The library's own definition of `name`, the one after the program's.
-template <typename Function>
-Function Library(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
 }  // namespace
 
 /// PAPPL's printer-state, -message and -reasons for a printer into `ipp`, amended by the notes.
@@ -192,7 +185,7 @@ extern "C" void _papplPrinterCopyStateNoLock(pappl_printer_t* printer, ipp_tag_t
                                              ipp_t* ipp, pappl_client_t* client,
                                              cups_array_t* requested) {
   using namespace pixspool::printer_app;
-  static const auto library = Library<CopyState>("_papplPrinterCopyStateNoLock");
+  static const auto library = pixspool::printer_app::LibraryDefinition<CopyState>("_papplPrinterCopyStateNoLock");
   if (library == nullptr) return;
   ipp_attribute_t* mark = LastAttribute(ipp);
   library(printer, group_tag, ipp, client, requested);
@@ -245,7 +238,7 @@ std::string AskedPrinterMessage(const char* base_name, int num_options, cups_opt
 /// The `status` sub-command: PAPPL's line, then what a printer's state message says beyond it.
 extern "C" int _papplMainloopShowStatus(const char* base_name, int num_options,
                                         cups_option_t* options) {
-  static const auto library = Library<ShowStatus>("_papplMainloopShowStatus");
+  static const auto library = pixspool::printer_app::LibraryDefinition<ShowStatus>("_papplMainloopShowStatus");
   if (library == nullptr) return 1;
   const int shown = library(base_name, num_options, options);
   if (shown != 0) return shown;
@@ -260,7 +253,7 @@ extern "C" int _papplMainloopShowStatus(const char* base_name, int num_options,
 /// An operator's pause, noted before PAPPL stops the printer, so that no answer in between shows
 /// it unreachable.
 extern "C" void papplPrinterPause(pappl_printer_t* printer) {
-  static const auto library = Library<PrinterCall>("papplPrinterPause");
+  static const auto library = pixspool::printer_app::LibraryDefinition<PrinterCall>("papplPrinterPause");
   if (library == nullptr) return;
   if (pixspool::printer_app::PrinterNotes* notes = pixspool::printer_app::NotesOf(printer)) {
     try {
@@ -275,7 +268,7 @@ extern "C" void papplPrinterPause(pappl_printer_t* printer) {
 /// with no pause is PAPPL's wait for a device that does not open: there is no pause to resume,
 /// and PAPPL would show the printer idle while its job still waits, so it is left as it is.
 extern "C" void papplPrinterResume(pappl_printer_t* printer) {
-  static const auto library = Library<PrinterCall>("papplPrinterResume");
+  static const auto library = pixspool::printer_app::LibraryDefinition<PrinterCall>("papplPrinterResume");
   if (library == nullptr) return;
   pixspool::printer_app::PrinterNotes* notes = pixspool::printer_app::NotesOf(printer);
   try {

@@ -3,7 +3,6 @@
 #include "printer_app/raster_job.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -330,32 +329,28 @@ bool PrintRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
 
 bool PrintRaster(pappl_job_t* job, pappl_device_t* device, void* data) {
   (void)data;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(papplJobGetFilename(job), "rb"));
-  if (file == nullptr) {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job's raster: %s", std::strerror(errno));
+  JobInputs inputs;
+  if (!OpenJobInputs(job, static_cast<unsigned>(std::max(0, papplJobGetImpressions(job))), "raster",
+                     inputs))
     return false;
-  }
-  RasterDocument document(fileno(file.get()));
-  std::unique_ptr<pappl_pr_options_t, OptionsDeleter> options(
-      papplJobCreatePrintOptions(job, static_cast<unsigned>(std::max(0, papplJobGetImpressions(job))),
-                                 /*color=*/false));
-  if (options == nullptr) return false;
+  RasterDocument document(fileno(inputs.file.get()));
+  pappl_pr_options_t* options = inputs.options.get();
   cups_page_header2_t header;
   if (!document.NextPage(header)) return DocumentFault(job, document.Why());
   if (const unsigned pages = header.cupsInteger[CUPS_RASTER_PWG_TotalPageCount]; pages > 0)
     papplJobSetImpressions(job, static_cast<int>(pages));
   // The second start of a job started twice ends once the first has printed it.
-  if (bool second = false; !StartStream(job, options.get(), device, &second)) return second;
+  if (bool second = false; !StartStream(job, options, device, &second)) return second;
   auto row = std::make_unique<unsigned char[]>(kMaxRasterRowBytes);
   bool ok = true;
   unsigned page = 0;
   do {
     options->header = header;
     ++page;
-    ok = PrintRasterPage(job, options.get(), device, document, row.get(), page);
+    ok = PrintRasterPage(job, options, device, document, row.get(), page);
     if (ok) papplJobSetImpressionsCompleted(job, 1);
   } while (ok && !ServerStops() && document.NextPage(header));
-  const bool ended = EndJob(job, options.get(), device);
+  const bool ended = EndJob(job, options, device);
   if (papplJobIsCanceled(job)) return true;
   if (ok && document.Why() != nullptr) return DocumentFault(job, document.Why());
   return ok && ended;

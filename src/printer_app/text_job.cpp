@@ -13,16 +13,12 @@
 namespace pixspool::printer_app {
 bool PrintText(pappl_job_t* job, pappl_device_t* device, void* data) {
   (void)data;
-  const PrinterModel* model = nullptr;
-  const RasterSettings* settings = nullptr;
-  if (!JobPrinter(job, model, settings)) return false;
-  std::unique_ptr<pappl_pr_options_t, OptionsDeleter> options(
-      papplJobCreatePrintOptions(job, 1, /*color=*/false));
-  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(papplJobGetFilename(job), "rb"));
-  if (options == nullptr || in == nullptr) {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job's text: %s", std::strerror(errno));
-    return false;
-  }
+  JobInputs inputs;
+  if (!OpenJobInputs(job, 1, "text", inputs)) return false;
+  const PrinterModel* model = inputs.model;
+  const RasterSettings* settings = inputs.settings;
+  pappl_pr_options_t* options = inputs.options.get();
+  std::FILE* in = inputs.file.get();
   printer_language::TextSettings text_settings;
   text_settings.printer = model->printer;
   if (options->media.size_width > 0 && options->media.size_length > 0)
@@ -40,15 +36,15 @@ bool PrintText(pappl_job_t* job, pappl_device_t* device, void* data) {
   int pages = 0;
   for (int copy = 0; ok && copy < options->copies && !papplJobIsCanceled(job) && !ServerStops();
        ++copy) {
-    std::rewind(in.get());
+    std::rewind(in);
     printer_language::TextStream text(sink, text_settings);
     ok = text.Begin().Ok();
     while (ok && !papplJobIsCanceled(job) && !ServerStops()) {
-      const size_t got = std::fread(piece.data(), 1, piece.size(), in.get());
+      const size_t got = std::fread(piece.data(), 1, piece.size(), in);
       if (got > 0) ok = text.Feed(piece.data(), got).Ok();
       if (got < piece.size()) break;
     }
-    if (ok && std::ferror(in.get())) {
+    if (ok && std::ferror(in)) {
       papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to read the job's text: %s", std::strerror(errno));
       text.Finish();
       ok = false;

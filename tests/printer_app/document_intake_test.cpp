@@ -24,7 +24,7 @@ using testing::PrinterAppServer;
 using testing::PrinterListener;
 using testing::Quote;
 using testing::Rectangle;
-using testing::WaitFor;
+using testing::WaitUntil;
 
 /// An ipptool test of one Print-Job of `format` that expects `status`.
 std::string PrintJobExpecting(const std::filesystem::path& dir, const std::string& format,
@@ -77,7 +77,7 @@ TEST(DocumentIntakeTest, RasterSentWhileAnotherJobPrintsIsAnsweredAtOnceAndPrint
   std::string out;
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(app.Ipptool("p", "-f " + Quote(first) + " " + Quote(ok), &out), 0) << out;
-  ASSERT_TRUE(WaitFor([&] { return Jobs(app, "p").find("processing") != std::string::npos; }, 10))
+  ASSERT_TRUE(WaitUntil([&] { return Jobs(app, "p").find("processing") != std::string::npos; }, 10))
       << Jobs(app, "p") << app.Log();
   // PAPPL alone would answer this one server-error-busy, or keep the client until the printer
   // had taken the first.
@@ -85,7 +85,7 @@ TEST(DocumentIntakeTest, RasterSentWhileAnotherJobPrintsIsAnsweredAtOnceAndPrint
   const auto answered = std::chrono::steady_clock::now() - start;
   EXPECT_LT(answered, std::chrono::seconds(10)) << "both answered while the printer took nothing";
   printer.SetReading(true);
-  ASSERT_TRUE(WaitFor([&] { return Count(Jobs(app, "p"), "completed") == 2; }, 60)) << Jobs(app, "p");
+  ASSERT_TRUE(WaitUntil([&] { return Count(Jobs(app, "p"), "completed") == 2; }, 60)) << Jobs(app, "p");
   // Every page of both (PAPPL keeps the device open from one job to the next: one connection, or
   // two), the first job's before the second's.
   const auto all = [&] {
@@ -93,7 +93,7 @@ TEST(DocumentIntakeTest, RasterSentWhileAnotherJobPrintsIsAnsweredAtOnceAndPrint
     for (const std::string& stream : printer.Ended()) bytes += stream;
     return bytes;
   };
-  ASSERT_TRUE(WaitFor([&] { return Count(all(), "\f") == kPages + 1; }, 10)) << Count(all(), "\f");
+  ASSERT_TRUE(WaitUntil([&] { return Count(all(), "\f") == kPages + 1; }, 10)) << Count(all(), "\f");
   EXPECT_EQ(Count(all().substr(0, all().rfind("\033Pq")), "\f"), kPages) << "the second job last";
 }
 
@@ -136,7 +136,7 @@ TEST(DocumentIntakeTest, ARequestCutShortPrintsNothing) {
   const std::string sent = head + message + pwg.substr(0, pwg.size() / 2);
   ASSERT_EQ(write(fd, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
   close(fd);
-  ASSERT_TRUE(WaitFor([&] { return Jobs(app, "p").find("canceled") != std::string::npos; }, 15))
+  ASSERT_TRUE(WaitUntil([&] { return Jobs(app, "p").find("canceled") != std::string::npos; }, 15))
       << Jobs(app, "p") << app.Log();
   // The next job is the first the printer sees.
   std::string out;

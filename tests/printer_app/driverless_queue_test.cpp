@@ -27,11 +27,8 @@ TEST(DriverlessQueueTest, ATwoPagePdfPrintsThroughTheApplication) {
   ASSERT_EQ(app.AddPrinter("dec", "la50", listener.DeviceUri()), "");
   PrivateCupsd cupsd({}, /*system_filters=*/true);  // CUPS's PDF filters
   ASSERT_TRUE(cupsd.Ok()) << cupsd.Error();
+  ASSERT_EQ(cupsd.AddEverywhereQueue("Q", app.PrinterUri("dec")), "");
   std::string output;
-  ASSERT_EQ(cupsd.Client("lpadmin -p Q -E -v " + Quote(app.PrinterUri("dec")) + " -m everywhere",
-                         &output),
-            0)
-      << output;
   const std::vector<std::vector<Rectangle>> pages = {{{1, 1, 2, 1}}, {{4, 5, 1, 3}}};
   const std::string pdf = testing::Pdf(testing::LetterDocument(pages), app.Dir());
   ASSERT_EQ(cupsd.Client("lp -d Q -o media=na_letter_8.5x11in " + Quote(pdf), &output), 0)
@@ -60,11 +57,8 @@ TEST(DriverlessQueueTest, EveryDocumentOfAJobOfSeveralPrints) {
   ASSERT_EQ(app.AddPrinter("epson", "epson", listener.DeviceUri()), "");
   PrivateCupsd cupsd({}, /*system_filters=*/true);
   ASSERT_TRUE(cupsd.Ok()) << cupsd.Error();
+  ASSERT_EQ(cupsd.AddEverywhereQueue("Q", app.PrinterUri("epson")), "");
   std::string output;
-  ASSERT_EQ(cupsd.Client("lpadmin -p Q -E -v " + Quote(app.PrinterUri("epson")) + " -m everywhere",
-                         &output),
-            0)
-      << output;
   // Two documents, of two pages and one: CUPS sends the printer one raster stream after another.
   const auto first = app.Dir() / "first.pdf";
   std::filesystem::rename(

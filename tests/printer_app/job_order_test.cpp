@@ -21,20 +21,10 @@ namespace pixspool::printer_app {
 namespace {
 
 using testing::PrinterAppServer;
+using testing::WaitUntil;
 using testing::Quote;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-/// Waits (at most `seconds`) until `done` holds.
-template <typename Done>
-bool WaitUntil(Done done, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 /// The job numbers in the order the log shows them started.
 std::vector<int> StartedJobs(const std::string& log) {
@@ -45,18 +35,6 @@ std::vector<int> StartedJobs(const std::string& log) {
   return started;
 }
 
-/// A page of mid grey as a JPEG, which halftoned makes a stream that does not shrink; its path.
-std::string GreyPage(const std::filesystem::path& dir) {
-  const auto pgm = dir / "grey.pgm";
-  std::ofstream(pgm, std::ios::binary)
-      << "P5\n1200 1500\n255\n" << std::string(1200 * 1500, static_cast<char>(128));
-  const auto jpeg = dir / "grey.jpg";
-  EXPECT_EQ(std::system(("cjpeg -grayscale -outfile " + Quote(jpeg.string()) + " " +
-                         Quote(pgm.string())).c_str()),
-            0);
-  return jpeg.string();
-}
-
 TEST(JobOrderTest, JobsSentWhileOnePrintsStartInTheOrderTheyCame) {
   PrinterAppServer app({"PIXSPOOL_PRINTER_TIMEOUT=30"});
   ASSERT_TRUE(app.Ok()) << app.Error();
@@ -64,7 +42,7 @@ TEST(JobOrderTest, JobsSentWhileOnePrintsStartInTheOrderTheyCame) {
   ASSERT_EQ(app.AddPrinter("p", "la50", printer.DeviceUri()), "");
   // The first job more than the printer's window and the connection's buffers hold, so that it
   // waits at the printer until the others are queued.
-  const std::string large = GreyPage(app.Dir());
+  const std::string large = testing::GreyPage(app.Dir());
   const std::string small = testing::Picture(120, 60, 30, 15, 60, 30, true, app.Dir());
   printer.SetReading(false);
   std::string out;
@@ -128,7 +106,7 @@ class JobLineTest : public ::testing::Test {
     small_ = testing::Picture(120, 60, 30, 15, 60, 30, true, app_.Dir());
     printer_.SetReading(false);
     std::string out;
-    ASSERT_EQ(app_.Command("submit -d p " + Quote(GreyPage(app_.Dir())), &out), 0) << out;
+    ASSERT_EQ(app_.Command("submit -d p " + Quote(testing::GreyPage(app_.Dir())), &out), 0) << out;
     ASSERT_TRUE(WaitUntil([&] { return StartedJobs(app_.Log()).size() == 1; }, 10)) << app_.Log();
   }
 

@@ -34,6 +34,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 using testing::PrinterAppServer;
+using testing::WaitUntil;
 using testing::PrinterListener;
 using testing::Quote;
 
@@ -44,21 +45,6 @@ size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
-}
-
-/// An ipptool file for Print-Job that shows the new job's number.
-std::string PrintJobTest(const std::filesystem::path& dir) {
-  const auto test = dir / "print-job.test";
-  std::ofstream(test) << "{\n NAME \"Print-Job\"\n OPERATION Print-Job\n"
-                         " GROUP operation-attributes-tag\n"
-                         " ATTR charset attributes-charset utf-8\n"
-                         " ATTR naturalLanguage attributes-natural-language en\n"
-                         " ATTR uri printer-uri $uri\n ATTR name requesting-user-name $user\n"
-                         " ATTR mimeMediaType document-format $filetype\n"
-                         " GROUP job-attributes-tag\n ATTR keyword media na_letter_8.5x11in\n"
-                         " FILE $filename\n STATUS successful-ok\n"
-                         " DISPLAY job-id\n}\n";
-  return test.string();
 }
 
 /// An ipptool file that passes when the printer has no job still to end.
@@ -72,17 +58,6 @@ std::string NoJobLeftTest(const std::filesystem::path& dir) {
                          " ATTR keyword which-jobs not-completed\n"
                          " STATUS successful-ok\n EXPECT !job-id\n}\n";
   return test.string();
-}
-
-/// Waits (at most `seconds`) until `done` holds.
-template <typename Done>
-bool WaitUntil(Done done, int seconds) {
-  const auto deadline = steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(milliseconds(50));
-  }
-  return true;
 }
 
 /// The slowest answer and the unanswered requests of the pollers.
@@ -160,7 +135,8 @@ TEST(LoadTest, SixteenClientsAtOnceWithPollersEachJobPrintedOnceWholeAndApart) {
   ASSERT_EQ(app.AddPrinter("lp", "la50", listener.DeviceUri()), "");
   // Large enough that jobs wait for one another at the printer.
   const std::string jpeg = testing::Picture(1200, 600, 300, 150, 600, 300, true, app.Dir());
-  const std::string print = PrintJobTest(app.Dir());
+  // Print-Job on Letter, showing the new job's number.
+  const std::string print = testing::PrintJobTest(app.Dir(), " DISPLAY job-id\n");
   // One page of each PWG raster type, as phones and Ghostscript send them, beside the JPEG.
   struct Document {
     std::string path, format;
@@ -176,11 +152,7 @@ TEST(LoadTest, SixteenClientsAtOnceWithPollersEachJobPrintedOnceWholeAndApart) {
   // PDF through CUPS's driverless queue, whose jobs come as Apple raster.
   testing::PrivateCupsd cupsd({}, /*system_filters=*/true);
   ASSERT_TRUE(cupsd.Ok()) << cupsd.Error();
-  std::string queue_output;
-  ASSERT_EQ(cupsd.Client("lpadmin -p Q -E -v " + Quote(app.PrinterUri("lp")) + " -m everywhere",
-                         &queue_output),
-            0)
-      << queue_output;
+  ASSERT_EQ(cupsd.AddEverywhereQueue("Q", app.PrinterUri("lp")), "");
   const std::string pdf = testing::Pdf(testing::LetterDocument({{{2, 2, 1, 1}}}), app.Dir());
   constexpr int kPdfJobs = 4;
 
@@ -349,21 +321,6 @@ TEST(LoadTest, KillNineAtAnyMomentKeepsThePrintersAndTheirSettings) {
   }
 }
 
-/// A page of mid grey as a JPEG: halftoned, it makes a stream that does not shrink (some hundreds
-/// of kilobytes on the LA50); its path.
-std::string GreyPage(const std::filesystem::path& dir) {
-  const auto pgm = dir / "grey.pgm";
-  {
-    std::ofstream out(pgm, std::ios::binary);
-    out << "P5\n1200 1500\n255\n" << std::string(1200 * 1500, static_cast<char>(128));
-  }
-  const auto jpeg = dir / "grey.jpg";
-  EXPECT_EQ(std::system(("cjpeg -grayscale -outfile " + Quote(jpeg.string()) + " " +
-                         Quote(pgm.string())).c_str()),
-            0);
-  return jpeg.string();
-}
-
 /// The job states `jobs -d p` lists.
 std::string JobStates(const PrinterAppServer& app) {
   std::string out;
@@ -494,7 +451,7 @@ TEST(FaultTest, SigtermStopsTheServerInSecondsWithAJobPrintingItsPageEndedWell) 
   ASSERT_TRUE(app.Ok()) << app.Error();
   SlowListener printer;
   ASSERT_EQ(app.AddPrinter("p", "la50", printer.DeviceUri()), "");
-  const std::string jpeg = GreyPage(app.Dir());
+  const std::string jpeg = testing::GreyPage(app.Dir());
   std::string out;
   // More than the connection's queues hold, so that the job's writes wait for the printer.
   ASSERT_EQ(app.Command("submit -d p -o copies=30 " + Quote(jpeg), &out), 0) << out;
@@ -522,7 +479,7 @@ TEST(FaultTest, AJobIsCompletedOnlyOnceThePrinterHasTakenItsLastByte) {
   ASSERT_TRUE(app.Ok()) << app.Error();
   testing::StallingListener printer;
   ASSERT_EQ(app.AddPrinter("p", "la50", printer.DeviceUri()), "");
-  const std::string jpeg = GreyPage(app.Dir());
+  const std::string jpeg = testing::GreyPage(app.Dir());
   printer.SetReading(false);
   std::string out;
   ASSERT_EQ(app.Command("submit -d p " + Quote(jpeg), &out), 0) << out;
@@ -544,7 +501,7 @@ TEST(FaultTest, CancelAndStopEndAJobOnAPrinterThatTakesNoDataInSeconds) {
   ASSERT_TRUE(app.Ok()) << app.Error();
   testing::StallingListener printer;
   ASSERT_EQ(app.AddPrinter("p", "epson", printer.DeviceUri()), "");
-  const std::string jpeg = GreyPage(app.Dir());
+  const std::string jpeg = testing::GreyPage(app.Dir());
   printer.SetReading(false);
   std::string out;
   ASSERT_EQ(app.Command("submit -d p -o copies=10 " + Quote(jpeg), &out), 0) << out;
@@ -579,7 +536,7 @@ TEST(FaultTest, APrinterThatResetsTheConnectionMidJobAbortsTheJob) {
   ASSERT_TRUE(app.Ok()) << app.Error();
   ClosingListener printer;
   ASSERT_EQ(app.AddPrinter("p", "la50", printer.DeviceUri()), "");
-  const std::string jpeg = GreyPage(app.Dir());  // far more than 16 KB at the printer
+  const std::string jpeg = testing::GreyPage(app.Dir());  // far more than 16 KB at the printer
   std::string out;
   ASSERT_EQ(app.Command("submit -d p " + Quote(jpeg), &out), 0) << out;
   EXPECT_TRUE(WaitUntil([&] { return Has(JobStates(app), "aborted"); }, 15))
@@ -666,7 +623,7 @@ TEST(FaultTest, SlowRefusingClosingAndVanishingPrintersEachEndTheirJobAsTheyMust
   ASSERT_EQ(app.AddPrinter("closing", "epson", closing.DeviceUri()), "");
   ASSERT_EQ(app.AddPrinter("vanishing", "la50", vanishing->DeviceUri()), "");
   const std::string small = testing::Picture(240, 120, 60, 30, 120, 60, true, app.Dir());
-  const std::string grey = GreyPage(app.Dir());
+  const std::string grey = testing::GreyPage(app.Dir());
   vanishing->SetReading(false);
   std::string out;
   for (const auto& [name, picture] : {std::pair<std::string, std::string>{"slow", small},

@@ -25,6 +25,7 @@ namespace {
 using std::chrono::seconds;
 using std::chrono::steady_clock;
 using testing::PrinterAppServer;
+using testing::WaitUntil;
 using testing::Quote;
 
 constexpr char kUri[] = "socket://192.0.2.9:9100";
@@ -176,17 +177,6 @@ int ListenAt(int port) {
   return -1;
 }
 
-/// Waits (at most `limit`) until `done` holds.
-template <typename Done>
-bool WaitUntil(Done done, seconds limit) {
-  const auto deadline = steady_clock::now() + limit;
-  while (!done()) {
-    if (steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 /// A printer's state as ipptool's own get-printer-attributes.test shows it, and whether the test
 /// passed.
 struct IppState {
@@ -244,7 +234,7 @@ TEST(PrinterMessageServerTest, APrinterThatTakesNoDataSaysSoUntilItTakesDataAgai
   ASSERT_TRUE(WaitUntil([&] {
     shown = StateOf(app, "p");
     return std::regex_match(shown.message, stalled);
-  }, seconds(15))) << shown.output;
+  }, 15)) << shown.output;
   EXPECT_TRUE(shown.passed) << shown.output;
   EXPECT_EQ(shown.state, "processing");
   EXPECT_EQ(shown.reasons, "offline");
@@ -255,11 +245,11 @@ TEST(PrinterMessageServerTest, APrinterThatTakesNoDataSaysSoUntilItTakesDataAgai
   ASSERT_TRUE(WaitUntil([&] {
     const IppState later = StateOf(app, "p");
     return later.message != shown.message && std::regex_match(later.message, stalled);
-  }, seconds(5))) << StateOf(app, "p").output;
+  }, 5)) << StateOf(app, "p").output;
 
   printer.SetReading(true);
   ASSERT_TRUE(WaitUntil([&] { return Has(Said(app, "jobs", "p"), "completed"); },
-                        seconds(30)))
+                        30))
       << Said(app, "jobs", "p");
   shown = StateOf(app, "p");
   EXPECT_TRUE(shown.passed) << shown.output;
@@ -298,7 +288,7 @@ TEST(PrinterMessageServerTest, APrinterThatRefusesTheConnectionIsOfflineUntilItA
   ASSERT_TRUE(WaitUntil([&] {
     shown = StateOf(app, "p");
     return shown.message == unreachable;
-  }, seconds(10))) << shown.output;
+  }, 10)) << shown.output;
   EXPECT_TRUE(shown.passed) << shown.output;
   EXPECT_EQ(shown.reasons, "offline");
   out = Said(app, "status", "p");
@@ -317,7 +307,7 @@ TEST(PrinterMessageServerTest, APrinterThatRefusesTheConnectionIsOfflineUntilItA
   const int listener = ListenAt(port);
   ASSERT_GE(listener, 0) << "port " << port << " taken meanwhile";
   EXPECT_TRUE(WaitUntil([&] { return Has(Said(app, "jobs", "p"), "completed"); },
-                        seconds(15)))
+                        15))
       << Said(app, "jobs", "p");
   shown = StateOf(app, "p");
   EXPECT_EQ(shown.message, "Idle.");

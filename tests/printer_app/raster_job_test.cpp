@@ -22,6 +22,7 @@ namespace {
 
 using testing::MarkBox;
 using testing::PrinterAppServer;
+using testing::WaitUntil;
 using testing::PrinterListener;
 using testing::Quote;
 using testing::Rectangle;
@@ -345,17 +346,6 @@ size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
-}
-
-/// Waits (at most `seconds`) until `done` holds.
-template <typename Done>
-bool WaitUntil(Done done, int seconds = 30) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 TEST(RasterJobStallTest, AStalledPrinterIsOfflineAndACancelledJobEndsItsStreamWell) {

@@ -42,7 +42,7 @@ namespace pixspool::testing {
 
 /// Waits (at most `seconds`, asking every 50 ms) until `done` holds; whether it does.
 template <typename Done>
-bool WaitFor(Done done, int seconds) {
+bool WaitUntil(Done done, int seconds = 30) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

@@ -287,6 +287,15 @@ class PrivateCupsd {
     return "";
   }
 
+  /// Adds the enabled, accepting queue `queue` for the IPP Everywhere printer at `printer_uri`
+  /// (`lpadmin -m everywhere`: CUPS asks the printer what it takes). Returns "" or what went wrong.
+  std::string AddEverywhereQueue(const std::string& queue, const std::string& printer_uri) const {
+    std::string output;
+    const std::string command =
+        "lpadmin -p " + Quote(queue) + " -E -v " + Quote(printer_uri) + " -m everywhere";
+    return Client(command, &output) == 0 ? "" : command + ": " + output;
+  }
+
   /// Every job the scheduler knows, finished or not, oldest first.
   std::vector<CupsJob> Jobs() const {
     std::vector<CupsJob> list;

@@ -64,6 +64,19 @@ inline std::string PwgRaster(const std::string& postscript, int across, int down
                      dir, "document.pwg");
 }
 
+/// A page of mid grey (1200 x 1500 pixels) as a JPEG made by cjpeg into `dir`: halftoned, it
+/// makes a stream that does not shrink (some hundreds of kilobytes on the LA50); its path.
+inline std::string GreyPage(const std::filesystem::path& dir) {
+  const auto pgm = dir / "grey.pgm";
+  std::ofstream(pgm, std::ios::binary)
+      << "P5\n1200 1500\n255\n" << std::string(1200 * 1500, static_cast<char>(128));
+  const auto jpeg = dir / "grey.jpg";
+  EXPECT_EQ(std::system(("cjpeg -grayscale -outfile " + Quote(jpeg.string()) + " " +
+                         Quote(pgm.string())).c_str()),
+            0);
+  return jpeg.string();
+}
+
 /// The document as PDF.
 inline std::string Pdf(const std::string& postscript, const std::filesystem::path& dir) {
   return Ghostscript(postscript, "pdfwrite", "", dir, "document.pdf");
