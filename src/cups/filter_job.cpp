@@ -1,4 +1,5 @@
-// The CUPS filters' shared job handling: the process set up, the PPD read within a limit, copies, ERROR: lines.
+// The CUPS filters' shared job handling: the process set up, the PPD read within a limit,
+// copies, ERROR: lines.
 #include "cups/filter_job.h"
 
 #include <errno.h>
